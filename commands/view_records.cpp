@@ -1,0 +1,35 @@
+// View: either the whole list, which ends the command, or single users found
+// by either name, one per pass.
+#include "commands/commands.h"
+#include "commands/list_all_records.h"
+#include "commands/record_line.h"
+#include "datafile/alias_record.h"
+#include "dialogue/lookup.h"
+#include "dialogue/names.h"
+#include "dialogue/questions.h"
+#include "system/console.h"
+
+void ViewRecords() {
+  WriteLineEnd();
+  WriteLineEnd();
+  WriteLineEnd();
+  WriteLine("VIEW RECORD(S)");
+  ShortString answer;
+  if (AskYesNo(answer, "View all Records? (Y/N): ")) {
+    ListAllRecords();
+    return;
+  }
+  ShortString name;
+  AliasRecord found;
+  do {
+    bool blank = false;
+    ReadName(name, "Enter Name to View (either Real or Alias): ",
+             "Blank Entry.  Aborting.", blank);
+    if (blank) continue;
+    LocateRecord(name, found, SearchState);
+    if (!SearchState.Found) continue;
+    WriteLineEnd();
+    WriteRecordLine(found, SearchState.RecordNumber);
+    WriteLineEnd();
+  } while (AskYesNo(answer, "View more Records? (Y/N): "));
+}

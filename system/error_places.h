@@ -1,0 +1,50 @@
+// The places named by run-time error reports, one for each operation site
+// that can fail, so that a report says exactly which call went wrong. The
+// high half names the operation, the low half the call within it.
+#ifndef QUILLON_SYSTEM_ERROR_PLACES_H_
+#define QUILLON_SYSTEM_ERROR_PLACES_H_
+
+#include <cstdint>
+
+// Console.
+constexpr uint32_t PlaceConsoleWrite = 0x00010001;
+constexpr uint32_t PlaceConsoleRead = 0x00010002;
+
+// Record count and creation of a missing file.
+constexpr uint32_t PlaceCheckCreate = 0x00020001;
+constexpr uint32_t PlaceCheckSize = 0x00020002;
+constexpr uint32_t PlaceCheckClose = 0x00020003;
+
+// Search.
+constexpr uint32_t PlaceFindRead = 0x00030001;
+constexpr uint32_t PlaceFindShortRead = 0x00030002;
+constexpr uint32_t PlaceFindClose = 0x00030003;
+
+// Append.
+constexpr uint32_t PlaceAppendCreate = 0x00040001;
+constexpr uint32_t PlaceAppendSize = 0x00040002;
+constexpr uint32_t PlaceAppendWrite = 0x00040003;
+constexpr uint32_t PlaceAppendCutBack = 0x00040004;
+constexpr uint32_t PlaceAppendClose = 0x00040005;
+
+// Overwrite.
+constexpr uint32_t PlaceSaveRead = 0x00050001;
+constexpr uint32_t PlaceSaveWrite = 0x00050002;
+constexpr uint32_t PlaceSaveClose = 0x00050003;
+
+// Removal.
+constexpr uint32_t PlaceRemoveSize = 0x00060001;
+constexpr uint32_t PlaceRemoveCheckRead = 0x00060002;
+constexpr uint32_t PlaceRemoveMoveRead = 0x00060003;
+constexpr uint32_t PlaceRemoveShortRead = 0x00060004;
+constexpr uint32_t PlaceRemoveMoveWrite = 0x00060005;
+constexpr uint32_t PlaceRemoveCut = 0x00060006;
+constexpr uint32_t PlaceRemoveClose = 0x00060007;
+
+// Full listing.
+constexpr uint32_t PlaceListOpen = 0x00070001;
+constexpr uint32_t PlaceListRead = 0x00070002;
+constexpr uint32_t PlaceListShortRead = 0x00070003;
+constexpr uint32_t PlaceListClose = 0x00070004;
+
+#endif  // QUILLON_SYSTEM_ERROR_PLACES_H_

@@ -1,0 +1,21 @@
+// Signals: Ctrl-C ends the program at once with status 255, except while a
+// change to the data file is under way; then it, SIGTERM and SIGHUP are held
+// until the change is complete and the file closed, so that no change is
+// ever left half done by them.
+#ifndef QUILLON_SYSTEM_SIGNALS_H_
+#define QUILLON_SYSTEM_SIGNALS_H_
+
+// Status of the program ended by Ctrl-C.
+constexpr int BreakStatus = 255;
+
+// Sets up Ctrl-C, and ignores SIGPIPE and SIGXFSZ so that a closed output
+// and a file size limit surface as failed calls, reported as errors.
+void InstallSignalHandlers();
+
+// Holds SIGINT, SIGTERM and SIGHUP from here on.
+void HoldSignals();
+
+// Lets held signals take effect now, and later ones at once.
+void ReleaseSignals();
+
+#endif  // QUILLON_SYSTEM_SIGNALS_H_
