@@ -1,0 +1,160 @@
+// The program end to end: the built binary in a temporary folder, fed piped
+// input; whole output, exit status and data file compared.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "support/transcript.h"
+
+namespace {
+
+const std::string Syntax =
+    "Syntax:     QUILLON  [d:\\path\\]alias_data_filename\r\n";
+
+class ShellTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::string& input,
+                const std::vector<std::string>& args = {"aliases.dat"},
+                const RunOptions& options = RunOptions()) {
+    return RunQuillon(dir_.path(), args, input, options);
+  }
+  std::string DataFile() const { return dir_.File("aliases.dat"); }
+  TempDir dir_;
+};
+
+TEST_F(ShellTest, NoArgumentWritesSyntaxLine) {
+  for (const auto& args : {std::vector<std::string>{},
+                           std::vector<std::string>{" \t ", ""}}) {
+    RunResult run = Run("q\r\n", args);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, Banner() + Syntax);
+  }
+  EXPECT_FALSE(FileExists(DataFile()));
+}
+
+TEST_F(ShellTest, MissingFileIsCreated) {
+  RunResult run = Run("q\r\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            Banner() + Lines({"", "", "", "aliases.dat does not exist.  Creating...",
+                              "Total number of records: 0"}) + Menu());
+  ASSERT_TRUE(FileExists(DataFile()));
+  EXPECT_EQ(ReadWholeFile(DataFile()), "");
+}
+
+TEST_F(ShellTest, UnreachablePathsStopWithCantAccess) {
+  mkdir(dir_.File("folder").c_str(), 0777);
+  mkfifo(dir_.File("fifo").c_str(), 0666);
+  for (const std::string& path :
+       {std::string("nowhere/aliases.dat"), std::string("folder"),
+        std::string("fifo"), std::string("/dev/null")}) {
+    RunResult run = Run("q\r\n", {path});
+    EXPECT_EQ(run.exit_status, 0) << path;
+    EXPECT_EQ(run.output, Banner() + Lines({"", "", "",
+                                            "ERROR:  Can't access " + path + "!"}))
+        << path;
+  }
+  EXPECT_FALSE(FileExists(dir_.File("nowhere")));
+}
+
+TEST_F(ShellTest, ReadOnlyFileStopsWithCantAccess) {
+  WriteWholeFile(DataFile(), NumberedFile(2));
+  chmod(DataFile().c_str(), 0444);
+  RunOptions options;
+  options.as_nobody = true;
+  RunResult run = Run("q\r\n", {"aliases.dat"}, options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            Banner() + Lines({"", "", "", "ERROR:  Can't access aliases.dat!"}));
+  EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(2));
+}
+
+TEST_F(ShellTest, ArgumentsAreSplitAtBlanksAndControlBytes) {
+  WriteWholeFile(DataFile(), NumberedFile(3));
+  for (const auto& args : {std::vector<std::string>{"aliases.dat", "extra"},
+                           std::vector<std::string>{"  \taliases.dat\t "},
+                           std::vector<std::string>{"", "aliases.dat\x01more"}}) {
+    RunResult run = Run("q\r\n", args);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, Start(3));
+  }
+}
+
+TEST_F(ShellTest, MenuIsAskedAgainUntilAnswered) {
+  WriteWholeFile(DataFile(), NumberedFile(1));
+  RunResult run = Run(" 1\r\n5\r\nx\r\n\r\nQuit\r\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, Start(1) + Menu() + Menu() + Menu() + Menu());
+}
+
+TEST_F(ShellTest, MenuAnswersDispatchOnFirstCharacter) {
+  WriteWholeFile(DataFile(), NumberedFile(1));
+  const struct {
+    std::string answer;
+    std::string heading;
+  } cases[] = {{"1xyz", "ADD A RECORD"},
+               {"2", "DELETE A RECORD"},
+               {"3", "EDIT A RECORD"},
+               {"4", "VIEW RECORD(S)"}};
+  for (const auto& c : cases) {
+    // The input ends at the command's first question, which ends the run.
+    RunResult run = Run(c.answer + "\r\n");
+    EXPECT_EQ(run.exit_status, 0);
+    ASSERT_GT(run.output.size(), Start(1).size());
+    EXPECT_EQ(run.output.substr(0, Start(1).size()), Start(1));
+    EXPECT_EQ(run.output.substr(Start(1).size(), 6 + c.heading.size() + 2),
+              Lines({"", "", "", c.heading}));
+  }
+}
+
+TEST_F(ShellTest, EndOfInputOrCtrlZEndsProgramQuietly) {
+  WriteWholeFile(DataFile(), NumberedFile(2));
+  for (const std::string& input :
+       {std::string(""), std::string("\x1A"), std::string("\x1A" "q\r\n"),
+        std::string("x\r\n")}) {
+    RunResult run = Run(input);
+    EXPECT_EQ(run.exit_status, 0);
+    std::string expected = Start(2) + (input == "x\r\n" ? Menu() : "");
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(2));
+  }
+}
+
+TEST_F(ShellTest, LowerQuitEndsAfterCountOfEveryPass) {
+  // Every pass counts afresh: after a view, the count line comes again.
+  WriteWholeFile(DataFile(), NumberedFile(2));
+  RunResult run = Run("4\nn\nnobody\nn\nq\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            Start(2) + Lines({"", "", "", "VIEW RECORD(S)", ""}) +
+                "View all Records? (Y/N): Enter Name to View (either Real or Alias): " +
+                Lines({"*** Entry NOT Found ***", ""}) + "View more Records? (Y/N): " +
+                Pass(2));
+}
+
+TEST_F(ShellTest, ClosedOrFailingOutputIsRuntimeError) {
+  WriteWholeFile(DataFile(), NumberedFile(1));
+  RunOptions closed;
+  closed.close_stdout = true;
+  RunResult run = Run("q\r\n", {"aliases.dat"}, closed);
+  EXPECT_EQ(run.exit_status, 9);
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  run = Run("q\r\n", {"aliases.dat"}, full);
+  EXPECT_EQ(run.exit_status, 101);
+  EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(1));
+}
+
+TEST_F(ShellTest, ClosedInputIsRuntimeError) {
+  WriteWholeFile(DataFile(), NumberedFile(1));
+  RunOptions closed;
+  closed.close_stdin = true;
+  RunResult run = Run("", {"aliases.dat"}, closed);
+  EXPECT_EQ(run.exit_status, 9);
+  EXPECT_EQ(run.output, Start(1) + "Runtime error 009 at 0001:0002.\r\n");
+  EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(1));
+}
+
+}  // namespace
