@@ -23,8 +23,11 @@ void DeleteRecords() {
     if (!SearchState.Found) continue;
     ShowRecordAndAsk(answer, found, "Delete this Record? (Y/N): ");
     if (AnswerIsYes(answer)) {
-      RemoveRecordAt(SearchState.RecordNumber);
-      WriteLine("Record DELETED.");
+      if (RemoveRecordAt(SearchState.RecordNumber, found)) {
+        WriteLine("Record DELETED.");
+      } else {
+        WriteLine("Record changed by another program.  Record NOT Deleted.");
+      }
     } else {
       WriteLine("Record NOT Deleted.");
     }

@@ -45,7 +45,7 @@ void EnterNewNames(AliasRecord as_found, AliasRecord changed, RecordNo number) {
   ShortString answer;
   ShowRecordAndAsk(answer, changed, "Save New Record? (Y/N): ");
   if (AnswerIsYes(answer)) {
-    SaveRecordAt(changed, number);
+    SaveRecordAt(changed, number, as_found);
   } else {
     WriteLine("Record Unchanged.");
   }

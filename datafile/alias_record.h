@@ -71,10 +71,15 @@ void FindRecord(ShortString name, AliasRecord& buffer, SearchResult& result);
 // when it cannot be opened; refuses when the file is full.
 void AppendRecord(AliasRecord record);
 
-// Writes record over record number; the caller's lookup has just found it.
-void SaveRecordAt(AliasRecord record, RecordNo number);
+// Writes record over record number, provided that the record now at that
+// number is still, byte for byte, the one the operator was shown; otherwise
+// another program has changed the file since the lookup, nothing is written
+// and the refusal is reported. Returns whether the record was written.
+bool SaveRecordAt(AliasRecord record, RecordNo number, const AliasRecord& shown);
 
-// Removes record number, moving every later record down one place.
-void RemoveRecordAt(RecordNo number);
+// Removes record number, moving every later record down one place, provided
+// that the record at that number is still the one shown. Returns whether it
+// was removed; writes nothing either way.
+bool RemoveRecordAt(RecordNo number, const AliasRecord& shown);
 
 #endif  // QUILLON_DATAFILE_ALIAS_RECORD_H_

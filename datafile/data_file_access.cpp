@@ -2,6 +2,8 @@
 // program-wide state of the data file.
 #include "datafile/data_file_access.h"
 
+#include <cstring>
+
 #include "system/console.h"
 #include "system/termination.h"
 
@@ -31,6 +33,15 @@ int64_t DataFileLength(uint32_t place) {
   int64_t length = 0;
   CheckIo(FileLength(DataFile, &length), place);
   return length;
+}
+
+bool RecordStandsAt(RecordNo number, const AliasRecord& shown, uint32_t place) {
+  if (number < 1) return false;
+  size_t got = 0;
+  CheckIo(ReadFileAt(DataFile, &RecordBlock[0], RecordSize,
+                     static_cast<int64_t>(number - 1) * RecordSize, &got),
+          place);
+  return got == RecordSize && memcmp(&RecordBlock[0], &shown, RecordSize) == 0;
 }
 
 void CloseDataFile(uint32_t place) {

@@ -26,6 +26,10 @@ OpenOutcome OpenDataFile(int* error_number = nullptr);
 // Returns the length of the open data file in bytes.
 int64_t DataFileLength(uint32_t place);
 
+// Tells whether the open data file holds, as record number, a whole record
+// equal to shown in all its bytes. Reads through RecordBlock.
+bool RecordStandsAt(RecordNo number, const AliasRecord& shown, uint32_t place);
+
 // Closes DataFile.
 void CloseDataFile(uint32_t place);
 

@@ -7,15 +7,23 @@
 // moves stopped stands twice (or, where the kernel stopped a write at a page
 // boundary, one record slot holds a mix of two neighbours, both of which
 // stand whole beside it), and the file is one record longer than it should.
+//
+// Nothing moves unless the record at the number is still the one the
+// operator confirmed: another program may have changed the file since.
 #include "datafile/alias_record.h"
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
 #include "system/signals.h"
 #include "system/termination.h"
 
-void RemoveRecordAt(RecordNo number) {
+bool RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
   HoldSignals();
   if (OpenDataFile() != OpenDone) StopCantAccess();
+  if (!RecordStandsAt(number, shown, PlaceRemoveCheckRead)) {
+    CloseDataFile(PlaceRemoveClose);
+    ReleaseSignals();
+    return false;
+  }
   int64_t count = DataFileLength(PlaceRemoveSize) / RecordSize;
   for (int64_t from = number + 1; from <= count; from += BlockRecords) {
     int64_t records = count - from + 1;
@@ -32,4 +40,5 @@ void RemoveRecordAt(RecordNo number) {
   CheckIo(CutFile(DataFile, (count - 1) * RecordSize), PlaceRemoveCut);
   CloseDataFile(PlaceRemoveClose);
   ReleaseSignals();
+  return true;
 }

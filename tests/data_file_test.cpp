@@ -201,7 +201,11 @@ TEST_F(DataFileTest, AppendThatCannotWriteWholeRecordLeavesNoPart) {
 TEST_F(DataFileTest, SaveOverwritesOneRecordInPlace) {
   WriteWholeFile(path(), NumberedFile(3));
   AliasRecord changed = MakeRecord("CHANGED", "C2", 7, 'Y', 'k');
-  RunResult run = Run([&changed]() { SaveRecordAt(changed, 2); });
+  RunResult run = Run([&changed]() {
+    if (!SaveRecordAt(changed, 2, MakeRecord("USER2", "ALIAS2"))) {
+      WriteText("refused");
+    }
+  });
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, "\r\nSaving Changes...\r\n");
   std::string expected = NumberedFile(3);
@@ -213,8 +217,8 @@ TEST_F(DataFileTest, SaveAndRemoveStopWhenFileCannotBeOpened) {
   std::string gone = dir_.File("gone.dat");
   for (int which = 0; which < 2; ++which) {
     RunResult run = Run([which]() {
-      if (which == 0) SaveRecordAt(MakeRecord("A", "B"), 1);
-      if (which == 1) RemoveRecordAt(1);
+      if (which == 0) SaveRecordAt(MakeRecord("A", "B"), 1, MakeRecord("A", "B"));
+      if (which == 1) RemoveRecordAt(1, MakeRecord("A", "B"));
       WriteText("not stopped");
     }, gone);
     EXPECT_EQ(run.exit_status, 0);
@@ -238,7 +242,11 @@ TEST_F(DataFileTest, RemoveMovesLaterRecordsDown) {
     const std::string before = NumberedFile(c.count);
     WriteWholeFile(path(), before + c.tail);
     int removed = c.removed;
-    RunResult run = Run([removed]() { RemoveRecordAt(removed); });
+    RunResult run = Run([removed]() {
+      const AliasRecord shown = MakeRecord("USER" + std::to_string(removed),
+                                           "ALIAS" + std::to_string(removed));
+      if (!RemoveRecordAt(removed, shown)) WriteText("refused");
+    });
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
     std::string expected = before;
@@ -249,3 +257,42 @@ TEST_F(DataFileTest, RemoveMovesLaterRecordsDown) {
 }
 
 }  // namespace
+
+TEST_F(DataFileTest, SaveAndRemoveRefuseWhenTheRecordIsNoLongerTheOneShown) {
+  // Record 2 as the operator saw it, and ways another program may have
+  // changed the file since: any byte of the record, or no whole record left
+  // at that number.
+  const AliasRecord shown = MakeRecord("USER2", "ALIAS2");
+  AliasRecord unused_byte = shown;
+  unused_byte.Alias.Chars[200] = 'q';
+  const struct {
+    const char* title;
+    std::string file;
+  } cases[] = {
+      {"another record now at 2",
+       Bytes(MakeRecord("USER1", "ALIAS1")) + Bytes(MakeRecord("USER3", "ALIAS3"))},
+      {"a byte no field shows", Bytes(MakeRecord("USER1", "ALIAS1")) + Bytes(unused_byte)},
+      {"Sec changed", Bytes(MakeRecord("USER1", "ALIAS1")) +
+                          Bytes(MakeRecord("USER2", "ALIAS2", 1))},
+      {"file shortened to one record", NumberedFile(1)},
+      {"file cut inside record 2", NumberedFile(2).substr(0, 514 + 513)},
+      {"file emptied", ""},
+  };
+  for (const auto& c : cases) {
+    for (int which = 0; which < 2; ++which) {
+      SCOPED_TRACE(std::string(c.title) + (which == 0 ? ", save" : ", remove"));
+      WriteWholeFile(path(), c.file);
+      RunResult run = Run([which, &shown]() {
+        bool done = which == 0 ? SaveRecordAt(MakeRecord("NEW", "N"), 2, shown)
+                               : RemoveRecordAt(2, shown);
+        if (done) WriteText("done");
+      });
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.output,
+                which == 0
+                    ? "\r\nRecord changed by another program.  Record Unchanged.\r\n"
+                    : "");
+      EXPECT_TRUE(ReadWholeFile(path()) == c.file);
+    }
+  }
+}
