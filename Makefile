@@ -1,15 +1,19 @@
 # Front door: `make run` builds and starts the editor on aliases.dat (or
 # FILE=path); `make test` builds and runs every test.
 BUILD_DIR ?= build
+CMAKE_FLAGS ?=
 FILE ?= aliases.dat
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = line_input dialogue
 
-.PHONY: all build run test clean
+.PHONY: all build run test test-sanitize bench fuzz-build fuzz fuzz-replay clean
 
 all: build
 
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -20,5 +24,39 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS=-DQUILLON_SANITIZE=ON
+
+$(FUZZ_DIR)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DQUILLON_FUZZ=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# The whole-process benchmark on a Release build.
+bench:
+	$(MAKE) build BUILD_DIR=build-release CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Release
+	./build-release/tests/bench/quillon_bench
+
+# Runs each fuzz target for FUZZ_SECONDS, then keeps in tests/fuzz/corpus
+# the inputs that reached new code.
+fuzz: fuzz-build
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/found/$$t; \
+	  ./$(FUZZ_DIR)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_DIR)/ -print_final_stats=1 \
+	    $(FUZZ_DIR)/found/$$t tests/fuzz/corpus/$$t; \
+	  ./$(FUZZ_DIR)/tests/fuzz/$${t}_fuzz -merge=1 \
+	    tests/fuzz/corpus/$$t $(FUZZ_DIR)/found/$$t; \
+	done
+
+# Runs every kept corpus input once through its target.
+fuzz-replay: fuzz-build
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  ./$(FUZZ_DIR)/tests/fuzz/$${t}_fuzz -runs=0 tests/fuzz/corpus/$$t; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-release $(FUZZ_DIR)

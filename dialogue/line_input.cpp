@@ -19,8 +19,9 @@ bool line_feed_pending = false;
 
 }  // namespace
 
+void StartLineInput() { line_feed_pending = false; }
+
 void ReadLine(ShortString& line) {
-  FlushConsole();
   line.Length = 0;
   if (line_feed_pending && PeekInputByte() == LineFeed) SkipInputByte();
   line_feed_pending = false;

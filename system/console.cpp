@@ -29,6 +29,9 @@ size_t input_start = 0;
 size_t input_end = 0;
 bool input_ended = false;
 
+// Reads made from descriptor 0 so far.
+uint64_t input_reads = 0;
+
 // Set when a standard stream was closed at start: its descriptor now holds
 // /dev/null only as a placeholder, and every use of it fails as EBADF would.
 bool input_closed = false;
@@ -47,6 +50,12 @@ void WaitFor(int fd, short events) {
 }  // namespace
 
 void PrepareStandardStreams() {
+  output_length = 0;
+  input_start = 0;
+  input_end = 0;
+  input_ended = false;
+  input_closed = false;
+  output_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (IsOpen(fd)) continue;
     if (fd == InputFd) input_closed = true;
@@ -69,6 +78,13 @@ void WriteBytes(const void* bytes, size_t count) {
     count -= piece;
   }
 }
+
+unsigned char* ReserveOutput(size_t count) {
+  if (OutputCapacity - output_length < count) FlushConsole();
+  return output_buffer + output_length;
+}
+
+void CommitOutput(size_t count) { output_length += count; }
 
 void WriteText(const char* text) { WriteBytes(text, strlen(text)); }
 
@@ -125,7 +141,10 @@ void FlushConsole() { CheckIo(TryFlushConsole(), PlaceConsoleWrite); }
 
 int PeekInputByte() {
   while (input_start == input_end && !input_ended) {
+    // Whatever the program has written is seen before it waits for input.
+    FlushConsole();
     if (input_closed) RaiseRuntimeError(ErrorNumberFor(EBADF), PlaceConsoleRead);
+    ++input_reads;
     ssize_t n = read(InputFd, input_buffer, InputCapacity);
     if (n > 0) {
       input_start = 0;
@@ -141,6 +160,8 @@ int PeekInputByte() {
   if (input_start == input_end) return EndOfInput;
   return input_buffer[input_start];
 }
+
+uint64_t InputReadCount() { return input_reads; }
 
 void SkipInputByte() {
   if (input_start < input_end) ++input_start;

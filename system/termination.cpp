@@ -2,7 +2,6 @@
 #include "system/termination.h"
 
 #include <errno.h>
-#include <unistd.h>
 
 #include "system/console.h"
 #include "system/error_places.h"
@@ -26,7 +25,7 @@ int ErrorNumberFor(int system_error) {
 void EndProgram(int status) {
   int failure = TryFlushConsole();
   if (failure != 0) RaiseRuntimeError(failure, PlaceConsoleWrite);
-  _exit(status);
+  ExitProcess(status);
 }
 
 void RaiseRuntimeError(int error_number, uint32_t place) {
@@ -45,5 +44,5 @@ void RaiseRuntimeError(int error_number, uint32_t place) {
   }
   WriteText(report);
   TryFlushConsole();
-  _exit(error_number);
+  ExitProcess(error_number);
 }

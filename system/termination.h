@@ -25,6 +25,11 @@ int ErrorNumberFor(int system_error);
 // the error number as status.
 [[noreturn]] void RaiseRuntimeError(int error_number, uint32_t place);
 
+// Ends the process with the status at once, writing nothing. The one place
+// where the process ends on its own; kept in a file of its own so that a
+// harness running many sessions in one process can link its own.
+[[noreturn]] void ExitProcess(int status);
+
 // Raises a run-time error at place when status (an error number) is not 0.
 inline void CheckIo(int status, uint32_t place) {
   if (status != 0) RaiseRuntimeError(status, place);
