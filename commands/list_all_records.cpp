@@ -1,7 +1,10 @@
-// The full listing reads the file itself, a page of records per read. Each
-// page is read after the pager question before it has been answered, so the
-// lines shown are the file as it is when they are written, just as if each
-// record were read right before its line.
+// The full listing. Records are read a block at a time, yet each line shows
+// the file as it is when the line is written, as if every record were read
+// right before its line: a block read ahead is used only while the program
+// has not read from standard input since. An answer to the pager that had to
+// be fetched may have been a wait of any length, during which another
+// program may have changed the file, so the next line comes from a fresh
+// read. Answers already read ahead from a pipe involve no wait.
 #include "commands/list_all_records.h"
 
 #include "commands/record_line.h"
@@ -12,8 +15,6 @@
 #include "system/error_places.h"
 #include "system/termination.h"
 
-static_assert(PageLength <= BlockRecords, "a page fits in the block buffer");
-
 void ListAllRecords() {
   RecordNo record_counter = 0;
   int page_counter = 0;
@@ -22,29 +23,33 @@ void ListAllRecords() {
     RaiseRuntimeError(reason, PlaceListOpen);
   }
   WriteLineEnd();
-  int64_t offset = 0;
+  int64_t offset = 0;     // file position of the next record
+  size_t block_bytes = 0;  // bytes in RecordBlock from offset on
+  size_t used = 0;         // bytes of the block already listed
+  uint64_t reads_at_fill = 0;
   for (;;) {
-    size_t got = 0;
-    CheckIo(ReadFileAt(DataFile, RecordBlock, PageLength * sizeof(AliasRecord),
-                       offset, &got),
-            PlaceListRead);
-    if (got == 0) break;
-    if (got < sizeof(AliasRecord)) {
+    if (used == block_bytes || InputReadCount() != reads_at_fill) {
+      CheckIo(ReadFileAt(DataFile, RecordBlock, sizeof(RecordBlock), offset,
+                         &block_bytes),
+              PlaceListRead);
+      used = 0;
+      reads_at_fill = InputReadCount();
+    }
+    if (block_bytes == used) break;
+    if (block_bytes - used < sizeof(AliasRecord)) {
       RaiseRuntimeError(ShortReadError, PlaceListShortRead);
     }
-    int whole = static_cast<int>(got / sizeof(AliasRecord));
-    for (int i = 0; i < whole; ++i) {
-      ++page_counter;
-      ++record_counter;
-      WriteRecordLine(RecordBlock[i], record_counter);
-      bool more = true;
-      AskMore(page_counter, more);
-      if (!more) {
-        CloseDataFile(PlaceListClose);
-        return;
-      }
+    ++page_counter;
+    ++record_counter;
+    WriteRecordLine(RecordBlock[used / sizeof(AliasRecord)], record_counter);
+    used += sizeof(AliasRecord);
+    offset += RecordSize;
+    bool more = true;
+    AskMore(page_counter, more);
+    if (!more) {
+      CloseDataFile(PlaceListClose);
+      return;
     }
-    offset += static_cast<int64_t>(whole) * RecordSize;
   }
   WriteText("End of List.  Hit Return to Continue...");
   ShortString answer;

@@ -8,8 +8,10 @@
 
 #include "datafile/alias_record.h"
 
-// Writes text, then blanks up to width + 1 characters; nothing when longer.
-void PadRight(ShortString text, int width);
+// Adds text to the record line being built, then blanks up to width + 1
+// characters; no blank when the text is longer than width. The line has room
+// for the widths of the record line, 25 at most.
+void PadRight(const ShortString& text, int width);
 
 // Writes the record line of record, numbered number, with its line end.
 void WriteRecordLine(const AliasRecord& record, RecordNo number);

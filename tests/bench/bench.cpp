@@ -1,0 +1,304 @@
+// Whole-process benchmark of the built editor, driven by piped input, on data
+// files of 1,000, 8,000 and 32,767 records. Each scenario is timed against
+// its floor (what merely reading or moving the bytes costs) in the same run,
+// interleaved, after a warm-up; the table gives medians, the ratios and the
+// peak memory of the editor.
+//
+// Processes are started with posix_spawn, so that the peak memory the
+// kernel reports is the spawned program's own and not the benchmark's.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int TimedRuns = 15;
+constexpr int RecordSize = 514;
+// Operations per session in the growth measurement: enough that what grows
+// with the file outweighs the jitter of starting a process at 1,000 records.
+constexpr int GrowthRepeats = 20;
+
+// The folder that holds the data files and the input scripts.
+std::string folder;
+
+struct Sample {
+  double ms = 0;      // wall-clock time from start to end
+  long peak_kib = 0;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "bench: %s\n", what.c_str());
+  exit(1);
+}
+
+// Runs args with standard input from input_path and output to /dev/null.
+Sample Run(const std::vector<std::string>& args, const std::string& input_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    Fail("cannot start " + args[0]);
+  }
+  int status = 0;
+  rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) Fail("wait failed");
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Fail(args[0] + " did not end with status 0");
+  }
+  Sample sample;
+  sample.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+              static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+  sample.peak_kib = usage.ru_maxrss;
+  return sample;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      fclose(file) != 0) {
+    Fail("cannot write " + path);
+  }
+}
+
+// Writes a data file of count records USER<i> / ALIAS<i>.
+void WriteDataFile(const std::string& path, int count) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) Fail("cannot create " + path);
+  for (int i = 1; i <= count; ++i) {
+    unsigned char record[RecordSize] = {};
+    std::string real = "USER" + std::to_string(i);
+    std::string alias = "ALIAS" + std::to_string(i);
+    record[0] = static_cast<unsigned char>(real.size());
+    memcpy(record + 1, real.data(), real.size());
+    record[256] = static_cast<unsigned char>(alias.size());
+    memcpy(record + 257, alias.data(), alias.size());
+    record[513] = 'N';
+    if (fwrite(record, 1, RecordSize, file) != RecordSize) Fail("write failed");
+  }
+  if (fclose(file) != 0) Fail("cannot close " + path);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) Fail("cannot copy " + from);
+  static char block[1 << 20];
+  ssize_t got;
+  while ((got = read(in, block, sizeof(block))) > 0) {
+    if (write(out, block, static_cast<size_t>(got)) != got) Fail("copy failed");
+  }
+  close(in);
+  if (close(out) != 0) Fail("copy failed");
+}
+
+// One scenario on one file size: the editor's run and its floor's, each
+// with the copy of the data file it needs made first (not timed).
+struct Scenario {
+  std::string name;
+  std::string floor_name;
+  int records = 0;
+  std::vector<std::string> subject;
+  std::string input;
+  std::vector<std::string> floor;
+  bool fresh_copy = false;  // the run changes the file: start each from the master
+  std::string master;
+  std::string work;
+  std::vector<double> subject_ms;
+  std::vector<double> floor_ms;
+  long peak_kib = 0;
+};
+
+Scenario MakeScenario(const std::string& name, const std::string& floor_name,
+                      int records, const std::vector<std::string>& subject,
+                      const std::string& input,
+                      const std::vector<std::string>& floor, bool fresh_copy,
+                      const std::string& master, const std::string& work) {
+  Scenario s;
+  s.name = name;
+  s.floor_name = floor_name;
+  s.records = records;
+  s.subject = subject;
+  s.input = input;
+  s.floor = floor;
+  s.fresh_copy = fresh_copy;
+  s.master = master;
+  s.work = work;
+  return s;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void RunScenario(Scenario& s, bool timed) {
+  if (s.fresh_copy) CopyFile(s.master, s.work);
+  Sample subject = Run(s.subject, s.input);
+  Sample floor;
+  if (!s.floor.empty()) {
+    if (s.fresh_copy) CopyFile(s.master, s.work);
+    floor = Run(s.floor, "/dev/null");
+  }
+  if (!timed) return;
+  s.subject_ms.push_back(subject.ms);
+  s.floor_ms.push_back(floor.ms);
+  s.peak_kib = std::max(s.peak_kib, subject.peak_kib);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string quillon = argc > 1 ? argv[1] : QUILLON_BINARY;
+  const std::string tail_copy = argc > 2 ? argv[2] : TAIL_COPY_BINARY;
+  char name[] = "/tmp/quillon-bench-XXXXXX";
+  if (mkdtemp(name) == nullptr) Fail("mkdtemp");
+  folder = name;
+  const std::string cat = "/bin/cat";
+
+  WriteFile(folder + "/miss.in", "4\r\nn\r\nnobody\r\nn\r\nq\r\n");
+  WriteFile(folder + "/add.in", "1\r\nnew user\r\nnew alias\r\nn\r\nq\r\n");
+  WriteFile(folder + "/remove.in", "2\r\nuser1\r\ny\r\nn\r\nq\r\n");
+
+  // The growth sessions repeat each operation GrowthRepeats times.
+  std::string miss_many = "4\r\nn\r\n";
+  std::string add_many = "1\r\n";
+  std::string remove_many = "2\r\n";
+  for (int i = 1; i <= GrowthRepeats; ++i) {
+    const char* more = i < GrowthRepeats ? "y\r\n" : "n\r\n";
+    const std::string n = std::to_string(i);
+    miss_many += std::string("nobody\r\n") + more;
+    add_many += "new user " + n + "\r\nnew alias " + n + "\r\n" + more;
+    remove_many += "user" + n + "\r\ny\r\n" + more;
+  }
+  WriteFile(folder + "/miss_many.in", miss_many + "q\r\n");
+  WriteFile(folder + "/add_many.in", add_many + "q\r\n");
+  WriteFile(folder + "/remove_many.in", remove_many + "q\r\n");
+
+  std::vector<Scenario> scenarios;
+  std::vector<Scenario> growth;
+  const int sizes[] = {0, 1000, 8000, 32767};
+  for (int records : sizes) {
+    const std::string tag = std::to_string(records);
+    const std::string master = folder + "/master" + tag + ".dat";
+    const std::string work = folder + "/work" + tag + ".dat";
+    WriteDataFile(master, records);
+    std::string list = "4\r\ny\r\n";
+    for (int page = 0; page < records / 24; ++page) list += "\r\n";
+    list += "\r\nq\r\n";
+    const std::string list_in = folder + "/list" + tag + ".in";
+    WriteFile(list_in, list);
+    std::string list_many;
+    for (int i = 0; i < GrowthRepeats; ++i) list_many += list.substr(0, list.size() - 3);
+    const std::string list_many_in = folder + "/list_many" + tag + ".in";
+    WriteFile(list_many_in, list_many + "q\r\n");
+    if (records != 8000) {
+      growth.push_back(MakeScenario("search that misses", "", records, {quillon, master},
+                                    folder + "/miss_many.in", {}, false, master, work));
+    }
+    if (records == 1000 || records == 32767) {
+      growth.push_back(MakeScenario("full listing", "", records, {quillon, master},
+                                    list_many_in, {}, false, master, work));
+      growth.push_back(MakeScenario("addition of one user", "", records, {quillon, work},
+                                    folder + "/add_many.in", {}, true, master, work));
+      growth.push_back(MakeScenario("removal of record 1", "", records, {quillon, work},
+                                    folder + "/remove_many.in", {}, true, master, work));
+    }
+    scenarios.push_back(MakeScenario("search that misses", "cat FILE", records,
+                         {quillon, master}, folder + "/miss.in", {cat, master},
+                         false, master, work));
+    if (records == 0) continue;
+    scenarios.push_back(MakeScenario("full listing", "cat FILE", records, {quillon, master},
+                         list_in, {cat, master}, false, master, work));
+    scenarios.push_back(MakeScenario("addition of one user", "cat FILE FILE", records,
+                         {quillon, work}, folder + "/add.in", {cat, work, work},
+                         true, master, work));
+    scenarios.push_back(MakeScenario("removal of record 1", "tail copy", records,
+                         {quillon, work}, folder + "/remove.in",
+                         {tail_copy, work}, true, master, work));
+  }
+  Scenario startup = MakeScenario("start-up to the syntax line", "/bin/true", 0, {quillon},
+                      "/dev/null", {"/bin/true"}, false, "", "");
+
+  for (int run = 0; run <= TimedRuns; ++run) {
+    const bool timed = run > 0;  // the first round warms the caches
+    RunScenario(startup, timed);
+    for (Scenario& s : scenarios) RunScenario(s, timed);
+    for (Scenario& s : growth) RunScenario(s, timed);
+  }
+
+  printf("| records | scenario | quillon ms | floor | floor ms | ratio | peak KiB |\n");
+  printf("|---:|---|---:|---|---:|---:|---:|\n");
+  auto row = [](const Scenario& s) {
+    double subject = Median(s.subject_ms);
+    double floor = Median(s.floor_ms);
+    printf("| %d | %s | %.2f | %s | %.2f | %.2f | %ld |\n", s.records,
+           s.name.c_str(), subject, s.floor_name.c_str(), floor,
+           subject / floor, s.peak_kib);
+  };
+  row(startup);
+  for (const Scenario& s : scenarios) row(s);
+
+  // Growth from 1,000 to 32,767 records, from sessions that repeat each
+  // operation, less the same number of misses on an empty file: the cost
+  // that does not grow with the file (start-up, dialogue, opening it).
+  printf("\nGrowth from 1,000 to 32,767 records (32.8 times the records), "
+         "%d operations per session, less %d misses on an empty file:\n",
+         GrowthRepeats, GrowthRepeats);
+  printf("| scenario | ms at 1,000 | ms at 32,767 | growth |\n|---|---:|---:|---:|\n");
+  const double base = Median(growth[0].subject_ms);
+  for (const Scenario& big : growth) {
+    if (big.records != 32767) continue;
+    for (const Scenario& small : growth) {
+      if (small.records != 1000 || small.name != big.name) continue;
+      const double grown = Median(big.subject_ms) - base;
+      const double start = Median(small.subject_ms) - base;
+      printf("| %s | %.2f | %.2f | %.1f |\n", big.name.c_str(), Median(small.subject_ms),
+             Median(big.subject_ms), grown / std::max(start, 0.001));
+    }
+  }
+  printf("(%d misses on an empty file: %.2f ms)\n", GrowthRepeats, base);
+  long peak_empty = scenarios[0].peak_kib;
+  long peak_full = 0;
+  for (const Scenario& s : scenarios) {
+    if (s.records == 32767) peak_full = std::max(peak_full, s.peak_kib);
+  }
+  printf("\nPeak memory: %ld KiB at 0 records, %ld KiB at 32,767 records\n",
+         peak_empty, peak_full);
+
+  for (int records : sizes) {
+    const std::string tag = std::to_string(records);
+    unlink((folder + "/master" + tag + ".dat").c_str());
+    unlink((folder + "/work" + tag + ".dat").c_str());
+    unlink((folder + "/list" + tag + ".in").c_str());
+    unlink((folder + "/list_many" + tag + ".in").c_str());
+  }
+  for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/miss_many.in",
+                         "/add_many.in", "/remove_many.in"}) {
+    unlink((folder + in).c_str());
+  }
+  rmdir(folder.c_str());
+  return 0;
+}
