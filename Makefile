@@ -7,8 +7,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = line_input dialogue
+PREFIX ?= /usr/local
 
-.PHONY: all build run test test-sanitize bench fuzz-build fuzz fuzz-replay clean
+.PHONY: all build run test test-sanitize bench fuzz-build fuzz fuzz-replay \
+        install package lint clean
 
 all: build
 
@@ -23,6 +25,32 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Installs the program, its manual page and the license under PREFIX.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Builds quillon_VERSION-1_ARCH.deb in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# The project's own sources, not the fuzz corpus.
+SOURCES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^tests/fuzz/corpus/')
+FUZZ_SOURCES = $(filter tests/fuzz/%.cpp,$(SOURCES))
+TIDY_SOURCES = $(filter-out $(FUZZ_SOURCES),$(filter %.cpp,$(SOURCES)))
+
+# Layout check, clang-tidy over the compile commands of the normal and the
+# fuzz configuration, and cppcheck; any finding fails.
+lint: $(BUILD_DIR)/CMakeCache.txt $(FUZZ_DIR)/CMakeCache.txt
+	clang-format --dry-run -Werror $(SOURCES)
+	echo $(TIDY_SOURCES) | xargs -n 2 -P $(JOBS) \
+	  clang-tidy -p $(BUILD_DIR) --quiet
+	echo $(FUZZ_SOURCES) | xargs -n 1 -P $(JOBS) \
+	  clang-tidy -p $(FUZZ_DIR) --quiet
+	cppcheck --enable=warning,performance,portability --error-exitcode=1 \
+	  --inline-suppr --std=c++17 --quiet --library=posix \
+	  --library=googletest --suppress=missingIncludeSystem -I . \
+	  -i tests/fuzz/corpus commands datafile dialogue shell system tests
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

@@ -23,7 +23,7 @@ void ListAllRecords() {
     RaiseRuntimeError(reason, PlaceListOpen);
   }
   WriteLineEnd();
-  int64_t offset = 0;     // file position of the next record
+  int64_t offset = 0;      // file position of the next record
   size_t block_bytes = 0;  // bytes in RecordBlock from offset on
   size_t used = 0;         // bytes of the block already listed
   uint64_t reads_at_fill = 0;

@@ -18,9 +18,8 @@ constexpr size_t LineCapacity = 1 + 10 + 4 + 256 + 4 + 256 + 5 + 3 + 5 + 1 + 2;
 // the room reserved for the line leaves space for the overshoot.
 constexpr size_t CopyBlock = 32;
 
-const unsigned char Blanks[CopyBlock] = {
-    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// 32 blanks and the terminator the literal brings.
+const char Blanks[CopyBlock + 1] = "                                ";
 
 // The record line being built, in the output buffer; PadRight adds to it.
 unsigned char* line = nullptr;
@@ -75,7 +74,7 @@ void PadRight(const ShortString& text, int width) {
   static_assert(sizeof(text.Chars) >= CopyBlock, "names hold a whole block");
   AppendBlock(text.Chars, text.Length);
   if (text.Length <= width) {
-    AppendBlanks(static_cast<size_t>(width - text.Length + 1));
+    AppendBlanks(static_cast<size_t>(width) - text.Length + 1);
   }
 }
 

@@ -38,8 +38,8 @@ constexpr RecordNo MaxRecordCount = 32767;
 
 // The outcome of a search.
 struct SearchResult {
-  bool Found;                // a record carries the name
-  RecordNo RecordNumber;     // that record's position, if Found
+  bool Found;             // a record carries the name
+  RecordNo RecordNumber;  // that record's position, if Found
 };
 
 // Path of the data file, set once from the command line; program-wide since
@@ -75,7 +75,8 @@ void AppendRecord(AliasRecord record);
 // number is still, byte for byte, the one the operator was shown; otherwise
 // another program has changed the file since the lookup, nothing is written
 // and the refusal is reported. Returns whether the record was written.
-bool SaveRecordAt(AliasRecord record, RecordNo number, const AliasRecord& shown);
+bool SaveRecordAt(AliasRecord record, RecordNo number,
+                  const AliasRecord& shown);
 
 // Removes record number, moving every later record down one place, provided
 // that the record at that number is still the one shown. Returns whether it

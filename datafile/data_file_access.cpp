@@ -15,9 +15,8 @@ AliasRecord RecordBlock[BlockRecords];
 
 OpenOutcome OpenDataFile(int* error_number) {
   int reason = 0;
-  OpenOutcome outcome = OpenExistingFile(DataFileName.Chars,
-                                         DataFileName.Length, &DataFile,
-                                         &reason);
+  OpenOutcome outcome = OpenExistingFile(
+      DataFileName.Chars, DataFileName.Length, &DataFile, &reason);
   if (error_number != nullptr) *error_number = reason;
   return outcome;
 }

@@ -10,6 +10,8 @@
 #include "system/error_places.h"
 #include "system/termination.h"
 
+// name is a copy: a caller's name may live in the buffer the search fills.
+// cppcheck-suppress passedByValue
 void FindRecord(ShortString name, AliasRecord& buffer, SearchResult& result) {
   result.Found = false;
   result.RecordNumber = 0;
@@ -17,8 +19,9 @@ void FindRecord(ShortString name, AliasRecord& buffer, SearchResult& result) {
   int64_t offset = 0;
   for (;;) {
     size_t got = 0;
-    CheckIo(ReadFileAt(DataFile, RecordBlock, sizeof(RecordBlock), offset, &got),
-            PlaceFindRead);
+    CheckIo(
+        ReadFileAt(DataFile, RecordBlock, sizeof(RecordBlock), offset, &got),
+        PlaceFindRead);
     if (got == 0) break;
     if (got < sizeof(AliasRecord)) {
       RaiseRuntimeError(ShortReadError, PlaceFindShortRead);

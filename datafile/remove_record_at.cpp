@@ -30,9 +30,9 @@ bool RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
     if (records > BlockRecords) records = BlockRecords;
     size_t bytes = static_cast<size_t>(records) * RecordSize;
     size_t got = 0;
-    CheckIo(ReadFileAt(DataFile, RecordBlock, bytes, (from - 1) * RecordSize,
-                       &got),
-            PlaceRemoveMoveRead);
+    CheckIo(
+        ReadFileAt(DataFile, RecordBlock, bytes, (from - 1) * RecordSize, &got),
+        PlaceRemoveMoveRead);
     if (got < bytes) RaiseRuntimeError(ShortReadError, PlaceRemoveShortRead);
     CheckIo(WriteFileAt(DataFile, RecordBlock, bytes, (from - 2) * RecordSize),
             PlaceRemoveMoveWrite);

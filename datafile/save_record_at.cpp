@@ -8,7 +8,8 @@
 #include "system/signals.h"
 #include "system/termination.h"
 
-bool SaveRecordAt(AliasRecord record, RecordNo number, const AliasRecord& shown) {
+bool SaveRecordAt(AliasRecord record, RecordNo number,
+                  const AliasRecord& shown) {
   HoldSignals();
   if (OpenDataFile() != OpenDone) StopCantAccess();
   bool unchanged = RecordStandsAt(number, shown, PlaceSaveRead);

@@ -14,7 +14,7 @@
 constexpr int StringCapacity = 255;
 
 struct ShortString {
-  uint8_t Length;                      // characters in use, 0 to 255
+  uint8_t Length;                       // characters in use, 0 to 255
   unsigned char Chars[StringCapacity];  // the characters, then unused bytes
 };
 

@@ -3,6 +3,8 @@
 
 #include "system/console.h"
 
+// Takes name by value, as FindRecord does, for the same reason.
+// cppcheck-suppress passedByValue
 void CheckDuplicate(ShortString name, AliasRecord& buffer,
                     SearchResult& result) {
   FindRecord(name, buffer, result);
@@ -15,6 +17,7 @@ void CheckDuplicate(ShortString name, AliasRecord& buffer,
   WriteLine("Record NOT added.");
 }
 
+// cppcheck-suppress passedByValue
 void LocateRecord(ShortString name, AliasRecord& buffer, SearchResult& result) {
   FindRecord(name, buffer, result);
   if (!result.Found) WriteLine("*** Entry NOT Found ***");

@@ -15,7 +15,8 @@ bool IsYesOrNo(const ShortString& answer) {
 }  // namespace
 
 bool AnswerIsYes(const ShortString& answer) {
-  return answer.Length > 0 && (answer.Chars[0] == 'Y' || answer.Chars[0] == 'y');
+  return answer.Length > 0 &&
+         (answer.Chars[0] == 'Y' || answer.Chars[0] == 'y');
 }
 
 void ShowRecordAndAsk(ShortString& answer, AliasRecord record,

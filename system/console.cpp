@@ -112,7 +112,8 @@ int FormatDecimal(int64_t value, char* out) {
 
 void WriteNumber(int64_t value) {
   char text[21];
-  WriteBytes(text, static_cast<size_t>(FormatDecimal(value, text)));
+  int length = FormatDecimal(value, text);
+  WriteBytes(text, static_cast<size_t>(length));
 }
 
 int TryFlushConsole() {
@@ -143,7 +144,9 @@ int PeekInputByte() {
   while (input_start == input_end && !input_ended) {
     // Whatever the program has written is seen before it waits for input.
     FlushConsole();
-    if (input_closed) RaiseRuntimeError(ErrorNumberFor(EBADF), PlaceConsoleRead);
+    if (input_closed) {
+      RaiseRuntimeError(ErrorNumberFor(EBADF), PlaceConsoleRead);
+    }
     ++input_reads;
     ssize_t n = read(InputFd, input_buffer, InputCapacity);
     if (n > 0) {

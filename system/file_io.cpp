@@ -54,7 +54,8 @@ OpenOutcome OpenExistingFile(const unsigned char* path, int length, int* fd,
   TerminatePath(path, length, name);
   struct stat info;
   int opened = -1;
-  if (stat(name, &info) != 0) {
+  // Each failing call reports its own errno, so branches look alike.
+  if (stat(name, &info) != 0) {  // NOLINT(bugprone-branch-clone)
     *error_number = ErrorNumberFor(errno);
   } else if (!S_ISREG(info.st_mode)) {
     // Checked before the open, since opening a device can have effects.
@@ -99,8 +100,7 @@ int FileLength(int fd, int64_t* size) {
   return 0;
 }
 
-int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset,
-               size_t* got) {
+int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got) {
   unsigned char* into = static_cast<unsigned char*>(bytes);
   size_t done = 0;
   while (done < count) {

@@ -34,8 +34,7 @@ int FileLength(int fd, int64_t* size);
 
 // Reads up to count bytes at offset; *got receives the number read, which is
 // less than count only at the end of the file.
-int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset,
-               size_t* got);
+int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got);
 
 // Writes all count bytes at offset; storing fewer is a ShortWriteError.
 int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset);

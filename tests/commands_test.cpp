@@ -72,8 +72,8 @@ std::string Show(const std::string& real, const std::string& alias,
 }
 
 std::string Duplicate(const std::string& real, const std::string& alias) {
-  return Lines({"Duplicate Entry! : " + real + ", " + alias,
-                "Record NOT added."});
+  return Lines(
+      {"Duplicate Entry! : " + real + ", " + alias, "Record NOT added."});
 }
 
 const std::string NotFound = Lines({"*** Entry NOT Found ***"});
@@ -90,7 +90,8 @@ std::string Writing(int number) {
 
 // Delete.
 const std::string DeleteHeading = Heading("DELETE A RECORD");
-const std::string DeletePrompt = "Enter Name to Delete (either Real or Alias): ";
+const std::string DeletePrompt =
+    "Enter Name to Delete (either Real or Alias): ";
 const std::string DeleteThis = "Delete this Record? (Y/N): ";
 const std::string DeleteMore = Ask("Delete more Records? (Y/N): ");
 const std::string Deleted = Lines({"Record DELETED."});
@@ -100,8 +101,10 @@ const std::string NotDeleted = Lines({"Record NOT Deleted."});
 const std::string EditHeading = Heading("EDIT A RECORD");
 const std::string EditPrompt = "Enter Name to Edit (either Real or Alias): ";
 const std::string EditThis = "Edit this Record? (Y/N): ";
-const std::string NewReal = "Enter New Real name of User (RETURN for no change): ";
-const std::string NewAlias = "Enter New Alias of User (RETURN for no change)    : ";
+const std::string NewReal =
+    "Enter New Real name of User (RETURN for no change): ";
+const std::string NewAlias =
+    "Enter New Alias of User (RETURN for no change)    : ";
 const std::string SaveThis = "Save New Record? (Y/N): ";
 const std::string Saving = Lines({"", "Saving Changes..."});
 const std::string Unchanged = Lines({"Record Unchanged."});
@@ -119,7 +122,8 @@ const std::string EndOfList = "End of List.  Hit Return to Continue...";
 std::string NumberedLines(int first, int last) {
   std::string lines;
   for (int i = first; i <= last; ++i) {
-    lines += RecordLine(i, "USER" + std::to_string(i), "ALIAS" + std::to_string(i));
+    lines +=
+        RecordLine(i, "USER" + std::to_string(i), "ALIAS" + std::to_string(i));
   }
   return lines;
 }
@@ -135,7 +139,8 @@ void RunCases(const std::vector<DialogueCase>& cases) {
     RunResult run = RunQuillon(dir.path(), {"aliases.dat"}, c.input);
     EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_EQ(run.output, Start(static_cast<long>(c.before.size())) + c.output);
-    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")) == FileBytes(c.after), true)
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")) == FileBytes(c.after),
+              true)
         << "the data file differs from the expected records";
   }
 }
@@ -155,20 +160,17 @@ TEST(AddRecordsTest, Dialogues) {
       {"closing question re-asked, then several passes in one command",
        {smith},
        "1\r\nAnn Lee\r\nal\r\nx\r\n\r\n yes\r\nyes\r\n"  // pass 1, re-asks
-       "\r\ny\r\n"                                         // blank real name
-       "AL\r\ny\r\n"                                       // alias typed as real
-       "Max\r\njohn smith   \r\nY\r\n"                     // real typed as alias
-       "Max\r\n\r\nN\r\nq\r\n",                            // blank alias
+       "\r\ny\r\n"                                       // blank real name
+       "AL\r\ny\r\n"                                     // alias typed as real
+       "Max\r\njohn smith   \r\nY\r\n"                   // real typed as alias
+       "Max\r\n\r\nN\r\nq\r\n",                          // blank alias
        AddHeading + "\r\n" + RealPrompt + AliasPrompt + Writing(2) + AddMore +
-           AddMore + AddMore + AddMore +
-           "\r\n" + RealPrompt + Blank + AddMore +
-           "\r\n" + RealPrompt + Duplicate("ANN LEE", "AL") + AddMore +
-           "\r\n" + RealPrompt + AliasPrompt + Duplicate("JOHN SMITH", "JS") +
-           AddMore +
+           AddMore + AddMore + AddMore + "\r\n" + RealPrompt + Blank + AddMore +
+           "\r\n" + RealPrompt + Duplicate("ANN LEE", "AL") + AddMore + "\r\n" +
+           RealPrompt + AliasPrompt + Duplicate("JOHN SMITH", "JS") + AddMore +
            "\r\n" + RealPrompt + AliasPrompt + Blank + AddMore + Pass(2),
        {smith, MakeRecord("ANN LEE", "AL")}},
-      {"a name carried as alias of record 3 and real name of record 5",
-       five,
+      {"a name carried as alias of record 3 and real name of record 5", five,
        "1\r\nx\r\ny\r\nFRED\r\nx\r\nn\r\nq\r\n",
        AddHeading + "\r\n" + RealPrompt + Duplicate("CARL", "X") + AddMore +
            "\r\n" + RealPrompt + AliasPrompt + Duplicate("CARL", "X") +
@@ -215,20 +217,17 @@ TEST(AddRecordsTest, FullFileRefusesTheAppend) {
 TEST(DeleteRecordsTest, Dialogues) {
   const Records five = Numbered(1, 5);
   RunCases({
-      {"by alias, the later records move down",
-       five,
+      {"by alias, the later records move down", five,
        "2\r\nalias3\r\ny\r\nn\r\nq\r\n",
        DeleteHeading + DeletePrompt + Show("USER3", "ALIAS3", DeleteThis) +
            Deleted + DeleteMore + Pass(4),
        Join(Numbered(1, 2), Numbered(4, 5))},
-      {"by real name with trailing blanks, the last record",
-       five,
+      {"by real name with trailing blanks, the last record", five,
        "2\r\nuser5   \r\nY\r\nn\r\nq\r\n",
        DeleteHeading + DeletePrompt + Show("USER5", "ALIAS5", DeleteThis) +
            Deleted + DeleteMore + Pass(4),
        Numbered(1, 4)},
-      {"confirmation re-asked, then refused",
-       five,
+      {"confirmation re-asked, then refused", five,
        "2\r\nUSER2\r\nx\r\n\r\n yes\r\nno\r\nn\r\nq\r\n",
        DeleteHeading + DeletePrompt + Show("USER2", "ALIAS2", DeleteThis) +
            Show("USER2", "ALIAS2", DeleteThis) +
@@ -236,8 +235,7 @@ TEST(DeleteRecordsTest, Dialogues) {
            Show("USER2", "ALIAS2", DeleteThis) + NotDeleted + DeleteMore +
            Pass(5),
        five},
-      {"blank entry, a miss and re-asked closing questions",
-       five,
+      {"blank entry, a miss and re-asked closing questions", five,
        "2\r\n\r\nq\r\n\r\ny\r\nnobody\r\nY\r\nuser1\r\ny\r\nn\r\nq\r\n",
        DeleteHeading + DeletePrompt + Blank + DeleteMore + DeleteMore +
            DeleteMore + DeletePrompt + NotFound + DeleteMore + DeletePrompt +
@@ -280,7 +278,8 @@ TEST(DeleteRecordsTest, RemovalKeepsTheBytesOfMovedRecords) {
 
 TEST(EditRecordsTest, Dialogues) {
   const AliasRecord kept = MakeRecord("JANE DOE", "JD", 42, 'Y', '#');
-  const Records three = {MakeRecord("ANNA", "A1"), kept, MakeRecord("CARL", "C1")};
+  const Records three = {MakeRecord("ANNA", "A1"), kept,
+                         MakeRecord("CARL", "C1")};
   RunCases({
       {"the alias changed, Sec, Exp and the other bytes kept",
        three,
@@ -289,8 +288,7 @@ TEST(EditRecordsTest, Dialogues) {
            NewReal + NewAlias + Show("JANE DOE", "JANE", SaveThis) + Saving +
            EditMore + Pass(3),
        {three[0], WithAlias(kept, "JANE"), three[2]}},
-      {"own names and the swap refused, RETURN at both prompts",
-       three,
+      {"own names and the swap refused, RETURN at both prompts", three,
        "3\r\njane doe\r\ny\r\njd\r\njane doe\r\nanna\r\n\r\njd\r\nc1\r\n\r\n"
        "n\r\nq\r\n",
        EditHeading + EditPrompt + Show("JANE DOE", "JD", EditThis) + "\r\n" +
@@ -317,8 +315,7 @@ TEST(EditRecordsTest, Dialogues) {
            NewReal + NewAlias + Show("ZED", "ZED", SaveThis) + Saving +
            EditMore + Pass(3),
        {three[0], kept, WithAlias(WithReal(three[2], "ZED"), "ZED")}},
-      {"refused at either question, blank entry and a miss",
-       three,
+      {"refused at either question, blank entry and a miss", three,
        "3\r\nanna\r\nn\r\ny\r\n\r\ny\r\nnone\r\ny\r\nanna\r\nY\r\nnew\r\n\r\n"
        "no\r\nn\r\nq\r\n",
        EditHeading + EditPrompt + Show("ANNA", "A1", EditThis) + Unchanged +
@@ -338,24 +335,23 @@ TEST(EditRecordsTest, Dialogues) {
 }
 
 TEST(ViewRecordsTest, LookupDialogues) {
-  const Records odd = {MakeRecord("anna", "A", 5, 'N'),
-                       MakeRecord("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "LONG", 42, 'Y'),
-                       MakeRecord("", "NONAME", 255, 'x'),
-                       MakeRecord("TWIN", "A", 0, 'N')};
+  const Records odd = {
+      MakeRecord("anna", "A", 5, 'N'),
+      MakeRecord("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "LONG", 42, 'Y'),
+      MakeRecord("", "NONAME", 255, 'x'), MakeRecord("TWIN", "A", 0, 'N')};
   RunCases({
-      {"found by either name, missed, blank, re-asked questions",
-       odd,
+      {"found by either name, missed, blank, re-asked questions", odd,
        "4\r\n\r\nx\r\nN\r\nlong\r\nx\r\n\r\nyes\r\n  a \r\ny\r\nanna\r\ny\r\n"
        "\r\ny\r\n \r\nn\r\nq\r\n",
        ViewHeading + ViewAll + ViewAll + ViewAll + ViewPrompt +
-           Found(RecordLine(2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "LONG", 42, 'Y')) +
+           Found(RecordLine(2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "LONG", 42,
+                            'Y')) +
            ViewMore + ViewMore + ViewMore + ViewPrompt + NotFound + ViewMore +
            ViewPrompt + NotFound + ViewMore + ViewPrompt + Blank + ViewMore +
            ViewPrompt + Found(RecordLine(3, "", "NONAME", 255, 'x')) +
            ViewMore + Pass(4),
        odd},
-      {"the first record carrying the name, with its own number",
-       odd,
+      {"the first record carrying the name, with its own number", odd,
        "4\r\nn\r\na\r\nn\r\nq\r\n",
        ViewHeading + ViewAll + ViewPrompt +
            Found(RecordLine(1, "anna", "A", 5, 'N')) + ViewMore + Pass(4),
@@ -365,33 +361,38 @@ TEST(ViewRecordsTest, LookupDialogues) {
 
 TEST(ViewRecordsTest, RecordNumbersOfFourAndFiveDigits) {
   const Records many = Numbered(1, 10000);
-  RunCases({{"numbers 999, 1000 and 10000",
-             many,
-             "4\r\nn\r\nuser999\r\ny\r\nalias1000\r\ny\r\nuser10000\r\nn\r\nq\r\n",
-             ViewHeading + ViewAll + ViewPrompt +
-                 Found(RecordLine(999, "USER999", "ALIAS999")) + ViewMore +
-                 ViewPrompt + Found(RecordLine(1000, "USER1000", "ALIAS1000")) +
-                 ViewMore + ViewPrompt +
-                 Found(RecordLine(10000, "USER10000", "ALIAS10000")) +
-                 ViewMore + Pass(10000),
-             many}});
+  RunCases(
+      {{"numbers 999, 1000 and 10000", many,
+        "4\r\nn\r\nuser999\r\ny\r\nalias1000\r\ny\r\nuser10000\r\nn\r\nq\r\n",
+        ViewHeading + ViewAll + ViewPrompt +
+            Found(RecordLine(999, "USER999", "ALIAS999")) + ViewMore +
+            ViewPrompt + Found(RecordLine(1000, "USER1000", "ALIAS1000")) +
+            ViewMore + ViewPrompt +
+            Found(RecordLine(10000, "USER10000", "ALIAS10000")) + ViewMore +
+            Pass(10000),
+        many}});
 }
 
 TEST(ViewRecordsTest, RecordLineIsSeventyNineCharacters) {
   // The oracle against the documented example, so that the tables above
   // compare with the right line.
   const std::string line = RecordLine(1, "SAMPLE USER", "SAMPLE");
-  EXPECT_EQ(line, "#1    R: SAMPLE USER                A: SAMPLE                "
-                  "     Sec:0   Exp:N\r\n");
+  EXPECT_EQ(line,
+            "#1    R: SAMPLE USER                A: SAMPLE                "
+            "     Sec:0   Exp:N\r\n");
   EXPECT_EQ(line.size(), 79u + 2u);
 }
 
 TEST(ViewRecordsTest, Listings) {
   const std::string list = "4\r\ny\r\n";
   RunCases({
-      {"an empty file", {}, list + "\r\nq\r\n",
-       ViewHeading + ViewAll + "\r\n" + EndOfList + Pass(0), {}},
-      {"24 records, RETURN at the pager", Numbered(1, 24), list + "\r\n\r\nq\r\n",
+      {"an empty file",
+       {},
+       list + "\r\nq\r\n",
+       ViewHeading + ViewAll + "\r\n" + EndOfList + Pass(0),
+       {}},
+      {"24 records, RETURN at the pager", Numbered(1, 24),
+       list + "\r\n\r\nq\r\n",
        ViewHeading + ViewAll + "\r\n" + NumberedLines(1, 24) + MorePrompt +
            EndOfList + Pass(24),
        Numbered(1, 24)},
@@ -437,8 +438,8 @@ TEST(CommandsTest, EndOfInputEndsEveryReadAtOnce) {
   // and nothing more written.
   const Records thirty = Numbered(1, 30);
   RunCases({
-      {"at the add prompt", thirty, "1\r\n",
-       AddHeading + "\r\n" + RealPrompt, thirty},
+      {"at the add prompt", thirty, "1\r\n", AddHeading + "\r\n" + RealPrompt,
+       thirty},
       {"at the delete confirmation", thirty, "2\r\nuser1\r\n",
        DeleteHeading + DeletePrompt + Show("USER1", "ALIAS1", DeleteThis),
        thirty},
@@ -462,7 +463,8 @@ TEST(CommandsTest, ListingOfAPartialTailEndsWithRuntimeError) {
   TempDir dir;
   const std::string bytes = NumberedFile(2) + std::string(100, 'x');
   WriteWholeFile(dir.File("aliases.dat"), bytes);
-  RunResult run = RunQuillon(dir.path(), {"aliases.dat"}, "4\r\ny\r\n\r\nq\r\n");
+  RunResult run =
+      RunQuillon(dir.path(), {"aliases.dat"}, "4\r\ny\r\n\r\nq\r\n");
   EXPECT_EQ(run.exit_status, 100);
   const std::string tail = ViewHeading + ViewAll + "\r\n" + NumberedLines(1, 2);
   ASSERT_NE(run.output.find(tail), std::string::npos);

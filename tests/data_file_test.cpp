@@ -17,7 +17,8 @@ class DataFileTest : public ::testing::Test {
   std::string path() const { return dir_.File("aliases.dat"); }
 
   // Runs body in a child with DataFileName set to path, or to `name`.
-  RunResult Run(const std::function<void()>& body, const std::string& name = "") {
+  RunResult Run(const std::function<void()>& body,
+                const std::string& name = "") {
     std::string file = name.empty() ? path() : name;
     return RunInChild(
         [&]() {
@@ -52,7 +53,8 @@ TEST_F(DataFileTest, CountIgnoresPartialRecords) {
   const struct {
     size_t bytes;
     std::string count;
-  } cases[] = {{0, "0"}, {513, "0"}, {514, "1"}, {1030, "2"}, {514 * 300, "300"}};
+  } cases[] = {
+      {0, "0"}, {513, "0"}, {514, "1"}, {1030, "2"}, {514 * 300, "300"}};
   for (const auto& c : cases) {
     WriteWholeFile(path(), NumberedFile(300).substr(0, c.bytes));
     RunResult run = Run([]() { CheckDataFile(); });
@@ -65,8 +67,9 @@ TEST_F(DataFileTest, CountIgnoresPartialRecords) {
 TEST_F(DataFileTest, CheckCreatesMissingFile) {
   RunResult run = Run([]() { CheckDataFile(); });
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, path() + " does not exist.  Creating...\r\n"
-                                 "Total number of records: 0\r\n");
+  EXPECT_EQ(run.output, path() +
+                            " does not exist.  Creating...\r\n"
+                            "Total number of records: 0\r\n");
   ASSERT_TRUE(FileExists(path()));
   EXPECT_EQ(ReadWholeFile(path()), "");
 }
@@ -81,10 +84,12 @@ TEST_F(DataFileTest, CheckStopsOnWhatCannotBeOpened) {
   WriteWholeFile(dir_.File("plain"), "x");
   for (const std::string& name :
        {missing_dir, directory, fifo, through_file, std::string("/dev/null")}) {
-    RunResult run = Run([]() {
-      CheckDataFile();
-      WriteText("not stopped");
-    }, name);
+    RunResult run = Run(
+        []() {
+          CheckDataFile();
+          WriteText("not stopped");
+        },
+        name);
     EXPECT_EQ(run.exit_status, 0) << name;
     EXPECT_EQ(run.output, "ERROR:  Can't access " + name + "!\r\n") << name;
   }
@@ -94,19 +99,19 @@ TEST_F(DataFileTest, CheckStopsOnWhatCannotBeOpened) {
 TEST_F(DataFileTest, SearchFindsFirstRecordCarryingName) {
   // Unused bytes differ from the name's ('Z' fill), and take no part.
   WriteWholeFile(path(), FileBytes({
-      MakeRecord("ANNA", "A1", 0, 'N', 'Z'),
-      MakeRecord("BERT", "B1", 0, 'N', 'Z'),
-      MakeRecord("CARL", "SAM", 0, 'N', 'Z'),
-      MakeRecord("DORA", "D1"),
-      MakeRecord("SAM", "S5"),
-      MakeRecord("Mixed", "lower"),
-  }));
+                             MakeRecord("ANNA", "A1", 0, 'N', 'Z'),
+                             MakeRecord("BERT", "B1", 0, 'N', 'Z'),
+                             MakeRecord("CARL", "SAM", 0, 'N', 'Z'),
+                             MakeRecord("DORA", "D1"),
+                             MakeRecord("SAM", "S5"),
+                             MakeRecord("Mixed", "lower"),
+                         }));
   const struct {
     std::string name;
     std::string shown;
   } cases[] = {
       {"ANNA", "found 1 ANNA/A1"},
-      {"SAM", "found 3 CARL/SAM"},      // alias of 3 before real name of 5
+      {"SAM", "found 3 CARL/SAM"},  // alias of 3 before real name of 5
       {"S5", "found 5 SAM/S5"},
       {"Mixed", "found 6 Mixed/lower"},
       {"MIXED", "missing 6 Mixed/lower"},  // case counts; buffer holds the last
@@ -122,14 +127,17 @@ TEST_F(DataFileTest, SearchFindsFirstRecordCarryingName) {
 
 TEST_F(DataFileTest, SearchOfEmptyOrUnopenableFileFindsNothing) {
   WriteWholeFile(path(), "");
-  EXPECT_EQ(Run([]() { ShowSearch("ANY"); }).output, "missing 0 UNTOUCHED/BUFFER");
+  EXPECT_EQ(Run([]() { ShowSearch("ANY"); }).output,
+            "missing 0 UNTOUCHED/BUFFER");
   RunResult missing = Run([]() { ShowSearch("ANY"); }, dir_.File("none.dat"));
   EXPECT_EQ(missing.output, "missing 0 UNTOUCHED/BUFFER");
   EXPECT_FALSE(FileExists(dir_.File("none.dat")));
 }
 
 TEST_F(DataFileTest, SearchReachingPartialRecordIsRuntimeError) {
-  WriteWholeFile(path(), FileBytes({MakeRecord("ANNA", "A"), MakeRecord("BERT", "B")}) + "xy");
+  WriteWholeFile(
+      path(),
+      FileBytes({MakeRecord("ANNA", "A"), MakeRecord("BERT", "B")}) + "xy");
   EXPECT_EQ(Run([]() { ShowSearch("BERT"); }).output, "found 2 BERT/B");
   RunResult run = Run([]() { ShowSearch("NOBODY"); });
   EXPECT_EQ(run.exit_status, 100);
@@ -157,7 +165,8 @@ TEST_F(DataFileTest, AppendWritesAfterLastWholeRecord) {
     std::string after;
   } cases[] = {
       {"", "\r\nWriting User #1...\r\n", Bytes(added)},
-      {NumberedFile(2) + "xy", "\r\nWriting User #3...\r\n", NumberedFile(2) + Bytes(added)},
+      {NumberedFile(2) + "xy", "\r\nWriting User #3...\r\n",
+       NumberedFile(2) + Bytes(added)},
   };
   for (const auto& c : cases) {
     WriteWholeFile(path(), c.before);
@@ -193,9 +202,11 @@ TEST_F(DataFileTest, AppendThatCannotWriteWholeRecordLeavesNoPart) {
     AppendRecord(MakeRecord("NEW", "N1"));
   });
   EXPECT_EQ(run.exit_status, 101);
-  EXPECT_EQ(run.output, "\r\nWriting User #4...\r\nRuntime error 101 at 0004:0003.\r\n");
+  EXPECT_EQ(run.output,
+            "\r\nWriting User #4...\r\nRuntime error 101 at 0004:0003.\r\n");
   EXPECT_EQ(ReadWholeFile(path()).size(), before.size());
-  EXPECT_EQ(ReadWholeFile(path()).substr(0, 3 * 514), before.substr(0, 3 * 514));
+  EXPECT_EQ(ReadWholeFile(path()).substr(0, 3 * 514),
+            before.substr(0, 3 * 514));
 }
 
 TEST_F(DataFileTest, SaveOverwritesOneRecordInPlace) {
@@ -216,11 +227,14 @@ TEST_F(DataFileTest, SaveOverwritesOneRecordInPlace) {
 TEST_F(DataFileTest, SaveAndRemoveStopWhenFileCannotBeOpened) {
   std::string gone = dir_.File("gone.dat");
   for (int which = 0; which < 2; ++which) {
-    RunResult run = Run([which]() {
-      if (which == 0) SaveRecordAt(MakeRecord("A", "B"), 1, MakeRecord("A", "B"));
-      if (which == 1) RemoveRecordAt(1, MakeRecord("A", "B"));
-      WriteText("not stopped");
-    }, gone);
+    RunResult run = Run(
+        [which]() {
+          if (which == 0)
+            SaveRecordAt(MakeRecord("A", "B"), 1, MakeRecord("A", "B"));
+          if (which == 1) RemoveRecordAt(1, MakeRecord("A", "B"));
+          WriteText("not stopped");
+        },
+        gone);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "ERROR:  Can't access " + gone + "!\r\n");
     EXPECT_FALSE(FileExists(gone));
@@ -235,8 +249,8 @@ TEST_F(DataFileTest, RemoveMovesLaterRecordsDown) {
     int removed;
     std::string tail;
   } cases[] = {
-      {5, 2, ""}, {5, 5, ""}, {1, 1, ""}, {5, 1, "xy"}, {300, 1, ""},
-      {300, 129, ""}, {300, 299, "tail"},
+      {5, 2, ""},   {5, 5, ""},     {1, 1, ""},         {5, 1, "xy"},
+      {300, 1, ""}, {300, 129, ""}, {300, 299, "tail"},
   };
   for (const auto& c : cases) {
     const std::string before = NumberedFile(c.count);
@@ -269,9 +283,10 @@ TEST_F(DataFileTest, SaveAndRemoveRefuseWhenTheRecordIsNoLongerTheOneShown) {
     const char* title;
     std::string file;
   } cases[] = {
-      {"another record now at 2",
-       Bytes(MakeRecord("USER1", "ALIAS1")) + Bytes(MakeRecord("USER3", "ALIAS3"))},
-      {"a byte no field shows", Bytes(MakeRecord("USER1", "ALIAS1")) + Bytes(unused_byte)},
+      {"another record now at 2", Bytes(MakeRecord("USER1", "ALIAS1")) +
+                                      Bytes(MakeRecord("USER3", "ALIAS3"))},
+      {"a byte no field shows",
+       Bytes(MakeRecord("USER1", "ALIAS1")) + Bytes(unused_byte)},
       {"Sec changed", Bytes(MakeRecord("USER1", "ALIAS1")) +
                           Bytes(MakeRecord("USER2", "ALIAS2", 1))},
       {"file shortened to one record", NumberedFile(1)},
@@ -288,10 +303,11 @@ TEST_F(DataFileTest, SaveAndRemoveRefuseWhenTheRecordIsNoLongerTheOneShown) {
         if (done) WriteText("done");
       });
       EXPECT_EQ(run.exit_status, 0);
-      EXPECT_EQ(run.output,
-                which == 0
-                    ? "\r\nRecord changed by another program.  Record Unchanged.\r\n"
-                    : "");
+      EXPECT_EQ(
+          run.output,
+          which == 0
+              ? "\r\nRecord changed by another program.  Record Unchanged.\r\n"
+              : "");
       EXPECT_TRUE(ReadWholeFile(path()) == c.file);
     }
   }

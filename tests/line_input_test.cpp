@@ -1,9 +1,10 @@
 // Reading typed lines: line ends, long lines, Ctrl-Z and the end of input.
+#include "dialogue/line_input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dialogue/line_input.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,16 +35,20 @@ TEST(ReadLine, SplitsInputIntoLines) {
       {"abc\r\ndef\r\n", "[abc][def]"},
       {"abc\ndef\n", "[abc][def]"},
       {"abc\rdef\r", "[abc][def]"},
-      {"abc\r\r\ndef", "[abc][][def]"},      // CR, then a CR LF: an empty line
+      {"abc\r\r\ndef", "[abc][][def]"},  // CR, then a CR LF: an empty line
       {"abc\n\ndef", "[abc][][def]"},
       {"\r\n\r\n", "[][]"},
-      {"last", "[last]"},                    // no line end at the end
-      {"\n\r", "[][]"},                      // LF then CR: two line ends
+      {"last", "[last]"},  // no line end at the end
+      {"\n\r", "[][]"},    // LF then CR: two line ends
       {"a\tb\x01\xFF\r\n", "[a\tb\x01\xFF]"},
       {long_line + "\r\nnext\r\n", "[" + long_line.substr(0, 255) + "][next]"},
       {std::string(255, 'b') + "\r\n", "[" + std::string(255, 'b') + "]"},
-      {"abc\x1A" "def\r\n", "[abc]"},        // Ctrl-Z is never taken
-      {"\x1A" "abc\r\n", ""},
+      {"abc\x1A"
+       "def\r\n",
+       "[abc]"},  // Ctrl-Z is never taken
+      {"\x1A"
+       "abc\r\n",
+       ""},
       {"", ""},
   };
   for (const LineCase& c : cases) {

@@ -1,9 +1,10 @@
 // Name normalisation and ReadName.
+#include "dialogue/names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dialogue/names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,14 +31,17 @@ TEST(NormaliseName, UpperCasesThenTrimsThenCuts) {
       {"smith", "SMITH"},
       {"  smith  ", "  SMITH"},
       {"o'Brien-Smith 3rd", "O'BRIEN-SMITH 3RD"},
-      {"abc\t", "ABC\t"},                 // a tab is no blank
-      {"\xE4\xFF" "a", "\xE4\xFF" "A"},   // bytes past 127 stay as they are
+      {"abc\t", "ABC\t"},  // a tab is no blank
+      {"\xE4\xFF"
+       "a",
+       "\xE4\xFF"
+       "A"},  // bytes past 127 stay as they are
       {"   ", ""},
       {"abcdefghijklmnopqrstuvwxyzabcd", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
       {"abc" + std::string(30, ' '), "ABC"},
       // Trailing blanks go before the cut, so the 25th character may be one.
       {std::string(24, 'x') + " yz", std::string(24, 'X') + " "},
-      {"`az{@", "`AZ{@"},                 // only a to z change
+      {"`az{@", "`AZ{@"},  // only a to z change
   };
   for (const NormaliseCase& c : cases) {
     ShortString name = Make(c.typed);
@@ -57,7 +61,8 @@ struct ReadNameCase {
 
 TEST(ReadName, BlankEntriesAndNames) {
   const ReadNameCase cases[] = {
-      {"\r\n", "Blank Entry.  Aborting.", "P: Blank Entry.  Aborting.\r\n", "OLD", true},
+      {"\r\n", "Blank Entry.  Aborting.", "P: Blank Entry.  Aborting.\r\n",
+       "OLD", true},
       {"\r\n", "", "P: ", "OLD", true},
       {"   \r\n", "Blank Entry.  Aborting.", "P: ", "", false},
       {"  smith  \r\n", "Blank Entry.  Aborting.", "P: ", "  SMITH", false},
@@ -74,8 +79,7 @@ TEST(ReadName, BlankEntriesAndNames) {
         },
         c.input);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output,
-              c.output + (c.blank ? "|blank|" : "|name|") + c.name)
+    EXPECT_EQ(run.output, c.output + (c.blank ? "|blank|" : "|name|") + c.name)
         << "input: " << c.input;
   }
 }

@@ -20,7 +20,8 @@ const std::string DeleteThis = "Delete this Record? (Y/N): ";
 const std::string SaveThis = "Save New Record? (Y/N): ";
 
 std::string Record(int i) {
-  return Bytes(MakeRecord("USER" + std::to_string(i), "ALIAS" + std::to_string(i)));
+  return Bytes(
+      MakeRecord("USER" + std::to_string(i), "ALIAS" + std::to_string(i)));
 }
 
 std::string Show(const std::string& real, const std::string& alias,
@@ -59,13 +60,14 @@ TEST(ChangedUnderFeetTest, DeleteRefusesWhenTheRecordShownIsGone) {
     RunResult run = session.Finish();
     const long count = static_cast<long>(change.file_after.size() / 514);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output,
-              Start(3) + Lines({"", "", "", "DELETE A RECORD"}) +
-                  "Enter Name to Delete (either Real or Alias): " +
-                  Show("USER2", "ALIAS2", DeleteThis) +
-                  Lines({"Record changed by another program.  Record NOT Deleted.",
-                         ""}) +
-                  "Delete more Records? (Y/N): " + Pass(count));
+    EXPECT_EQ(
+        run.output,
+        Start(3) + Lines({"", "", "", "DELETE A RECORD"}) +
+            "Enter Name to Delete (either Real or Alias): " +
+            Show("USER2", "ALIAS2", DeleteThis) +
+            Lines({"Record changed by another program.  Record NOT Deleted.",
+                   ""}) +
+            "Delete more Records? (Y/N): " + Pass(count));
     EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == change.file_after);
   }
 }
@@ -83,16 +85,17 @@ TEST(ChangedUnderFeetTest, EditRefusesWhenTheRecordShownIsGone) {
     RunResult run = session.Finish();
     const long count = static_cast<long>(change.file_after.size() / 514);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output,
-              Start(3) + Lines({"", "", "", "EDIT A RECORD"}) +
-                  "Enter Name to Edit (either Real or Alias): " +
-                  Show("USER2", "ALIAS2", "Edit this Record? (Y/N): ") + "\r\n" +
-                  "Enter New Real name of User (RETURN for no change): " +
-                  "Enter New Alias of User (RETURN for no change)    : " +
-                  Show("NEW", "ALIAS2", SaveThis) +
-                  Lines({"", "Record changed by another program.  Record Unchanged.",
-                         ""}) +
-                  "Edit more Records? (Y/N): " + Pass(count));
+    EXPECT_EQ(
+        run.output,
+        Start(3) + Lines({"", "", "", "EDIT A RECORD"}) +
+            "Enter Name to Edit (either Real or Alias): " +
+            Show("USER2", "ALIAS2", "Edit this Record? (Y/N): ") + "\r\n" +
+            "Enter New Real name of User (RETURN for no change): " +
+            "Enter New Alias of User (RETURN for no change)    : " +
+            Show("NEW", "ALIAS2", SaveThis) +
+            Lines({"", "Record changed by another program.  Record Unchanged.",
+                   ""}) +
+            "Edit more Records? (Y/N): " + Pass(count));
     EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == change.file_after);
   }
 }
@@ -114,19 +117,19 @@ TEST(ChangedUnderFeetTest, FileDeletedBetweenPassesIsCreatedAgain) {
   EXPECT_EQ(run.exit_status, 0);
   const std::string real = "Enter Real name of User: ";
   const std::string alias = "Enter Alias of User    : ";
-  EXPECT_EQ(run.output,
-            Start(2) + Lines({"", "", "", "ADD A RECORD", ""}) + real +
-                Lines({"Duplicate Entry! : USER1, ALIAS1", "Record NOT added."}) +
-                add_more + "\r\n" + real + alias +
-                Lines({"", "Writing User #1..."}) + add_more + Pass(1) +
-                Lines({"", "", "", "VIEW RECORD(S)", ""}) +
-                "View all Records? (Y/N): " +
-                "Enter Name to View (either Real or Alias): " +
-                Lines({"Blank Entry.  Aborting.", ""}) +
-                "View more Records? (Y/N): " +
-                Lines({"", "", "", "aliases.dat does not exist.  Creating...",
-                       "Total number of records: 0"}) +
-                Menu());
+  EXPECT_EQ(
+      run.output,
+      Start(2) + Lines({"", "", "", "ADD A RECORD", ""}) + real +
+          Lines({"Duplicate Entry! : USER1, ALIAS1", "Record NOT added."}) +
+          add_more + "\r\n" + real + alias + Lines({"", "Writing User #1..."}) +
+          add_more + Pass(1) + Lines({"", "", "", "VIEW RECORD(S)", ""}) +
+          "View all Records? (Y/N): " +
+          "Enter Name to View (either Real or Alias): " +
+          Lines({"Blank Entry.  Aborting.", ""}) +
+          "View more Records? (Y/N): " +
+          Lines({"", "", "", "aliases.dat does not exist.  Creating...",
+                 "Total number of records: 0"}) +
+          Menu());
   EXPECT_EQ(ReadWholeFile(path), "");
 }
 
@@ -146,10 +149,12 @@ TEST(FaultTest, FailuresEndWithRuntimeErrorAndLeaveTheFile) {
   } cases[] = {
       {"disk full on the append", three, 3, "1\r\nnew\r\nnew\r\ny\r\n",
        3 * 514 + 100,
-       add + Lines({"", "Writing User #4...", "Runtime error 101 at 0004:0003."}),
+       add +
+           Lines({"", "Writing User #4...", "Runtime error 101 at 0004:0003."}),
        101},
       {"disk full on the first record", "", 0, "1\r\nnew\r\nnew\r\ny\r\n", 513,
-       add + Lines({"", "Writing User #1...", "Runtime error 101 at 0004:0003."}),
+       add +
+           Lines({"", "Writing User #1...", "Runtime error 101 at 0004:0003."}),
        101},
       {"a search reaching a partial record", partial, 2, "2\r\nnobody\r\ny\r\n",
        -1,
@@ -254,7 +259,8 @@ TEST(SignalTest, BreakAndTerminationWaitForTheRemovalToFinish) {
         EXPECT_FALSE(reported);
         ++landed[static_cast<int>(Landing::kBefore)];
       } else {
-        ++landed[static_cast<int>(reported ? Landing::kAfter : Landing::kDuring)];
+        ++landed[static_cast<int>(reported ? Landing::kAfter
+                                           : Landing::kDuring)];
       }
     }
     std::printf("%s: %d before the removal, %d during it, %d after it\n",
@@ -275,18 +281,22 @@ TEST(SignalTest, BreakAndTerminationWaitForTheRemovalToFinish) {
   const std::string& old = BigFile();
   // Slots moved: slot j holds old record j+1.
   size_t k = 0;
-  while (k + 1 < n && file.compare(k * 514, 514, old, (k + 1) * 514, 514) == 0) ++k;
+  while (k + 1 < n && file.compare(k * 514, 514, old, (k + 1) * 514, 514) == 0)
+    ++k;
   // Slot k may be a mix: a moved prefix and an unmoved suffix.
   size_t split = 0;
-  while (split < 514 && k + 1 < n && file[k * 514 + split] == old[(k + 1) * 514 + split]) {
+  while (split < 514 && k + 1 < n &&
+         file[k * 514 + split] == old[(k + 1) * 514 + split]) {
     ++split;
   }
-  if (file.compare(k * 514 + split, 514 - split, old, k * 514 + split, 514 - split) != 0) {
+  if (file.compare(k * 514 + split, 514 - split, old, k * 514 + split,
+                   514 - split) != 0) {
     return ::testing::AssertionFailure() << "slot " << k << " is no mix";
   }
   if (file.compare((k + 1) * 514, std::string::npos, old, (k + 1) * 514,
                    std::string::npos) != 0) {
-    return ::testing::AssertionFailure() << "records after slot " << k << " changed";
+    return ::testing::AssertionFailure()
+           << "records after slot " << k << " changed";
   }
   return ::testing::AssertionSuccess();
 }
@@ -316,7 +326,8 @@ TEST(SignalTest, KillCheckerRejectsALostRecord) {
   // The checker itself must see a loss: moves stopped after slot 50, whose
   // record USER52 is missing, with USER53 in its place.
   std::string file = BigFile();
-  for (int slot = 0; slot < 50; ++slot) file.replace(slot * 514, 514, Record(slot + 2));
+  for (int slot = 0; slot < 50; ++slot)
+    file.replace(slot * 514, 514, Record(slot + 2));
   file.replace(50 * 514, 514, Record(53));
   EXPECT_FALSE(SurvivesKill(file));
   std::string mixed = BigFile();

@@ -25,8 +25,8 @@ class ShellTest : public ::testing::Test {
 };
 
 TEST_F(ShellTest, NoArgumentWritesSyntaxLine) {
-  for (const auto& args : {std::vector<std::string>{},
-                           std::vector<std::string>{" \t ", ""}}) {
+  for (const auto& args :
+       {std::vector<std::string>{}, std::vector<std::string>{" \t ", ""}}) {
     RunResult run = Run("q\r\n", args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, Banner() + Syntax);
@@ -38,8 +38,10 @@ TEST_F(ShellTest, MissingFileIsCreated) {
   RunResult run = Run("q\r\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output,
-            Banner() + Lines({"", "", "", "aliases.dat does not exist.  Creating...",
-                              "Total number of records: 0"}) + Menu());
+            Banner() +
+                Lines({"", "", "", "aliases.dat does not exist.  Creating...",
+                       "Total number of records: 0"}) +
+                Menu());
   ASSERT_TRUE(FileExists(DataFile()));
   EXPECT_EQ(ReadWholeFile(DataFile()), "");
 }
@@ -52,8 +54,9 @@ TEST_F(ShellTest, UnreachablePathsStopWithCantAccess) {
         std::string("fifo"), std::string("/dev/null")}) {
     RunResult run = Run("q\r\n", {path});
     EXPECT_EQ(run.exit_status, 0) << path;
-    EXPECT_EQ(run.output, Banner() + Lines({"", "", "",
-                                            "ERROR:  Can't access " + path + "!"}))
+    EXPECT_EQ(
+        run.output,
+        Banner() + Lines({"", "", "", "ERROR:  Can't access " + path + "!"}))
         << path;
   }
   EXPECT_FALSE(FileExists(dir_.File("nowhere")));
@@ -66,16 +69,18 @@ TEST_F(ShellTest, ReadOnlyFileStopsWithCantAccess) {
   options.as_nobody = true;
   RunResult run = Run("q\r\n", {"aliases.dat"}, options);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output,
-            Banner() + Lines({"", "", "", "ERROR:  Can't access aliases.dat!"}));
+  EXPECT_EQ(
+      run.output,
+      Banner() + Lines({"", "", "", "ERROR:  Can't access aliases.dat!"}));
   EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(2));
 }
 
 TEST_F(ShellTest, ArgumentsAreSplitAtBlanksAndControlBytes) {
   WriteWholeFile(DataFile(), NumberedFile(3));
-  for (const auto& args : {std::vector<std::string>{"aliases.dat", "extra"},
-                           std::vector<std::string>{"  \taliases.dat\t "},
-                           std::vector<std::string>{"", "aliases.dat\x01more"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"aliases.dat", "extra"},
+        std::vector<std::string>{"  \taliases.dat\t "},
+        std::vector<std::string>{"", "aliases.dat\x01more"}}) {
     RunResult run = Run("q\r\n", args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, Start(3));
@@ -111,9 +116,10 @@ TEST_F(ShellTest, MenuAnswersDispatchOnFirstCharacter) {
 
 TEST_F(ShellTest, EndOfInputOrCtrlZEndsProgramQuietly) {
   WriteWholeFile(DataFile(), NumberedFile(2));
-  for (const std::string& input :
-       {std::string(""), std::string("\x1A"), std::string("\x1A" "q\r\n"),
-        std::string("x\r\n")}) {
+  for (const std::string& input : {std::string(""), std::string("\x1A"),
+                                   std::string("\x1A"
+                                               "q\r\n"),
+                                   std::string("x\r\n")}) {
     RunResult run = Run(input);
     EXPECT_EQ(run.exit_status, 0);
     std::string expected = Start(2) + (input == "x\r\n" ? Menu() : "");
@@ -127,11 +133,11 @@ TEST_F(ShellTest, LowerQuitEndsAfterCountOfEveryPass) {
   WriteWholeFile(DataFile(), NumberedFile(2));
   RunResult run = Run("4\nn\nnobody\nn\nq\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output,
-            Start(2) + Lines({"", "", "", "VIEW RECORD(S)", ""}) +
-                "View all Records? (Y/N): Enter Name to View (either Real or Alias): " +
-                Lines({"*** Entry NOT Found ***", ""}) + "View more Records? (Y/N): " +
-                Pass(2));
+  EXPECT_EQ(run.output, Start(2) + Lines({"", "", "", "VIEW RECORD(S)", ""}) +
+                            "View all Records? (Y/N): Enter Name to View "
+                            "(either Real or Alias): " +
+                            Lines({"*** Entry NOT Found ***", ""}) +
+                            "View more Records? (Y/N): " + Pass(2));
 }
 
 TEST_F(ShellTest, ClosedOrFailingOutputIsRuntimeError) {

@@ -35,7 +35,7 @@ constexpr int GrowthRepeats = 20;
 std::string folder;
 
 struct Sample {
-  double ms = 0;      // wall-clock time from start to end
+  double ms = 0;  // wall-clock time from start to end
   long peak_kib = 0;
 };
 
@@ -45,19 +45,24 @@ struct Sample {
 }
 
 // Runs args with standard input from input_path and output to /dev/null.
-Sample Run(const std::vector<std::string>& args, const std::string& input_path) {
+Sample Run(const std::vector<std::string>& args,
+           const std::string& input_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY,
+                                   0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) !=
+      0) {
     Fail("cannot start " + args[0]);
   }
   int status = 0;
@@ -77,7 +82,8 @@ Sample Run(const std::vector<std::string>& args, const std::string& input_path) 
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+  if (file == nullptr ||
+      fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
       fclose(file) != 0) {
     Fail("cannot write " + path);
   }
@@ -123,7 +129,8 @@ struct Scenario {
   std::vector<std::string> subject;
   std::string input;
   std::vector<std::string> floor;
-  bool fresh_copy = false;  // the run changes the file: start each from the master
+  // The run changes the file: each starts from a copy of the master.
+  bool fresh_copy = false;
   std::string master;
   std::string work;
   std::vector<double> subject_ms;
@@ -211,36 +218,43 @@ int main(int argc, char** argv) {
     const std::string list_in = folder + "/list" + tag + ".in";
     WriteFile(list_in, list);
     std::string list_many;
-    for (int i = 0; i < GrowthRepeats; ++i) list_many += list.substr(0, list.size() - 3);
+    for (int i = 0; i < GrowthRepeats; ++i)
+      list_many += list.substr(0, list.size() - 3);
     const std::string list_many_in = folder + "/list_many" + tag + ".in";
     WriteFile(list_many_in, list_many + "q\r\n");
     if (records != 8000) {
-      growth.push_back(MakeScenario("search that misses", "", records, {quillon, master},
-                                    folder + "/miss_many.in", {}, false, master, work));
+      growth.push_back(MakeScenario("search that misses", "", records,
+                                    {quillon, master}, folder + "/miss_many.in",
+                                    {}, false, master, work));
     }
     if (records == 1000 || records == 32767) {
-      growth.push_back(MakeScenario("full listing", "", records, {quillon, master},
-                                    list_many_in, {}, false, master, work));
-      growth.push_back(MakeScenario("addition of one user", "", records, {quillon, work},
-                                    folder + "/add_many.in", {}, true, master, work));
-      growth.push_back(MakeScenario("removal of record 1", "", records, {quillon, work},
-                                    folder + "/remove_many.in", {}, true, master, work));
+      growth.push_back(MakeScenario("full listing", "", records,
+                                    {quillon, master}, list_many_in, {}, false,
+                                    master, work));
+      growth.push_back(MakeScenario("addition of one user", "", records,
+                                    {quillon, work}, folder + "/add_many.in",
+                                    {}, true, master, work));
+      growth.push_back(MakeScenario("removal of record 1", "", records,
+                                    {quillon, work}, folder + "/remove_many.in",
+                                    {}, true, master, work));
     }
     scenarios.push_back(MakeScenario("search that misses", "cat FILE", records,
-                         {quillon, master}, folder + "/miss.in", {cat, master},
-                         false, master, work));
+                                     {quillon, master}, folder + "/miss.in",
+                                     {cat, master}, false, master, work));
     if (records == 0) continue;
-    scenarios.push_back(MakeScenario("full listing", "cat FILE", records, {quillon, master},
-                         list_in, {cat, master}, false, master, work));
-    scenarios.push_back(MakeScenario("addition of one user", "cat FILE FILE", records,
-                         {quillon, work}, folder + "/add.in", {cat, work, work},
-                         true, master, work));
-    scenarios.push_back(MakeScenario("removal of record 1", "tail copy", records,
-                         {quillon, work}, folder + "/remove.in",
-                         {tail_copy, work}, true, master, work));
+    scenarios.push_back(MakeScenario("full listing", "cat FILE", records,
+                                     {quillon, master}, list_in, {cat, master},
+                                     false, master, work));
+    scenarios.push_back(MakeScenario(
+        "addition of one user", "cat FILE FILE", records, {quillon, work},
+        folder + "/add.in", {cat, work, work}, true, master, work));
+    scenarios.push_back(MakeScenario(
+        "removal of record 1", "tail copy", records, {quillon, work},
+        folder + "/remove.in", {tail_copy, work}, true, master, work));
   }
-  Scenario startup = MakeScenario("start-up to the syntax line", "/bin/true", 0, {quillon},
-                      "/dev/null", {"/bin/true"}, false, "", "");
+  Scenario startup =
+      MakeScenario("start-up to the syntax line", "/bin/true", 0, {quillon},
+                   "/dev/null", {"/bin/true"}, false, "", "");
 
   for (int run = 0; run <= TimedRuns; ++run) {
     const bool timed = run > 0;  // the first round warms the caches
@@ -249,7 +263,9 @@ int main(int argc, char** argv) {
     for (Scenario& s : growth) RunScenario(s, timed);
   }
 
-  printf("| records | scenario | quillon ms | floor | floor ms | ratio | peak KiB |\n");
+  printf(
+      "| records | scenario | quillon ms | floor | floor ms | ratio |"
+      " peak KiB |\n");
   printf("|---:|---|---:|---|---:|---:|---:|\n");
   auto row = [](const Scenario& s) {
     double subject = Median(s.subject_ms);
@@ -264,10 +280,12 @@ int main(int argc, char** argv) {
   // Growth from 1,000 to 32,767 records, from sessions that repeat each
   // operation, less the same number of misses on an empty file: the cost
   // that does not grow with the file (start-up, dialogue, opening it).
-  printf("\nGrowth from 1,000 to 32,767 records (32.8 times the records), "
-         "%d operations per session, less %d misses on an empty file:\n",
-         GrowthRepeats, GrowthRepeats);
-  printf("| scenario | ms at 1,000 | ms at 32,767 | growth |\n|---|---:|---:|---:|\n");
+  printf(
+      "\nGrowth from 1,000 to 32,767 records (32.8 times the records), "
+      "%d operations per session, less %d misses on an empty file:\n",
+      GrowthRepeats, GrowthRepeats);
+  printf("| scenario | ms at 1,000 | ms at 32,767 | growth |\n");
+  printf("|---|---:|---:|---:|\n");
   const double base = Median(growth[0].subject_ms);
   for (const Scenario& big : growth) {
     if (big.records != 32767) continue;
@@ -275,8 +293,9 @@ int main(int argc, char** argv) {
       if (small.records != 1000 || small.name != big.name) continue;
       const double grown = Median(big.subject_ms) - base;
       const double start = Median(small.subject_ms) - base;
-      printf("| %s | %.2f | %.2f | %.1f |\n", big.name.c_str(), Median(small.subject_ms),
-             Median(big.subject_ms), grown / std::max(start, 0.001));
+      printf("| %s | %.2f | %.2f | %.1f |\n", big.name.c_str(),
+             Median(small.subject_ms), Median(big.subject_ms),
+             grown / std::max(start, 0.001));
     }
   }
   printf("(%d misses on an empty file: %.2f ms)\n", GrowthRepeats, base);

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   for (off_t from = record; from < info.st_size;) {
     ssize_t got = pread(fd, block, sizeof(block), from);
     if (got <= 0) return 1;
-    if (pwrite(fd, block, static_cast<size_t>(got), from - record) != got) return 1;
+    if (pwrite(fd, block, static_cast<size_t>(got), from - record) != got)
+      return 1;
     from += got;
   }
   if (ftruncate(fd, info.st_size - record) != 0 || close(fd) != 0) return 1;

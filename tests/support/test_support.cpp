@@ -26,8 +26,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" +
-                        path_ + "'";
+  std::string command =
+      "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
   if (system(command.c_str()) != 0) {
     // Nothing more can be done about a folder that will not go.
   }
@@ -60,8 +60,8 @@ std::string NumberedFile(int count) {
   std::string bytes;
   bytes.reserve(static_cast<size_t>(count) * sizeof(AliasRecord));
   for (int i = 1; i <= count; ++i) {
-    bytes += Bytes(MakeRecord("USER" + std::to_string(i),
-                              "ALIAS" + std::to_string(i)));
+    bytes += Bytes(
+        MakeRecord("USER" + std::to_string(i), "ALIAS" + std::to_string(i)));
   }
   return bytes;
 }
@@ -97,7 +97,8 @@ struct Child {
 Child StartChild(const std::function<void()>& body, const RunOptions& options) {
   int in_pipe[2];
   int out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe");
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0)
+    throw std::runtime_error("pipe");
   Child child;
   child.pid = fork();
   if (child.pid < 0) throw std::runtime_error("fork");
@@ -106,7 +107,8 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
     if (options.stdout_path.empty()) {
       dup2(out_pipe[1], 1);
     } else {
-      int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      int fd =
+          open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       dup2(fd, 1);
       close(fd);
     }
@@ -120,6 +122,8 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.as_nobody) {
+      // The child is single-threaded, so the plain lookup is safe.
+      // cppcheck-suppress getpwnamCalled
       passwd* nobody = getpwnam("nobody");
       if (nobody == nullptr || setgid(nobody->pw_gid) != 0 ||
           setuid(nobody->pw_uid) != 0) {
@@ -158,7 +162,8 @@ void Exchange(Child& child, const std::string& input, bool close_input,
       throw std::runtime_error("child did not answer in 30 s");
     }
     if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(child.to_child, input.data() + sent, input.size() - sent);
+      ssize_t n =
+          write(child.to_child, input.data() + sent, input.size() - sent);
       if (n > 0) sent += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = input.size();  // it stopped reading
       if (sent == input.size() && close_input) {
@@ -198,7 +203,8 @@ std::function<void()> ExecQuillon(const std::string& dir,
     if (chdir(dir.c_str()) != 0) _exit(122);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(QUILLON_BINARY));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(QUILLON_BINARY, argv.data());
     _exit(123);

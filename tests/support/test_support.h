@@ -52,11 +52,11 @@ struct RunResult {
 
 // Settings for a run of the program.
 struct RunOptions {
-  bool close_stdin = false;      // start with descriptor 0 closed
-  bool close_stdout = false;     // start with descriptor 1 closed
-  std::string stdout_path;       // send standard output to this file instead
-  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, when not -1
-  bool as_nobody = false;        // drop root rights first
+  bool close_stdin = false;   // start with descriptor 0 closed
+  bool close_stdout = false;  // start with descriptor 1 closed
+  std::string stdout_path;    // send standard output to this file instead
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not -1
+  bool as_nobody = false;     // drop root rights first
 };
 
 // Runs body in a forked child with input on its standard input; the child

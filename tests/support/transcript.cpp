@@ -7,8 +7,9 @@ std::string Lines(const std::vector<std::string>& texts) {
 }
 
 std::string Banner() {
-  return Lines({"Quillon v1.1 \xFE (c) 2026 The Quillon authors \xFE MIT License",
-                "Veltrane Alias File Editor.", ""});
+  return Lines(
+      {"Quillon v1.1 \xFE (c) 2026 The Quillon authors \xFE MIT License",
+       "Veltrane Alias File Editor.", ""});
 }
 
 std::string Menu() {
@@ -20,7 +21,8 @@ std::string Menu() {
 }
 
 std::string Pass(long count) {
-  return Lines({"", "", "", "Total number of records: " + std::to_string(count)}) +
+  return Lines({"", "", "",
+                "Total number of records: " + std::to_string(count)}) +
          Menu();
 }
 
@@ -29,7 +31,8 @@ std::string Start(long count) { return Banner() + Pass(count); }
 namespace {
 
 std::string Field(const std::string& text, size_t width) {
-  return text.size() > width ? text : text + std::string(width + 1 - text.size(), ' ');
+  return text.size() > width ? text
+                             : text + std::string(width + 1 - text.size(), ' ');
 }
 
 }  // namespace
