@@ -51,20 +51,77 @@ void AppendBlanks(size_t fill) {
   line_length += fill;
 }
 
+// "00" to "99", so that a number is converted two digits at a time: the
+// listing converts two numbers per line, and this halves the divisions.
+const char DigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+// Writes the decimal digits of value so that the last one is just before
+// end; returns how many there are.
+size_t PutDigits(uint32_t value, unsigned char* end) {
+  unsigned char* first = end;
+  while (value >= 100) {
+    const char* pair = DigitPairs + 2 * (value % 100);
+    value /= 100;
+    *--first = static_cast<unsigned char>(pair[1]);
+    *--first = static_cast<unsigned char>(pair[0]);
+  }
+  if (value >= 10) {
+    const char* pair = DigitPairs + 2 * value;
+    *--first = static_cast<unsigned char>(pair[1]);
+    *--first = static_cast<unsigned char>(pair[0]);
+  } else {
+    *--first = static_cast<unsigned char>('0' + value);
+  }
+  return static_cast<size_t>(end - first);
+}
+
+size_t DigitCount(uint32_t value) {
+  size_t count = 1;
+  for (; value >= 10; value /= 10) ++count;
+  return count;
+}
+
 // Pads the decimal digits of value like PadRight pads a text.
 void PadNumber(uint32_t value, int width) {
-  unsigned char digits[CopyBlock];
-  unsigned char* first = digits + 10;
-  do {
-    *--first = static_cast<unsigned char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  size_t count = static_cast<size_t>(digits + 10 - first);
-  memcpy(line + line_length, first, 10);
+  size_t count = DigitCount(value);
+  PutDigits(value, line + line_length + count);
   line_length += count;
   if (count <= static_cast<size_t>(width)) {
     AppendBlanks(static_cast<size_t>(width) - count + 1);
   }
+}
+
+// With names of up to 25 characters, the common case, everything after the
+// number has fixed columns: it is this tail with the values laid over its
+// blanks, which costs a fraction of building it piece by piece.
+constexpr char BlankTail[] =
+    " R:                            A:                            "
+    "Sec:    Exp: \r\n";
+constexpr size_t BlankTailLength = sizeof(BlankTail) - 1;
+constexpr size_t RealNameColumn = 4;
+constexpr size_t AliasColumn = 34;
+constexpr size_t SecColumn = 65;
+constexpr size_t ExpColumn = 73;
+constexpr int CommonNameWidth = 25;
+constexpr size_t NumberWidth = 4;  // up to 3 digits and a blank, or 4 digits
+
+void LayOverBlankTail(const AliasRecord& record, RecordNo number) {
+  const uint32_t value = static_cast<uint32_t>(number);
+  const size_t digits = DigitCount(value);
+  line[0] = '#';
+  memcpy(line + 1, Blanks, NumberWidth);
+  PutDigits(value, line + 1 + digits);
+  unsigned char* tail =
+      line + 1 + (digits > NumberWidth ? digits : NumberWidth);
+  memcpy(tail, BlankTail, BlankTailLength);
+  memcpy(tail + RealNameColumn, record.RealName.Chars, record.RealName.Length);
+  memcpy(tail + AliasColumn, record.Alias.Chars, record.Alias.Length);
+  PutDigits(record.Sec, tail + SecColumn + DigitCount(record.Sec));
+  tail[ExpColumn] = record.Exp;
+  line_length = static_cast<size_t>(tail - line) + BlankTailLength;
 }
 
 }  // namespace
@@ -81,6 +138,12 @@ void PadRight(const ShortString& text, int width) {
 void WriteRecordLine(const AliasRecord& record, RecordNo number) {
   line = ReserveOutput(LineCapacity + CopyBlock);
   line_length = 0;
+  if (record.RealName.Length <= CommonNameWidth &&
+      record.Alias.Length <= CommonNameWidth) {
+    LayOverBlankTail(record, number);
+    CommitOutput(line_length);
+    return;
+  }
   AppendLabel("#");
   PadNumber(static_cast<uint32_t>(number), 3);
   AppendLabel(" R: ");
