@@ -40,7 +40,8 @@ FUZZ_SOURCES = $(filter tests/fuzz/%.cpp,$(SOURCES))
 TIDY_SOURCES = $(filter-out $(FUZZ_SOURCES),$(filter %.cpp,$(SOURCES)))
 
 # Layout check, clang-tidy over the compile commands of the normal and the
-# fuzz configuration, and cppcheck; any finding fails.
+# fuzz configuration, cppcheck, and the manual page rendered without a
+# warning; any finding fails.
 lint: $(BUILD_DIR)/CMakeCache.txt $(FUZZ_DIR)/CMakeCache.txt
 	clang-format --dry-run -Werror $(SOURCES)
 	echo $(TIDY_SOURCES) | xargs -n 2 -P $(JOBS) \
@@ -51,6 +52,10 @@ lint: $(BUILD_DIR)/CMakeCache.txt $(FUZZ_DIR)/CMakeCache.txt
 	  --inline-suppr --std=c++17 --quiet --library=posix \
 	  --library=googletest --suppress=missingIncludeSystem -I . \
 	  -i tests/fuzz/corpus commands datafile dialogue shell system tests
+	@echo "checking doc/quillon.1"
+	@out=$$(groff -man -t -ww -z doc/quillon.1 2>&1; \
+	  MANWIDTH=80 man -l doc/quillon.1 2>&1 >/dev/null); \
+	  if [ -n "$$out" ]; then echo "$$out"; exit 1; fi
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

@@ -47,19 +47,33 @@ std::vector<ForeignChange> ChangesToRecordTwo() {
   };
 }
 
+// Drives the editor on three records with input up to question, lets
+// another program leave the file as change says, answers Y and ends the
+// session. The editor must end normally and leave the file as that program
+// made it.
+RunResult AnswerYesAfter(const ForeignChange& change, const std::string& input,
+                         const std::string& question) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(3));
+  Session session(dir.path(), {"aliases.dat"});
+  session.Send(input);
+  EXPECT_TRUE(session.WaitForTail(question));
+  WriteWholeFile(dir.File("aliases.dat"), change.file_after);
+  session.Send("y\r\nn\r\nq\r\n");
+  RunResult run = session.Finish();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == change.file_after);
+  return run;
+}
+
+long RecordsIn(const ForeignChange& change) {
+  return static_cast<long>(change.file_after.size() / 514);
+}
+
 TEST(ChangedUnderFeetTest, DeleteRefusesWhenTheRecordShownIsGone) {
   for (const ForeignChange& change : ChangesToRecordTwo()) {
     SCOPED_TRACE(change.title);
-    TempDir dir;
-    WriteWholeFile(dir.File("aliases.dat"), NumberedFile(3));
-    Session session(dir.path(), {"aliases.dat"});
-    session.Send("2\r\nalias2\r\n");
-    ASSERT_TRUE(session.WaitForTail(DeleteThis));
-    WriteWholeFile(dir.File("aliases.dat"), change.file_after);
-    session.Send("y\r\nn\r\nq\r\n");
-    RunResult run = session.Finish();
-    const long count = static_cast<long>(change.file_after.size() / 514);
-    EXPECT_EQ(run.exit_status, 0);
+    RunResult run = AnswerYesAfter(change, "2\r\nalias2\r\n", DeleteThis);
     EXPECT_EQ(
         run.output,
         Start(3) + Lines({"", "", "", "DELETE A RECORD"}) +
@@ -67,24 +81,15 @@ TEST(ChangedUnderFeetTest, DeleteRefusesWhenTheRecordShownIsGone) {
             Show("USER2", "ALIAS2", DeleteThis) +
             Lines({"Record changed by another program.  Record NOT Deleted.",
                    ""}) +
-            "Delete more Records? (Y/N): " + Pass(count));
-    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == change.file_after);
+            "Delete more Records? (Y/N): " + Pass(RecordsIn(change)));
   }
 }
 
 TEST(ChangedUnderFeetTest, EditRefusesWhenTheRecordShownIsGone) {
   for (const ForeignChange& change : ChangesToRecordTwo()) {
     SCOPED_TRACE(change.title);
-    TempDir dir;
-    WriteWholeFile(dir.File("aliases.dat"), NumberedFile(3));
-    Session session(dir.path(), {"aliases.dat"});
-    session.Send("3\r\nuser2\r\ny\r\nnew\r\n\r\n");
-    ASSERT_TRUE(session.WaitForTail(SaveThis));
-    WriteWholeFile(dir.File("aliases.dat"), change.file_after);
-    session.Send("y\r\nn\r\nq\r\n");
-    RunResult run = session.Finish();
-    const long count = static_cast<long>(change.file_after.size() / 514);
-    EXPECT_EQ(run.exit_status, 0);
+    RunResult run =
+        AnswerYesAfter(change, "3\r\nuser2\r\ny\r\nnew\r\n\r\n", SaveThis);
     EXPECT_EQ(
         run.output,
         Start(3) + Lines({"", "", "", "EDIT A RECORD"}) +
@@ -95,8 +100,7 @@ TEST(ChangedUnderFeetTest, EditRefusesWhenTheRecordShownIsGone) {
             Show("NEW", "ALIAS2", SaveThis) +
             Lines({"", "Record changed by another program.  Record Unchanged.",
                    ""}) +
-            "Edit more Records? (Y/N): " + Pass(count));
-    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == change.file_after);
+            "Edit more Records? (Y/N): " + Pass(RecordsIn(change)));
   }
 }
 
