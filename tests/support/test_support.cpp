@@ -86,6 +86,11 @@ bool FileExists(const std::string& path) {
 
 namespace {
 
+// In a child, the program's binary opened before the child gave up root, or
+// -1: a child run as nobody starts the program through it.
+int quillon_fd = -1;
+
+
 struct Child {
   pid_t pid = -1;
   int to_child = -1;    // its standard input, or -1
@@ -122,6 +127,9 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.as_nobody) {
+      // Opened while still root: the build folder may lie below one that
+      // nobody cannot enter, such as a private temporary folder.
+      quillon_fd = open(QUILLON_BINARY, O_RDONLY | O_CLOEXEC);
       // The child is single-threaded, so the plain lookup is safe.
       // cppcheck-suppress getpwnamCalled
       passwd* nobody = getpwnam("nobody");
@@ -206,7 +214,11 @@ std::function<void()> ExecQuillon(const std::string& dir,
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(QUILLON_BINARY, argv.data());
+    if (quillon_fd >= 0) {
+      fexecve(quillon_fd, argv.data(), environ);
+    } else {
+      execv(QUILLON_BINARY, argv.data());
+    }
     _exit(123);
   };
 }
