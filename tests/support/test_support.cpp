@@ -90,7 +90,6 @@ namespace {
 // -1: a child run as nobody starts the program through it.
 int quillon_fd = -1;
 
-
 struct Child {
   pid_t pid = -1;
   int to_child = -1;    // its standard input, or -1
