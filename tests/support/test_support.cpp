@@ -125,7 +125,7 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
                       static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.as_nobody) {
+    if (options.as_nobody && geteuid() == 0) {
       // Opened while still root: the build folder may lie below one that
       // nobody cannot enter, such as a private temporary folder.
       quillon_fd = open(QUILLON_BINARY, O_RDONLY | O_CLOEXEC);

@@ -56,7 +56,7 @@ struct RunOptions {
   bool close_stdout = false;  // start with descriptor 1 closed
   std::string stdout_path;    // send standard output to this file instead
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not -1
-  bool as_nobody = false;     // drop root rights first
+  bool as_nobody = false;     // when run as root, become nobody first
 };
 
 // Runs body in a forked child with input on its standard input; the child
