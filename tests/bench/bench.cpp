@@ -29,7 +29,7 @@ constexpr int TimedRuns = 15;
 constexpr int RecordSize = 514;
 // Operations per session in the growth measurement: enough that what grows
 // with the file outweighs the jitter of starting a process at 1,000 records.
-constexpr int GrowthRepeats = 20;
+constexpr int GrowthRepeats = 50;
 
 // The folder that holds the data files and the input scripts.
 std::string folder;
@@ -180,6 +180,7 @@ void RunScenario(Scenario& s, bool timed) {
 int main(int argc, char** argv) {
   const std::string quillon = argc > 1 ? argv[1] : QUILLON_BINARY;
   const std::string tail_copy = argc > 2 ? argv[2] : TAIL_COPY_BINARY;
+  const std::string read_file = argc > 3 ? argv[3] : READ_FILE_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -222,21 +223,28 @@ int main(int argc, char** argv) {
       list_many += list.substr(0, list.size() - 3);
     const std::string list_many_in = folder + "/list_many" + tag + ".in";
     WriteFile(list_many_in, list_many + "q\r\n");
+    // The floors of the growth sessions do the same reading and moving as
+    // many times in one process.
+    const std::string repeats = std::to_string(GrowthRepeats);
+    const std::vector<std::string> read_master = {read_file, master, repeats};
+    const std::vector<std::string> read_work_twice = {
+        read_file, work, std::to_string(2 * GrowthRepeats)};
     if (records != 8000) {
-      growth.push_back(MakeScenario("search that misses", "", records,
+      growth.push_back(MakeScenario("search that misses", "read", records,
                                     {quillon, master}, folder + "/miss_many.in",
-                                    {}, false, master, work));
+                                    read_master, false, master, work));
     }
     if (records == 1000 || records == 32767) {
-      growth.push_back(MakeScenario("full listing", "", records,
-                                    {quillon, master}, list_many_in, {}, false,
-                                    master, work));
-      growth.push_back(MakeScenario("addition of one user", "", records,
-                                    {quillon, work}, folder + "/add_many.in",
-                                    {}, true, master, work));
-      growth.push_back(MakeScenario("removal of record 1", "", records,
+      growth.push_back(MakeScenario("full listing", "read", records,
+                                    {quillon, master}, list_many_in,
+                                    read_master, false, master, work));
+      growth.push_back(MakeScenario(
+          "addition of one user", "read twice", records, {quillon, work},
+          folder + "/add_many.in", read_work_twice, true, master, work));
+      growth.push_back(MakeScenario("removal of record 1", "tail copy", records,
                                     {quillon, work}, folder + "/remove_many.in",
-                                    {}, true, master, work));
+                                    {tail_copy, work, repeats}, true, master,
+                                    work));
     }
     scenarios.push_back(MakeScenario("search that misses", "cat FILE", records,
                                      {quillon, master}, folder + "/miss.in",
@@ -278,27 +286,40 @@ int main(int argc, char** argv) {
   for (const Scenario& s : scenarios) row(s);
 
   // Growth from 1,000 to 32,767 records, from sessions that repeat each
-  // operation, less the same number of misses on an empty file: the cost
-  // that does not grow with the file (start-up, dialogue, opening it).
+  // operation, less the same session on an empty file: the cost that does
+  // not grow with the file (start-up, dialogue, opening it). The floor's
+  // growth, measured the same way, shows what the machine itself gives:
+  // a file that fits in the processor's caches is copied faster per byte.
   printf(
       "\nGrowth from 1,000 to 32,767 records (32.8 times the records), "
       "%d operations per session, less %d misses on an empty file:\n",
       GrowthRepeats, GrowthRepeats);
-  printf("| scenario | ms at 1,000 | ms at 32,767 | growth |\n");
-  printf("|---|---:|---:|---:|\n");
+  printf(
+      "| scenario | ms at 1,000 | ms at 32,767 | growth | floor | floor ms at"
+      " 1,000 | floor ms at 32,767 | floor growth |\n");
+  printf("|---|---:|---:|---:|---|---:|---:|---:|\n");
   const double base = Median(growth[0].subject_ms);
+  const double floor_base = Median(growth[0].floor_ms);
+  auto growth_of = [](double small, double big, double zero) {
+    return (big - zero) / std::max(small - zero, 0.001);
+  };
   for (const Scenario& big : growth) {
     if (big.records != 32767) continue;
     for (const Scenario& small : growth) {
       if (small.records != 1000 || small.name != big.name) continue;
-      const double grown = Median(big.subject_ms) - base;
-      const double start = Median(small.subject_ms) - base;
-      printf("| %s | %.2f | %.2f | %.1f |\n", big.name.c_str(),
-             Median(small.subject_ms), Median(big.subject_ms),
-             grown / std::max(start, 0.001));
+      const double subject_small = Median(small.subject_ms);
+      const double subject_big = Median(big.subject_ms);
+      const double floor_small = Median(small.floor_ms);
+      const double floor_big = Median(big.floor_ms);
+      printf("| %s | %.2f | %.2f | %.1f | %s | %.2f | %.2f | %.1f |\n",
+             big.name.c_str(), subject_small, subject_big,
+             growth_of(subject_small, subject_big, base),
+             big.floor_name.c_str(), floor_small, floor_big,
+             growth_of(floor_small, floor_big, floor_base));
     }
   }
-  printf("(%d misses on an empty file: %.2f ms)\n", GrowthRepeats, base);
+  printf("(%d misses on an empty file: %.2f ms; its floor: %.2f ms)\n",
+         GrowthRepeats, base, floor_base);
   long peak_empty = scenarios[0].peak_kib;
   long peak_full = 0;
   for (const Scenario& s : scenarios) {

@@ -1,29 +1,43 @@
 // The floor of a removal: the plain copy of a file's tail one record down,
 // in 64 KiB blocks from the front, then the cut. What any removal of the
-// first record must at least do.
+// first record must at least do. An optional count repeats it, as a session
+// that removes the first record that many times.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: tail_copy FILE\n");
-    return 2;
-  }
+namespace {
+
+// Moves the tail of path one record down and cuts the last record off.
+bool RemoveFirstRecord(const char* path) {
   const off_t record = 514;
   static char block[64 * 1024];
-  int fd = open(argv[1], O_RDWR);
+  int fd = open(path, O_RDWR);
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) return 1;
+  if (fd < 0 || fstat(fd, &info) != 0) return false;
   for (off_t from = record; from < info.st_size;) {
     ssize_t got = pread(fd, block, sizeof(block), from);
-    if (got <= 0) return 1;
+    if (got <= 0) return false;
     if (pwrite(fd, block, static_cast<size_t>(got), from - record) != got)
-      return 1;
+      return false;
     from += got;
   }
-  if (ftruncate(fd, info.st_size - record) != 0 || close(fd) != 0) return 1;
+  return ftruncate(fd, info.st_size - record) == 0 && close(fd) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    fprintf(stderr, "usage: tail_copy FILE [TIMES]\n");
+    return 2;
+  }
+  const int times = argc == 3 ? atoi(argv[2]) : 1;
+  for (int i = 0; i < times; ++i) {
+    if (!RemoveFirstRecord(argv[1])) return 1;
+  }
   return 0;
 }
