@@ -1,10 +1,14 @@
 // Add: one user per pass, both names checked against every record first.
+#include <errno.h>
+
 #include "commands/commands.h"
-#include "datafile/alias_record.h"
+#include "datafile/data_file.h"
+#include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
 #include "system/console.h"
+#include "system/error_places.h"
 
 namespace {
 
@@ -23,6 +27,32 @@ bool TakeNewName(ShortString& field, const char* prompt) {
   return !SearchState.Found;
 }
 
+// Appends record and says what became of it. The append checks the names
+// once more under its lock, since another copy may have added one of them
+// after the dialogue's checks.
+void WriteNewRecord(const AliasRecord& record) {
+  RecordNo number = 0;
+  AliasRecord duplicate;
+  FileOutcome outcome = AppendRecord(record, number, duplicate);
+  // The file could not be opened, so the append tried to create it, and
+  // the creation failed because something is there.
+  if (outcome.Kind == OutcomeCannotOpen) {
+    outcome = FileOutcome{OutcomeIoFailed, EEXIST, PlaceAppendCreate, false,
+                          false};
+  }
+  WriteLineEnd();
+  if (outcome.Kind == OutcomeDuplicate) {
+    WriteDuplicateReport(duplicate);
+  } else if (outcome.Kind == OutcomeFull) {
+    WriteLine("File full.  Record NOT added.");
+  } else if (outcome.Began) {
+    WriteText("Writing User #");
+    WriteNumber(number);
+    WriteLine("...");
+  }
+  StopOnFailure(outcome);
+}
+
 }  // namespace
 
 void AddRecords() {
@@ -37,7 +67,7 @@ void AddRecords() {
         TakeNewName(WorkRecord.Alias, "Enter Alias of User    : ")) {
       WorkRecord.Sec = 0;
       WorkRecord.Exp = 'N';
-      AppendRecord(WorkRecord);
+      WriteNewRecord(WorkRecord);
     }
   } while (AskYesNo(answer, "Add more Users? (Y/N): "));
 }

@@ -1,6 +1,7 @@
 // Delete: one user per pass, found by either name and removed on Y.
 #include "commands/commands.h"
-#include "datafile/alias_record.h"
+#include "datafile/data_file.h"
+#include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
@@ -23,10 +24,12 @@ void DeleteRecords() {
     if (!SearchState.Found) continue;
     ShowRecordAndAsk(answer, found, "Delete this Record? (Y/N): ");
     if (AnswerIsYes(answer)) {
-      if (RemoveRecordAt(SearchState.RecordNumber, found)) {
-        WriteLine("Record DELETED.");
-      } else {
+      FileOutcome outcome = RemoveRecordAt(SearchState.RecordNumber, found);
+      StopOnFailure(outcome);
+      if (outcome.Kind == OutcomeChanged) {
         WriteLine("Record changed by another program.  Record NOT Deleted.");
+      } else {
+        WriteLine("Record DELETED.");
       }
     } else {
       WriteLine("Record NOT Deleted.");

@@ -2,7 +2,8 @@
 // against every record, the one being edited included, and the record is
 // written back in its place, with Sec and Exp as found.
 #include "commands/commands.h"
-#include "datafile/alias_record.h"
+#include "datafile/data_file.h"
+#include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
@@ -30,6 +31,27 @@ void TakeChangedName(ShortString& field, const char* prompt) {
   }
 }
 
+// Writes changed over record number and says what became of it. The save
+// checks under its lock that the record is still the one shown and that no
+// other record has taken a new name since the dialogue's checks.
+void SaveChanges(const AliasRecord& changed, RecordNo number,
+                 const AliasRecord& as_found) {
+  AliasRecord duplicate;
+  FileOutcome outcome = SaveRecordAt(changed, number, as_found, duplicate);
+  if (outcome.Kind == OutcomeCannotOpen) StopCantAccess();
+  if (!outcome.Began) StopOnFailure(outcome);
+  WriteLineEnd();
+  if (outcome.Kind == OutcomeChanged) {
+    WriteLine("Record changed by another program.  Record Unchanged.");
+  } else if (outcome.Kind == OutcomeDuplicate) {
+    WriteDuplicateReport(duplicate);
+    WriteLine("Record Unchanged.");
+  } else {
+    WriteLine("Saving Changes...");
+    StopOnFailure(outcome);
+  }
+}
+
 // Takes the new names for the record at number and saves them on Y.
 void EnterNewNames(AliasRecord as_found, AliasRecord changed, RecordNo number) {
   WriteLineEnd();
@@ -45,7 +67,7 @@ void EnterNewNames(AliasRecord as_found, AliasRecord changed, RecordNo number) {
   ShortString answer;
   ShowRecordAndAsk(answer, changed, "Save New Record? (Y/N): ");
   if (AnswerIsYes(answer)) {
-    SaveRecordAt(changed, number, as_found);
+    SaveChanges(changed, number, as_found);
   } else {
     WriteLine("Record Unchanged.");
   }

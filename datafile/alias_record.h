@@ -1,10 +1,6 @@
-// The alias data file: a headerless sequence of 514-byte records, each a
-// user's real name and alias with two small fields, and the five operations
-// through which the program alone reaches it.
-//
-// Every operation opens the file by DataFileName, does its work and closes
-// it again; nothing is held open or cached between operations, so each one
-// sees the file as it is on disk at that moment.
+// The alias data file's record: a headerless file of 514-byte records, each
+// a user's real name and alias with two small fields. The operations on the
+// file are in data_file.h.
 #ifndef QUILLON_DATAFILE_ALIAS_RECORD_H_
 #define QUILLON_DATAFILE_ALIAS_RECORD_H_
 
@@ -57,30 +53,5 @@ extern SearchResult SearchState;
 // The record that Add builds and that Edit starts from; program-wide as the
 // one record buffer the commands fill.
 extern AliasRecord WorkRecord;
-
-// Opens the file, creating it when it is missing, and writes the count line;
-// ends the program with the "Can't access" stop when it cannot be opened.
-void CheckDataFile();
-
-// Searches the file in order for the first record whose real name or alias
-// equals name. The buffer receives the records read: after a successful
-// search, the record found. A file that cannot be opened holds nothing.
-void FindRecord(ShortString name, AliasRecord& buffer, SearchResult& result);
-
-// Writes record after the last whole record of the file, creating the file
-// when it cannot be opened; refuses when the file is full.
-void AppendRecord(AliasRecord record);
-
-// Writes record over record number, provided that the record now at that
-// number is still, byte for byte, the one the operator was shown; otherwise
-// another program has changed the file since the lookup, nothing is written
-// and the refusal is reported. Returns whether the record was written.
-bool SaveRecordAt(AliasRecord record, RecordNo number,
-                  const AliasRecord& shown);
-
-// Removes record number, moving every later record down one place, provided
-// that the record at that number is still the one shown. Returns whether it
-// was removed; writes nothing either way.
-bool RemoveRecordAt(RecordNo number, const AliasRecord& shown);
 
 #endif  // QUILLON_DATAFILE_ALIAS_RECORD_H_

@@ -1,35 +1,69 @@
-// The append of a new record after the last whole record of the file. The
-// write is all or nothing: when the disk is full or a size limit stops it,
-// the file is cut back to its length before the append, so no partial record
-// is ever left behind.
-#include "datafile/alias_record.h"
+// The append of a new record after the last whole record of the file, all
+// or nothing: under the exclusive lock the names are looked for once more
+// (another copy may have added them since the dialogue's checks), and when
+// the write or its sync fails, the file is cut back to what it was, with
+// any bytes after the last whole record as they were, so no partial record
+// and no unsynced record is ever left behind.
+#include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
-#include "system/console.h"
 #include "system/error_places.h"
 #include "system/signals.h"
-#include "system/termination.h"
 
-void AppendRecord(AliasRecord record) {
+namespace {
+
+// The bytes after the last whole record, put back by a failed append.
+FileTail tail;
+
+// Puts the file back as it was before the append, then returns the
+// failure that made it necessary.
+FileOutcome TakeBack(FileOutcome failure) {
+  if (PutBackTail(tail)) SyncDataFile(PlaceAppendSync);
+  return failure;
+}
+
+FileOutcome AppendLocked(const AliasRecord& record, RecordNo& number,
+                         AliasRecord& duplicate) {
+  int64_t length = 0;
+  FileOutcome outcome = DataFileLength(length, PlaceAppendSize);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  const ShortString names[2] = {record.RealName, record.Alias};
+  const NameScan scan = {names, 2, 0, false, PlaceAppendScan, 0};
+  SearchResult carrier;
+  outcome = ScanForNames(scan, duplicate, carrier);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  if (carrier.Found) return RefusedOutcome(OutcomeDuplicate);
+  const int64_t count = length / RecordSize;
+  if (count >= MaxRecordCount) return RefusedOutcome(OutcomeFull);
+  outcome = ReadTail(length, tail, PlaceAppendTailRead);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  number = static_cast<RecordNo>(count + 1);
+  outcome = WriteDataFile(&record, RecordSize, count * RecordSize,
+                          PlaceAppendWrite);
+  if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceAppendSync);
+  if (outcome.Kind != OutcomeDone) outcome = TakeBack(outcome);
+  outcome.Began = true;
+  return outcome;
+}
+
+}  // namespace
+
+FileOutcome AppendRecord(AliasRecord record, RecordNo& number,
+                         AliasRecord& duplicate) {
+  number = 0;
+  FileOutcome outcome = OpenDataFile(
+      CreateIfUnopened, nullptr,
+      {PlaceAppendOpen, PlaceAppendCreate, PlaceAppendFolderSync});
+  if (outcome.Kind != OutcomeDone) return outcome;
+  outcome = LockDataFile(true, PlaceAppendLock);
+  if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
   HoldSignals();
-  if (OpenDataFile() != OpenDone) {
-    CheckIo(CreateNewFile(DataFileName.Chars, DataFileName.Length, &DataFile),
-            PlaceAppendCreate);
-  }
-  int64_t length = DataFileLength(PlaceAppendSize);
-  int64_t count = length / RecordSize;
-  WriteLineEnd();
-  if (count >= MaxRecordCount) {
-    WriteLine("File full.  Record NOT added.");
+  outcome = AppendLocked(record, number, duplicate);
+  if (outcome.Kind == OutcomeDone) {
+    outcome = CloseDataFile(PlaceAppendClose);
+    outcome.Began = true;
   } else {
-    WriteText("Writing User #");
-    WriteNumber(count + 1);
-    WriteLine("...");
-    int status = WriteFileAt(DataFile, &record, RecordSize, count * RecordSize);
-    if (status != 0) {
-      CheckIo(CutFile(DataFile, length), PlaceAppendCutBack);
-      RaiseRuntimeError(status, PlaceAppendWrite);
-    }
+    AbandonDataFile(outcome);
   }
-  CloseDataFile(PlaceAppendClose);
   ReleaseSignals();
+  return outcome;
 }

@@ -1,11 +1,12 @@
-// Opening, stopping at, sizing and closing the data file, and the
-// program-wide state of the data file.
+// The steps the data file operations share, and the program-wide state of
+// the data file.
 #include "datafile/data_file_access.h"
+
+#include <errno.h>
 
 #include <cstring>
 
-#include "system/console.h"
-#include "system/termination.h"
+#include "system/file_io.h"
 
 ShortString DataFileName;
 int DataFile = -1;
@@ -13,38 +14,190 @@ SearchResult SearchState = {false, 0};
 AliasRecord WorkRecord;
 AliasRecord RecordBlock[BlockRecords];
 
-OpenOutcome OpenDataFile(int* error_number) {
-  int reason = 0;
-  OpenOutcome outcome = OpenExistingFile(
-      DataFileName.Chars, DataFileName.Length, &DataFile, &reason);
-  if (error_number != nullptr) *error_number = reason;
+namespace {
+
+// DataFileName as the system takes a path: its bytes and a NUL.
+const char* DataFilePath() {
+  static char path[StringCapacity + 1];
+  memcpy(path, DataFileName.Chars, DataFileName.Length);
+  path[DataFileName.Length] = '\0';
+  return path;
+}
+
+FileOutcome Checked(int error, uint32_t place) {
+  return error == 0 ? DoneOutcome() : IoOutcome(error, place);
+}
+
+FileOutcome CannotOpen(int error, bool missing, uint32_t place) {
+  return FileOutcome{OutcomeCannotOpen, error, place, missing, false};
+}
+
+}  // namespace
+
+FileOutcome OpenDataFile(CreateMode mode, bool* created,
+                         const OpenPlaces& places) {
+  if (created != nullptr) *created = false;
+  const char* path = DataFilePath();
+  bool missing = false;
+  int error = OpenExistingFile(path, &DataFile, &missing);
+  if (error == 0) return DoneOutcome();
+  DataFile = -1;
+  if (IsDeviceError(error)) return IoOutcome(error, places.Open);
+  if (mode == CreateNever || (mode == CreateIfMissing && !missing)) {
+    return CannotOpen(error, missing, places.Open);
+  }
+  if (created != nullptr) *created = true;
+  int creation = CreateNewFile(path, &DataFile);
+  if (creation == EEXIST) {
+    error = OpenExistingFile(path, &DataFile, &missing);
+    if (error == 0) {
+      if (created != nullptr) *created = false;
+      return DoneOutcome();
+    }
+    DataFile = -1;
+    return IoOutcome(IsDeviceError(error) ? error : EEXIST, places.Create);
+  }
+  if (creation != 0) {
+    DataFile = -1;
+    return IoOutcome(creation, places.Create);
+  }
+  return AbandonIfFailed(Checked(SyncFolderOf(path), places.FolderSync));
+}
+
+FileOutcome LockDataFile(bool exclusive, uint32_t place) {
+  return Checked(LockFile(DataFile, exclusive), place);
+}
+
+FileOutcome UnlockDataFile(uint32_t place) {
+  return Checked(UnlockFile(DataFile), place);
+}
+
+FileOutcome DataFileLength(int64_t& length, uint32_t place) {
+  length = 0;
+  return Checked(FileLength(DataFile, &length), place);
+}
+
+FileOutcome ReadDataFile(void* into, size_t bytes, int64_t offset, size_t& got,
+                         uint32_t place) {
+  return Checked(ReadFileAt(DataFile, into, bytes, offset, &got), place);
+}
+
+FileOutcome ReadWhole(void* into, size_t bytes, int64_t offset,
+                      uint32_t read_place, uint32_t partial_place) {
+  size_t got = 0;
+  FileOutcome outcome = ReadDataFile(into, bytes, offset, got, read_place);
+  if (outcome.Kind == OutcomeDone && got < bytes) {
+    outcome = FileOutcome{OutcomePartial, 0, partial_place, false, false};
+  }
   return outcome;
 }
 
-void StopCantAccess() {
-  WriteText("ERROR:  Can't access ");
-  WriteString(DataFileName);
-  WriteLine("!");
-  EndProgram(0);
+FileOutcome WriteDataFile(const void* bytes, size_t count, int64_t offset,
+                          uint32_t place) {
+  return Checked(WriteFileAt(DataFile, bytes, count, offset), place);
 }
 
-int64_t DataFileLength(uint32_t place) {
-  int64_t length = 0;
-  CheckIo(FileLength(DataFile, &length), place);
-  return length;
+FileOutcome CutDataFile(int64_t length, uint32_t place) {
+  return Checked(CutFile(DataFile, length), place);
 }
 
-bool RecordStandsAt(RecordNo number, const AliasRecord& shown, uint32_t place) {
-  if (number < 1) return false;
-  size_t got = 0;
-  CheckIo(ReadFileAt(DataFile, &RecordBlock[0], RecordSize,
-                     static_cast<int64_t>(number - 1) * RecordSize, &got),
-          place);
-  return got == RecordSize && memcmp(&RecordBlock[0], &shown, RecordSize) == 0;
+FileOutcome SyncDataFile(uint32_t place) {
+  return Checked(SyncFile(DataFile), place);
 }
 
-void CloseDataFile(uint32_t place) {
-  int status = CloseFile(DataFile);
+FileOutcome CloseDataFile(uint32_t place) {
+  int error = CloseFile(DataFile);
   DataFile = -1;
-  CheckIo(status, place);
+  return Checked(error, place);
+}
+
+FileOutcome AbandonDataFile(FileOutcome outcome) {
+  if (DataFile >= 0) {
+    CloseFile(DataFile);
+    DataFile = -1;
+  }
+  return outcome;
+}
+
+FileOutcome AbandonIfFailed(FileOutcome outcome) {
+  return outcome.Kind == OutcomeDone ? outcome : AbandonDataFile(outcome);
+}
+
+FileOutcome RecordStandsAt(RecordNo number, const AliasRecord& shown,
+                           bool& stands, uint32_t place) {
+  stands = false;
+  if (number < 1) return DoneOutcome();
+  size_t got = 0;
+  FileOutcome outcome =
+      ReadDataFile(&RecordBlock[0], RecordSize,
+                   static_cast<int64_t>(number - 1) * RecordSize, got, place);
+  stands = outcome.Kind == OutcomeDone && got == RecordSize &&
+           memcmp(&RecordBlock[0], &shown, RecordSize) == 0;
+  return outcome;
+}
+
+namespace {
+
+bool CarriesName(const AliasRecord& record, const NameScan& scan) {
+  for (int i = 0; i < scan.NameCount; ++i) {
+    if (StringsEqual(record.RealName, scan.Names[i]) ||
+        StringsEqual(record.Alias, scan.Names[i])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+FileOutcome ScanForNames(const NameScan& scan, AliasRecord& buffer,
+                         SearchResult& result) {
+  result.Found = false;
+  result.RecordNumber = 0;
+  int64_t offset = 0;
+  for (;;) {
+    size_t got = 0;
+    FileOutcome outcome =
+        ReadDataFile(RecordBlock, sizeof(RecordBlock), offset, got,
+                     scan.ReadPlace);
+    if (outcome.Kind != OutcomeDone) return outcome;
+    int whole = static_cast<int>(got / sizeof(AliasRecord));
+    for (int i = 0; i < whole; ++i) {
+      ++result.RecordNumber;
+      const AliasRecord& record = RecordBlock[i];
+      if (result.RecordNumber != scan.Skip && CarriesName(record, scan)) {
+        result.Found = true;
+        buffer = record;
+        return DoneOutcome();
+      }
+    }
+    if (whole > 0) buffer = RecordBlock[whole - 1];
+    if (got % sizeof(AliasRecord) != 0) {
+      // Every whole record before it has been compared first.
+      if (!scan.PartialIsError) return DoneOutcome();
+      return FileOutcome{OutcomePartial, 0, scan.PartialPlace, false, false};
+    }
+    if (got < sizeof(RecordBlock)) return DoneOutcome();
+    offset += static_cast<int64_t>(got);
+  }
+}
+
+FileOutcome ReadTail(int64_t length, FileTail& tail, uint32_t place) {
+  tail.Offset = length / RecordSize * RecordSize;
+  tail.Length = static_cast<size_t>(length - tail.Offset);
+  if (tail.Length == 0) return DoneOutcome();
+  size_t got = 0;
+  FileOutcome outcome =
+      ReadDataFile(tail.Bytes, tail.Length, tail.Offset, got, place);
+  tail.Length = got;
+  return outcome;
+}
+
+bool PutBackTail(const FileTail& tail) {
+  if (tail.Length > 0 &&
+      WriteFileAt(DataFile, tail.Bytes, tail.Length, tail.Offset) != 0) {
+    return false;
+  }
+  return CutFile(DataFile, tail.Offset + static_cast<int64_t>(tail.Length)) ==
+         0;
 }

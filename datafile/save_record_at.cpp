@@ -1,28 +1,67 @@
 // The overwrite of one record in its place. The file is closed between the
-// lookup and this overwrite, so another program may have changed it: the
-// record is written only over the very record the operator was shown.
-#include "datafile/alias_record.h"
+// lookup and this overwrite, so another copy or program may have changed it:
+// under the exclusive lock the record is written only over the very record
+// the operator was shown, and only when no other record has taken one of
+// its new names since. A write or sync that fails is undone by writing the
+// record as shown back, so the record is never left half new.
+#include <cstring>
+
+#include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
-#include "system/console.h"
 #include "system/error_places.h"
 #include "system/signals.h"
-#include "system/termination.h"
 
-bool SaveRecordAt(AliasRecord record, RecordNo number,
-                  const AliasRecord& shown) {
-  HoldSignals();
-  if (OpenDataFile() != OpenDone) StopCantAccess();
-  bool unchanged = RecordStandsAt(number, shown, PlaceSaveRead);
-  WriteLineEnd();
-  if (unchanged) {
-    WriteLine("Saving Changes...");
-    CheckIo(WriteFileAt(DataFile, &record, RecordSize,
-                        static_cast<int64_t>(number - 1) * RecordSize),
-            PlaceSaveWrite);
-  } else {
-    WriteLine("Record changed by another program.  Record Unchanged.");
+namespace {
+
+FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
+                       const AliasRecord& shown, AliasRecord& duplicate) {
+  bool stands = false;
+  FileOutcome outcome = RecordStandsAt(number, shown, stands, PlaceSaveRead);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  if (!stands) return RefusedOutcome(OutcomeChanged);
+  // Only the names the record does not carry yet can belong to another.
+  ShortString names[2];
+  int count = 0;
+  if (!StringsEqual(record.RealName, shown.RealName)) {
+    names[count++] = record.RealName;
   }
-  CloseDataFile(PlaceSaveClose);
+  if (!StringsEqual(record.Alias, shown.Alias)) names[count++] = record.Alias;
+  if (count > 0) {
+    const NameScan scan = {names, count, number, false, PlaceSaveScan, 0};
+    SearchResult carrier;
+    outcome = ScanForNames(scan, duplicate, carrier);
+    if (outcome.Kind != OutcomeDone) return outcome;
+    if (carrier.Found) return RefusedOutcome(OutcomeDuplicate);
+  }
+  const int64_t offset = static_cast<int64_t>(number - 1) * RecordSize;
+  outcome = WriteDataFile(&record, RecordSize, offset, PlaceSaveWrite);
+  if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceSaveSync);
+  if (outcome.Kind != OutcomeDone &&
+      WriteDataFile(&shown, RecordSize, offset, PlaceSaveWrite).Kind ==
+          OutcomeDone) {
+    SyncDataFile(PlaceSaveSync);
+  }
+  outcome.Began = true;
+  return outcome;
+}
+
+}  // namespace
+
+FileOutcome SaveRecordAt(AliasRecord record, RecordNo number,
+                         const AliasRecord& shown, AliasRecord& duplicate) {
+  FileOutcome outcome =
+      OpenDataFile(CreateNever, nullptr, {PlaceSaveOpen, 0, 0});
+  if (outcome.Kind != OutcomeDone) return outcome;
+  outcome = LockDataFile(true, PlaceSaveLock);
+  if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
+  HoldSignals();
+  outcome = SaveLocked(record, number, shown, duplicate);
+  if (outcome.Kind == OutcomeDone) {
+    outcome = CloseDataFile(PlaceSaveClose);
+    outcome.Began = true;
+  } else {
+    AbandonDataFile(outcome);
+  }
   ReleaseSignals();
-  return unchanged;
+  return outcome;
 }

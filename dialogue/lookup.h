@@ -4,6 +4,9 @@
 
 #include "datafile/alias_record.h"
 
+// Writes "Duplicate Entry! : <real name>, <alias>" and "Record NOT added.".
+void WriteDuplicateReport(const AliasRecord& record);
+
 // Searches for name, about to be stored; when a record carries it, writes
 // "Duplicate Entry! : <real name>, <alias>" and "Record NOT added.".
 void CheckDuplicate(ShortString name, AliasRecord& buffer,

@@ -2,7 +2,8 @@
 #include "shell/main_menu.h"
 
 #include "commands/commands.h"
-#include "datafile/alias_record.h"
+#include "datafile/data_file.h"
+#include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"
 #include "system/console.h"
 
@@ -19,6 +20,20 @@ bool IsMenuAnswer(char c) {
 }
 
 }  // namespace
+
+void CheckDataFile() {
+  int64_t count = 0;
+  bool created = false;
+  FileOutcome outcome = CountRecords(true, count, created);
+  if (created) {
+    WriteString(DataFileName);
+    WriteLine(" does not exist.  Creating...");
+  }
+  StopOnFailure(outcome);
+  WriteText("Total number of records: ");
+  WriteNumber(count);
+  WriteLineEnd();
+}
 
 void AskMenuChoice(ShortString& choice) {
   do {

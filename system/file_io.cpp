@@ -1,101 +1,123 @@
-// POSIX file calls behind the data file operations.
+// File calls for the data file, made through the seam of file_calls.h.
 #include "system/file_io.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
-#include "system/termination.h"
+#include "system/file_calls.h"
 
 namespace {
 
-// Copies a length-prefixed path into a NUL-terminated one.
-void TerminatePath(const unsigned char* path, int length, char* out) {
-  memcpy(out, path, static_cast<size_t>(length));
-  out[length] = '\0';
-}
-
-// Tells whether the directory part of path names an existing directory.
-bool DirectoryExists(const char* path) {
-  char directory[257];
-  const char* slash = strrchr(path, '/');
-  if (slash == nullptr) {
-    strcpy(directory, ".");
-  } else if (slash == path) {
-    strcpy(directory, "/");
-  } else {
-    size_t length = static_cast<size_t>(slash - path);
-    memcpy(directory, path, length);
-    directory[length] = '\0';
-  }
-  struct stat info;
-  return stat(directory, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
+// O_NONBLOCK keeps the open itself from waiting on a device or FIFO that
+// replaced the file between the look and the open; on a regular file it
+// changes nothing else, so it stays set.
 constexpr int OpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Clears O_NONBLOCK, which only served to keep the open itself from waiting.
-int MakeBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    return ErrorNumberFor(errno);
+// Returns errno of a failed call; used right after the call.
+int LastError() { return errno != 0 ? errno : EIO; }
+
+int StatPath(const char* path, struct stat* info) {
+  while (CallStatPath(path, info) != 0) {
+    if (errno != EINTR) return LastError();
   }
   return 0;
+}
+
+// Copies the folder part of path into folder (room for PATH_MAX bytes).
+void FolderOf(const char* path, char* folder) {
+  const char* slash = strrchr(path, '/');
+  if (slash == nullptr) {
+    strcpy(folder, ".");
+  } else if (slash == path) {
+    strcpy(folder, "/");
+  } else {
+    size_t length = static_cast<size_t>(slash - path);
+    memcpy(folder, path, length);
+    folder[length] = '\0';
+  }
+}
+
+// Tells whether the folder part of path names an existing folder.
+bool FolderExists(const char* path) {
+  char folder[PATH_MAX];
+  FolderOf(path, folder);
+  struct stat info;
+  return StatPath(folder, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int OpenPath(const char* path, int flags, mode_t mode, int* fd) {
+  for (;;) {
+    int opened = CallOpenFile(path, flags, mode);
+    if (opened >= 0) {
+      *fd = opened;
+      return 0;
+    }
+    if (errno != EINTR) return LastError();
+  }
 }
 
 }  // namespace
 
-OpenOutcome OpenExistingFile(const unsigned char* path, int length, int* fd,
-                             int* error_number) {
-  char name[256];
-  TerminatePath(path, length, name);
+int OpenExistingFile(const char* path, int* fd, bool* missing) {
+  *missing = false;
   struct stat info;
-  int opened = -1;
-  // Each failing call reports its own errno, so branches look alike.
-  if (stat(name, &info) != 0) {  // NOLINT(bugprone-branch-clone)
-    *error_number = ErrorNumberFor(errno);
-  } else if (!S_ISREG(info.st_mode)) {
+  int error = StatPath(path, &info);
+  if (error == 0 && !S_ISREG(info.st_mode)) {
     // Checked before the open, since opening a device can have effects.
-    *error_number = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
-  } else if ((opened = open(name, OpenFlags)) < 0) {
-    *error_number = ErrorNumberFor(errno);
-  } else if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+  }
+  int opened = -1;
+  if (error == 0) error = OpenPath(path, OpenFlags, 0, &opened);
+  if (error == 0) {
+    while (CallStatOpen(opened, &info) != 0) {
+      if (errno != EINTR) {
+        error = LastError();
+        break;
+      }
+    }
     // The path was replaced between the two looks.
-    close(opened);
-    opened = -1;
-    *error_number = EACCES;
-  } else if ((*error_number = MakeBlocking(opened)) != 0) {
-    close(opened);
-    opened = -1;
+    if (error == 0 && !S_ISREG(info.st_mode)) error = EACCES;
+    if (error != 0) CloseFile(opened);
   }
-  if (opened >= 0) {
+  if (error == 0) {
     *fd = opened;
-    return OpenDone;
+    return 0;
   }
-  bool missing = *error_number == ENOENT && DirectoryExists(name);
-  return missing ? OpenMissing : OpenRefused;
+  *missing = error == ENOENT && FolderExists(path);
+  return error;
 }
 
-int CreateNewFile(const unsigned char* path, int length, int* fd) {
-  char name[256];
-  TerminatePath(path, length, name);
-  int opened = open(name, OpenFlags | O_CREAT | O_EXCL, 0666);
-  if (opened < 0) return ErrorNumberFor(errno);
-  int status = MakeBlocking(opened);
-  if (status != 0) {
-    close(opened);
-    return status;
+int CreateNewFile(const char* path, int* fd) {
+  return OpenPath(path, OpenFlags | O_CREAT | O_EXCL, 0666, fd);
+}
+
+int SyncFolderOf(const char* path) {
+  char folder[PATH_MAX];
+  FolderOf(path, folder);
+  int fd = -1;
+  int error = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd);
+  if (error != 0) return error;
+  while (CallSyncFolder(fd) != 0) {
+    // Some file systems cannot sync a folder; their entries need no sync.
+    if (errno == EINVAL) break;
+    if (errno != EINTR) {
+      error = LastError();
+      break;
+    }
   }
-  *fd = opened;
-  return 0;
+  int closed = CloseFile(fd);
+  return error != 0 ? error : closed;
 }
 
 int FileLength(int fd, int64_t* size) {
   struct stat info;
-  if (fstat(fd, &info) != 0) return ErrorNumberFor(errno);
+  while (CallLengthOf(fd, &info) != 0) {
+    if (errno != EINTR) return LastError();
+  }
   *size = static_cast<int64_t>(info.st_size);
   return 0;
 }
@@ -103,13 +125,15 @@ int FileLength(int fd, int64_t* size) {
 int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got) {
   unsigned char* into = static_cast<unsigned char*>(bytes);
   size_t done = 0;
+  *got = 0;
   while (done < count) {
-    ssize_t n = pread(fd, into + done, count - done,
-                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    ssize_t n = CallReadAt(
+        fd, into + done, count - done,
+        static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ErrorNumberFor(errno);
+      return LastError();
     }
     done += static_cast<size_t>(n);
   }
@@ -121,12 +145,13 @@ int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset) {
   const unsigned char* from = static_cast<const unsigned char*>(bytes);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = pwrite(fd, from + done, count - done,
-                       static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (n == 0) return ShortWriteError;
+    ssize_t n = CallWriteAt(
+        fd, from + done, count - done,
+        static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n == 0) return ENOSPC;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ErrorNumberFor(errno);
+      return LastError();
     }
     done += static_cast<size_t>(n);
   }
@@ -134,14 +159,51 @@ int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset) {
 }
 
 int CutFile(int fd, int64_t length) {
-  while (ftruncate(fd, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return ErrorNumberFor(errno);
+  while (CallCutAt(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return LastError();
   }
   return 0;
 }
 
-int CloseFile(int fd) {
-  // A failed close has still released the descriptor; never retry it.
-  if (close(fd) != 0 && errno != EINTR) return ErrorNumberFor(errno);
+int SyncFile(int fd) {
+  while (CallSyncData(fd) != 0) {
+    if (errno != EINTR) return LastError();
+  }
   return 0;
+}
+
+namespace {
+
+int SetLock(int fd, int command, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  while (CallLockFile(fd, command, &lock) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int LockFile(int fd, bool exclusive) {
+  return SetLock(fd, F_OFD_SETLKW,
+                 static_cast<short>(exclusive ? F_WRLCK : F_RDLCK));
+}
+
+int UnlockFile(int fd) {
+  return SetLock(fd, F_OFD_SETLK, static_cast<short>(F_UNLCK));
+}
+
+int CloseFile(int fd) {
+  // The descriptor is gone whatever close says; an interrupted close has
+  // still closed it, so it is never made again.
+  if (CallCloseFile(fd) != 0 && errno != EINTR) return LastError();
+  return 0;
+}
+
+bool IsDeviceError(int error) {
+  return error == EIO || error == ENOSPC || error == EDQUOT || error == EFBIG;
 }

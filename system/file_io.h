@@ -1,33 +1,33 @@
-// File calls for the data file: open without blocking, create, read and
-// write at an offset, size, cut and close.
+// File calls for the data file: open, create, read and write at an offset,
+// size, cut, sync, lock and close.
 //
-// Every call returns an error number as the run-time error report numbers
-// them (0 for success), so the data file operations can name the failing
-// site themselves. Only a regular file can be opened: anything else at the
-// path would either hang the program (a FIFO) or is no data file at all.
+// Every routine returns 0 on success or the system's error code (errno) of
+// the call that failed, so that each caller can name the failing site and
+// each front end can put the error in its own words. An interrupted call
+// (EINTR) is made again and a short transfer is continued: neither is ever a
+// failure. Only a regular file can be opened: anything else at the path
+// would either hang the program (a FIFO) or is no data file at all.
 #ifndef QUILLON_SYSTEM_FILE_IO_H_
 #define QUILLON_SYSTEM_FILE_IO_H_
 
 #include <cstddef>
 #include <cstdint>
 
-// Result of opening an existing file.
-enum OpenOutcome {
-  OpenDone,     // opened for reading and writing
-  OpenMissing,  // no file by that name, but its directory exists
-  OpenRefused,  // any other failure: no directory, no rights, not a file...
-};
+// Opens the existing regular file at path for reading and writing, without
+// any lock, and stores its descriptor in *fd. On a failure returns why: the
+// failed call's own code, or EISDIR or EACCES for a directory or any other
+// thing that is not a regular file; *missing then tells whether the file
+// does not exist although its folder does.
+int OpenExistingFile(const char* path, int* fd, bool* missing);
 
-// Opens the existing regular file at path (length bytes, no NUL) for reading
-// and writing, without any lock, and stores its descriptor in *fd. On a
-// failure *error_number receives why: the system's code, or EISDIR and
-// EACCES for a directory and any other thing that is not a regular file.
-OpenOutcome OpenExistingFile(const unsigned char* path, int length, int* fd,
-                             int* error_number);
+// Creates a new empty file at path, failing with EEXIST if anything is there
+// already (a symbolic link included, which is never followed), and stores
+// its descriptor, open for reading and writing, in *fd.
+int CreateNewFile(const char* path, int* fd);
 
-// Creates a new empty file at path, failing if anything is there already,
-// and stores its descriptor, open for reading and writing, in *fd.
-int CreateNewFile(const unsigned char* path, int length, int* fd);
+// Forces the entry of a file just created at path to the disk, by syncing
+// the folder that holds it.
+int SyncFolderOf(const char* path);
 
 // Stores the file's length in bytes in *size.
 int FileLength(int fd, int64_t* size);
@@ -36,13 +36,30 @@ int FileLength(int fd, int64_t* size);
 // less than count only at the end of the file.
 int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got);
 
-// Writes all count bytes at offset; storing fewer is a ShortWriteError.
+// Writes all count bytes at offset. A write that stores nothing at all
+// fails as a full disk (ENOSPC).
 int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset);
 
-// Cuts the file to length bytes.
+// Cuts (or extends) the file to length bytes.
 int CutFile(int fd, int64_t length);
 
-// Closes the descriptor.
+// Forces the file's data, and what is needed to read it back, to the disk.
+int SyncFile(int fd);
+
+// Locks the whole file, shared or exclusive, waiting as long as another
+// holds a lock that conflicts. The lock belongs to the open file, not to
+// the process, and it conflicts with the classic fcntl and lockf locks of
+// other programs; closing the file releases it.
+int LockFile(int fd, bool exclusive);
+
+// Releases the lock taken by LockFile.
+int UnlockFile(int fd);
+
+// Closes the descriptor, which is released even when the close fails.
 int CloseFile(int fd);
+
+// Tells whether an error code says that the device failed or is full, as
+// opposed to the file being absent or out of reach for this user.
+bool IsDeviceError(int error);
 
 #endif  // QUILLON_SYSTEM_FILE_IO_H_

@@ -4,10 +4,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 
-#include "datafile/alias_record.h"
+#include "datafile/data_file.h"
+#include "dialogue/file_reports.h"
+#include "shell/main_menu.h"
 #include "support/test_support.h"
+#include "system/console.h"
 #include "system/signals.h"
 
 namespace {
@@ -40,13 +46,28 @@ void ShowSearch(const std::string& name) {
   ShortString wanted;
   wanted.Length = static_cast<uint8_t>(name.size());
   memcpy(wanted.Chars, name.data(), name.size());
-  FindRecord(wanted, buffer, result);
+  FileOutcome outcome = FindRecord(wanted, buffer, result);
+  if (outcome.Kind != OutcomeCannotOpen) StopOnFailure(outcome);
   WriteText(result.Found ? "found " : "missing ");
   WriteNumber(result.RecordNumber);
   WriteText(" ");
   WriteString(buffer.RealName);
   WriteText("/");
   WriteString(buffer.Alias);
+}
+
+// Writes an outcome in a few words: its kind, and for a failure the error
+// and the place, so that a test states what an operation reported.
+void ShowOutcome(const FileOutcome& outcome) {
+  static const char* const kinds[] = {"done",        "full",    "duplicate",
+                                      "changed",     "no open", "partial",
+                                      "i/o failure"};
+  WriteText(kinds[outcome.Kind]);
+  if (outcome.Kind == OutcomeCannotOpen || outcome.Kind == OutcomeIoFailed) {
+    WriteText(" ");
+    WriteText(strerror(outcome.SystemError));
+  }
+  if (outcome.Began) WriteText(" (began)");
 }
 
 TEST_F(DataFileTest, CountIgnoresPartialRecords) {
@@ -164,13 +185,19 @@ TEST_F(DataFileTest, AppendWritesAfterLastWholeRecord) {
     std::string output;
     std::string after;
   } cases[] = {
-      {"", "\r\nWriting User #1...\r\n", Bytes(added)},
-      {NumberedFile(2) + "xy", "\r\nWriting User #3...\r\n",
+      {"", "done (began) #1", Bytes(added)},
+      {NumberedFile(2) + "xy", "done (began) #3",
        NumberedFile(2) + Bytes(added)},
   };
   for (const auto& c : cases) {
     WriteWholeFile(path(), c.before);
-    RunResult run = Run([&added]() { AppendRecord(added); });
+    RunResult run = Run([&added]() {
+      RecordNo number = 0;
+      AliasRecord duplicate;
+      ShowOutcome(AppendRecord(added, number, duplicate));
+      WriteText(" #");
+      WriteNumber(number);
+    });
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(ReadWholeFile(path()), c.after);
@@ -178,65 +205,137 @@ TEST_F(DataFileTest, AppendWritesAfterLastWholeRecord) {
 }
 
 TEST_F(DataFileTest, AppendCreatesMissingFile) {
-  RunResult run = Run([]() { AppendRecord(MakeRecord("NEW", "N1")); });
-  EXPECT_EQ(run.output, "\r\nWriting User #1...\r\n");
+  RunResult run = Run([]() {
+    RecordNo number = 0;
+    AliasRecord duplicate;
+    ShowOutcome(AppendRecord(MakeRecord("NEW", "N1"), number, duplicate));
+  });
+  EXPECT_EQ(run.output, "done (began)");
   EXPECT_EQ(ReadWholeFile(path()), Bytes(MakeRecord("NEW", "N1")));
 }
 
-TEST_F(DataFileTest, AppendRefusedWhenFileIsFull) {
-  const std::string full = NumberedFile(32767);
-  WriteWholeFile(path(), full);
-  RunResult run = Run([]() { AppendRecord(MakeRecord("NEW", "N1")); });
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "\r\nFile full.  Record NOT added.\r\n");
-  EXPECT_EQ(ReadWholeFile(path()), full);
+TEST_F(DataFileTest, AppendRefusesDuplicatesAndAFullFile) {
+  // The names are checked under the lock against every whole record, as
+  // real name and as alias; a partial tail is no record.
+  const std::string three = NumberedFile(3) + "xy";
+  const struct {
+    const char* title;
+    std::string file;
+    AliasRecord record;
+    std::string output;
+  } cases[] = {
+      {"real name taken as alias", three, MakeRecord("ALIAS2", "NEW"),
+       "duplicate: USER2, ALIAS2"},
+      {"alias taken as real name", three, MakeRecord("NEW", "USER3"),
+       "duplicate: USER3, ALIAS3"},
+      {"first of two carriers", three, MakeRecord("USER3", "ALIAS1"),
+       "duplicate: USER1, ALIAS1"},
+      {"full file", NumberedFile(MaxRecordCount), MakeRecord("NEW", "N1"),
+       "full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    WriteWholeFile(path(), c.file);
+    const AliasRecord record = c.record;
+    RunResult run = Run([&record]() {
+      RecordNo number = 0;
+      AliasRecord duplicate;
+      FileOutcome outcome = AppendRecord(record, number, duplicate);
+      ShowOutcome(outcome);
+      if (outcome.Kind == OutcomeDuplicate) {
+        WriteText(": ");
+        WriteString(duplicate.RealName);
+        WriteText(", ");
+        WriteString(duplicate.Alias);
+      }
+    });
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_TRUE(ReadWholeFile(path()) == c.file);
+  }
 }
 
 TEST_F(DataFileTest, AppendThatCannotWriteWholeRecordLeavesNoPart) {
-  // A size limit 100 bytes past the end lets the write start but not finish.
+  // A size limit 100 bytes past the end lets the write start but not finish;
+  // the bytes after the last whole record come back as they were.
   const std::string before = NumberedFile(3) + "xy";
   WriteWholeFile(path(), before);
   RunResult run = Run([&before]() {
     rlimit limit = {before.size() + 100, before.size() + 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    AppendRecord(MakeRecord("NEW", "N1"));
+    RecordNo number = 0;
+    AliasRecord duplicate;
+    ShowOutcome(AppendRecord(MakeRecord("NEW", "N1"), number, duplicate));
   });
-  EXPECT_EQ(run.exit_status, 101);
-  EXPECT_EQ(run.output,
-            "\r\nWriting User #4...\r\nRuntime error 101 at 0004:0003.\r\n");
-  EXPECT_EQ(ReadWholeFile(path()).size(), before.size());
-  EXPECT_EQ(ReadWholeFile(path()).substr(0, 3 * 514),
-            before.substr(0, 3 * 514));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, std::string("i/o failure ") + strerror(EFBIG) +
+                            " (began)");
+  EXPECT_TRUE(ReadWholeFile(path()) == before);
 }
 
 TEST_F(DataFileTest, SaveOverwritesOneRecordInPlace) {
   WriteWholeFile(path(), NumberedFile(3));
   AliasRecord changed = MakeRecord("CHANGED", "C2", 7, 'Y', 'k');
   RunResult run = Run([&changed]() {
-    if (!SaveRecordAt(changed, 2, MakeRecord("USER2", "ALIAS2"))) {
-      WriteText("refused");
-    }
+    AliasRecord duplicate;
+    ShowOutcome(
+        SaveRecordAt(changed, 2, MakeRecord("USER2", "ALIAS2"), duplicate));
   });
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "\r\nSaving Changes...\r\n");
+  EXPECT_EQ(run.output, "done (began)");
   std::string expected = NumberedFile(3);
   expected.replace(514, 514, Bytes(changed));
   EXPECT_EQ(ReadWholeFile(path()), expected);
 }
 
-TEST_F(DataFileTest, SaveAndRemoveStopWhenFileCannotBeOpened) {
+TEST_F(DataFileTest, SaveRefusesANewNameAnotherRecordCarries) {
+  // Only a name the record does not carry yet is looked for, and never in
+  // the record itself: its own names may stay or change places.
+  WriteWholeFile(path(), NumberedFile(3));
+  const AliasRecord shown = MakeRecord("USER2", "ALIAS2");
+  const struct {
+    AliasRecord changed;
+    std::string output;
+  } cases[] = {
+      {MakeRecord("ALIAS3", "ALIAS2"), "duplicate: USER3, ALIAS3"},
+      {MakeRecord("USER2", "USER1"), "duplicate: USER1, ALIAS1"},
+      {MakeRecord("ALIAS2", "USER2"), "done (began)"},
+      {MakeRecord("NEW", "NEW"), "done (began)"},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(path(), NumberedFile(3));
+    const AliasRecord changed = c.changed;
+    RunResult run = Run([&changed, &shown]() {
+      AliasRecord duplicate;
+      FileOutcome outcome = SaveRecordAt(changed, 2, shown, duplicate);
+      ShowOutcome(outcome);
+      if (outcome.Kind == OutcomeDuplicate) {
+        WriteText(": ");
+        WriteString(duplicate.RealName);
+        WriteText(", ");
+        WriteString(duplicate.Alias);
+      }
+    });
+    EXPECT_EQ(run.output, c.output);
+    std::string expected = NumberedFile(3);
+    if (c.output == "done (began)") expected.replace(514, 514, Bytes(changed));
+    EXPECT_TRUE(ReadWholeFile(path()) == expected) << c.output;
+  }
+}
+
+TEST_F(DataFileTest, SaveAndRemoveCannotOpenWhatIsNotThere) {
   std::string gone = dir_.File("gone.dat");
   for (int which = 0; which < 2; ++which) {
     RunResult run = Run(
         [which]() {
-          if (which == 0)
-            SaveRecordAt(MakeRecord("A", "B"), 1, MakeRecord("A", "B"));
-          if (which == 1) RemoveRecordAt(1, MakeRecord("A", "B"));
-          WriteText("not stopped");
+          AliasRecord duplicate;
+          ShowOutcome(which == 0 ? SaveRecordAt(MakeRecord("A", "B"), 1,
+                                                MakeRecord("A", "B"), duplicate)
+                                 : RemoveRecordAt(1, MakeRecord("A", "B")));
         },
         gone);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "ERROR:  Can't access " + gone + "!\r\n");
+    EXPECT_EQ(run.output, std::string("no open ") + strerror(ENOENT));
     EXPECT_FALSE(FileExists(gone));
   }
 }
@@ -259,18 +358,16 @@ TEST_F(DataFileTest, RemoveMovesLaterRecordsDown) {
     RunResult run = Run([removed]() {
       const AliasRecord shown = MakeRecord("USER" + std::to_string(removed),
                                            "ALIAS" + std::to_string(removed));
-      if (!RemoveRecordAt(removed, shown)) WriteText("refused");
+      ShowOutcome(RemoveRecordAt(removed, shown));
     });
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.output, "done");
     std::string expected = before;
     expected.erase(static_cast<size_t>(c.removed - 1) * 514, 514);
     EXPECT_EQ(ReadWholeFile(path()), expected)
         << c.removed << " of " << c.count;
   }
 }
-
-}  // namespace
 
 TEST_F(DataFileTest, SaveAndRemoveRefuseWhenTheRecordIsNoLongerTheOneShown) {
   // Record 2 as the operator saw it, and ways another program may have
@@ -298,17 +395,17 @@ TEST_F(DataFileTest, SaveAndRemoveRefuseWhenTheRecordIsNoLongerTheOneShown) {
       SCOPED_TRACE(std::string(c.title) + (which == 0 ? ", save" : ", remove"));
       WriteWholeFile(path(), c.file);
       RunResult run = Run([which, &shown]() {
-        bool done = which == 0 ? SaveRecordAt(MakeRecord("NEW", "N"), 2, shown)
-                               : RemoveRecordAt(2, shown);
-        if (done) WriteText("done");
+        AliasRecord duplicate;
+        ShowOutcome(which == 0
+                        ? SaveRecordAt(MakeRecord("NEW", "N"), 2, shown,
+                                       duplicate)
+                        : RemoveRecordAt(2, shown));
       });
       EXPECT_EQ(run.exit_status, 0);
-      EXPECT_EQ(
-          run.output,
-          which == 0
-              ? "\r\nRecord changed by another program.  Record Unchanged.\r\n"
-              : "");
+      EXPECT_EQ(run.output, "changed");
       EXPECT_TRUE(ReadWholeFile(path()) == c.file);
     }
   }
 }
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The one door to the data file: every read and write of it goes through
+// these operations. Each opens the file by DataFileName, locks it, does its
+// work and closes it again; nothing is held open or cached between
+// operations, so each sees the file as it is at that moment.
+//
+// Locks are whole-file fcntl locks of the open file, which other copies of
+// the program and the classic fcntl and lockf locks of other programs all
+// respect: a shared lock for a reading done in one go (the count, a search,
+// each block of a listing), an exclusive one for a change, taken before the
+// change reads anything and held until the file is closed. A lock another
+// holds is waited for. Once a change holds its lock, SIGINT, SIGTERM and
+// SIGHUP are held until it is complete, and it checks again under the lock
+// what its dialogue checked before it changes a byte. A change is synced to
+// the disk before it is reported done; one that fails puts back what it had
+// changed, wherever the file still lets it.
+//
+// The operations write nothing to the console: they report an outcome
+// (file_outcome.h) and each front end says it in its own words.
+#ifndef QUILLON_DATAFILE_DATA_FILE_H_
+#define QUILLON_DATAFILE_DATA_FILE_H_
+
+#include <cstdint>
+
+#include "datafile/alias_record.h"
+#include "datafile/file_outcome.h"
+
+// Counts the whole records of the file into count. With create, a missing
+// file whose folder exists is created empty, and created says so (also when
+// the creation then fails); without it, a missing file cannot be opened.
+FileOutcome CountRecords(bool create, int64_t& count, bool& created);
+
+// Searches the file in order for the first record whose real name or alias
+// equals name. The buffer receives the records read: after a successful
+// search, the record found; after a miss, the last record. A search that
+// cannot open the file finds nothing and says why (OutcomeCannotOpen); one
+// that reaches a partial record at the end without a match is
+// OutcomePartial.
+FileOutcome FindRecord(ShortString name, AliasRecord& buffer,
+                       SearchResult& result);
+
+// Writes record after the last whole record of the file (over any bytes
+// after it), creating the file when it is missing, and sets number to the
+// number the record gets. Refused with OutcomeDuplicate, duplicate holding
+// the first record that carries the record's real name or alias, or with
+// OutcomeFull when the file holds MaxRecordCount records. Began tells a
+// failure after the number was given out. On any failure the file is left
+// as it was, unless only the close failed after the record was synced.
+FileOutcome AppendRecord(AliasRecord record, RecordNo& number,
+                         AliasRecord& duplicate);
+
+// Writes record over record number, provided that the record now at that
+// number is, byte for byte, shown (else OutcomeChanged) and that no other
+// record carries a name of record that shown does not carry (else
+// OutcomeDuplicate, with that record in duplicate). Began tells a failure
+// after the write was decided; the record is then left entirely as shown
+// or, when only the close failed after the sync, entirely new.
+FileOutcome SaveRecordAt(AliasRecord record, RecordNo number,
+                         const AliasRecord& shown, AliasRecord& duplicate);
+
+// Removes record number, moving every later record down one place and
+// cutting the file after the new last record, provided that the record at
+// that number is still shown (else OutcomeChanged). On a failure the moves
+// are undone; where even that fails, every other record is still in the
+// file, in order, with at most one whole extra copy of a neighbour.
+FileOutcome RemoveRecordAt(RecordNo number, const AliasRecord& shown);
+
+// The full listing: opened once, then read record by record. Records are
+// read a block at a time, each block under a shared lock taken and
+// released around its reading, so no lock is ever held while the program
+// writes to the console or waits for the operator.
+FileOutcome OpenListing();
+
+// Sets record to the next record of the listing, or to nullptr at the end;
+// a partial record at the end is OutcomePartial. The record stays valid
+// until the next call.
+FileOutcome NextListedRecord(const AliasRecord*& record);
+
+// Drops the records read ahead, so that the next record is read afresh;
+// used after the program waited for the operator.
+void ForgetListedRecords();
+
+FileOutcome CloseListing();
+
+#endif  // QUILLON_DATAFILE_DATA_FILE_H_

@@ -1,0 +1,36 @@
+// The file calls as the system makes them.
+#include "system/file_calls.h"
+
+#include <unistd.h>
+
+int CallOpenFile(const char* path, int flags, mode_t mode) {
+  return open(path, flags, mode);
+}
+
+int CallStatPath(const char* path, struct stat* info) {
+  return stat(path, info);
+}
+
+int CallStatOpen(int fd, struct stat* info) { return fstat(fd, info); }
+
+ssize_t CallReadAt(int fd, void* bytes, size_t count, off_t offset) {
+  return pread(fd, bytes, count, offset);
+}
+
+ssize_t CallWriteAt(int fd, const void* bytes, size_t count, off_t offset) {
+  return pwrite(fd, bytes, count, offset);
+}
+
+int CallLengthOf(int fd, struct stat* info) { return fstat(fd, info); }
+
+int CallCutAt(int fd, off_t length) { return ftruncate(fd, length); }
+
+int CallSyncData(int fd) { return fdatasync(fd); }
+
+int CallSyncFolder(int fd) { return fsync(fd); }
+
+int CallCloseFile(int fd) { return close(fd); }
+
+int CallLockFile(int fd, int command, struct flock* lock) {
+  return fcntl(fd, command, lock);
+}
