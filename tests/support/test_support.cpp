@@ -84,6 +84,8 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+const char* const FaultyBinary = QUILLON_FAULTY_BINARY;
+
 namespace {
 
 // In a child, the program's binary opened before the child gave up root, or
@@ -205,18 +207,27 @@ RunResult Wait(Child& child, std::string output) {
 }
 
 std::function<void()> ExecQuillon(const std::string& dir,
-                                  const std::vector<std::string>& args) {
-  return [dir, args]() {
+                                  const std::vector<std::string>& args,
+                                  const RunOptions& options) {
+  const std::string binary =
+      options.binary.empty() ? std::string(QUILLON_BINARY) : options.binary;
+  const std::vector<std::string> environment = options.environment;
+  return [dir, args, binary, environment]() {
     if (chdir(dir.c_str()) != 0) _exit(122);
+    for (const std::string& entry : environment) {
+      size_t equals = entry.find('=');
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(),
+             1);
+    }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUILLON_BINARY));
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     if (quillon_fd >= 0) {
       fexecve(quillon_fd, argv.data(), environ);
     } else {
-      execv(QUILLON_BINARY, argv.data());
+      execv(binary.c_str(), argv.data());
     }
     _exit(123);
   };
@@ -241,14 +252,15 @@ RunResult RunInChild(const std::function<void()>& body,
 RunResult RunQuillon(const std::string& dir,
                      const std::vector<std::string>& args,
                      const std::string& input, const RunOptions& options) {
-  Child child = StartChild(ExecQuillon(dir, args), options);
+  Child child = StartChild(ExecQuillon(dir, args, options), options);
   std::string output;
   Exchange(child, input, true, &output);
   return Wait(child, output);
 }
 
-Session::Session(const std::string& dir, const std::vector<std::string>& args) {
-  Child child = StartChild(ExecQuillon(dir, args), RunOptions());
+Session::Session(const std::string& dir, const std::vector<std::string>& args,
+                 const RunOptions& options) {
+  Child child = StartChild(ExecQuillon(dir, args, options), options);
   pid_ = child.pid;
   to_child_ = child.to_child;
   from_child_ = child.from_child;

@@ -57,7 +57,13 @@ struct RunOptions {
   std::string stdout_path;    // send standard output to this file instead
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not -1
   bool as_nobody = false;     // when run as root, become nobody first
+  std::string binary;         // the program to run; the editor when empty
+  std::vector<std::string> environment;  // NAME=value entries to add
 };
+
+// The fault build of the editor, whose file calls fail as the variable
+// QUILLON_FAULT says (tests/fault/faulty_file_calls.cpp).
+extern const char* const FaultyBinary;
 
 // Runs body in a forked child with input on its standard input; the child
 // ends with status 0 after body unless body ends it.
@@ -74,7 +80,8 @@ RunResult RunQuillon(const std::string& dir,
 // A running program that the test talks to step by step.
 class Session {
  public:
-  Session(const std::string& dir, const std::vector<std::string>& args);
+  Session(const std::string& dir, const std::vector<std::string>& args,
+          const RunOptions& options = RunOptions());
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -1,0 +1,257 @@
+// The file calls of the fault build: each call goes to the system, unless
+// the fault plan in QUILLON_FAULT says it fails. Tests run the fault build
+// of the editor with a plan and check what the failure did.
+//
+// A plan is a comma-separated list of faults, each KIND:WHEN:WHAT:
+//   KIND  open, status, read, write, length, cut, sync, close or lock
+//   WHEN  N, the N-th call of that kind (from 1); N+, that call and every
+//         later one; * every call
+//   WHAT  EIO, ENOSPC or EINTR, the call fails with that error; short, the
+//         call transfers half of what it was asked; short+EIO or
+//         short+ENOSPC, it does so and the next call of that kind (the
+//         retry) fails with the error; stop, the process stops itself with
+//         SIGSTOP before the call and makes it once continued
+// With WHEN *, an EINTR fault interrupts each call once: the retry goes
+// through. A failed close still closes the descriptor, as on Linux.
+//
+// QUILLON_FAULT_LOG names a file to which the name of the kind of every
+// call is appended, one a line, so that a test can count the positions a
+// dialogue's calls take; a read that met the end of the file is logged as
+// "read end", since it transferred nothing that a fault could shorten.
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "system/file_calls.h"
+
+namespace {
+
+constexpr int KindCount = 9;
+const char* const KindNames[KindCount] = {"open",   "status", "read",
+                                          "write",  "length", "cut",
+                                          "sync",   "close",  "lock"};
+
+struct Fault {
+  int kind;
+  long first;           // the call number it hits
+  bool onward;          // it hits every call from first on
+  bool every;           // it hits every call
+  int error;            // the error it fails with, or 0
+  bool halve;           // the call transfers half
+  int retry_error;      // after halving: the error of the next call
+  bool stop;            // SIGSTOP before the call
+};
+
+constexpr int MaxFaults = 8;
+Fault faults[MaxFaults];
+int fault_count = 0;
+bool plan_read = false;
+
+long calls[KindCount];
+bool interrupted_last[KindCount];
+int retry_errors[KindCount];
+int log_fd = -1;
+
+int ErrorNamed(const char* name) {
+  if (strcmp(name, "EIO") == 0) return EIO;
+  if (strcmp(name, "ENOSPC") == 0) return ENOSPC;
+  if (strcmp(name, "EINTR") == 0) return EINTR;
+  return -1;
+}
+
+// Parses one KIND:WHEN:WHAT; a plan it cannot read ends the process, since
+// a test that meant to inject a fault must not pass without one.
+void AddFault(char* text) {
+  char* kind = strtok(text, ":");
+  char* when = strtok(nullptr, ":");
+  char* what = strtok(nullptr, ":");
+  Fault fault = {};
+  fault.kind = -1;
+  for (int k = 0; kind != nullptr && k < KindCount; ++k) {
+    if (strcmp(kind, KindNames[k]) == 0) fault.kind = k;
+  }
+  if (fault.kind < 0 || when == nullptr || what == nullptr ||
+      fault_count == MaxFaults) {
+    _exit(125);
+  }
+  if (strcmp(when, "*") == 0) {
+    fault.every = true;
+  } else {
+    char* end = nullptr;
+    fault.first = strtol(when, &end, 10);
+    fault.onward = *end == '+';
+  }
+  if (strcmp(what, "stop") == 0) {
+    fault.stop = true;
+  } else if (strncmp(what, "short", 5) == 0) {
+    fault.halve = true;
+    if (what[5] == '+') fault.retry_error = ErrorNamed(what + 6);
+    if (fault.retry_error < 0) _exit(125);
+  } else {
+    fault.error = ErrorNamed(what);
+    if (fault.error < 0) _exit(125);
+  }
+  faults[fault_count++] = fault;
+}
+
+void ReadPlan() {
+  plan_read = true;
+  const char* log = getenv("QUILLON_FAULT_LOG");
+  if (log != nullptr) {
+    log_fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  }
+  const char* plan = getenv("QUILLON_FAULT");
+  if (plan == nullptr) return;
+  static char copy[512];
+  strncpy(copy, plan, sizeof(copy) - 1);
+  char* rest = copy;
+  while (rest != nullptr && *rest != '\0') {
+    char* comma = strchr(rest, ',');
+    if (comma != nullptr) *comma = '\0';
+    AddFault(rest);
+    rest = comma != nullptr ? comma + 1 : nullptr;
+  }
+}
+
+// Counts a call of kind and decides its fate: returns the error it fails
+// with, or 0 to make it, then with *halve telling whether to halve it.
+int Decide(FileCallKind kind, bool* halve) {
+  if (!plan_read) ReadPlan();
+  *halve = false;
+  long number = ++calls[kind];
+  if (retry_errors[kind] != 0) {
+    int error = retry_errors[kind];
+    retry_errors[kind] = 0;
+    return error;
+  }
+  for (int i = 0; i < fault_count; ++i) {
+    const Fault& fault = faults[i];
+    if (fault.kind != kind) continue;
+    if (fault.every) {
+      interrupted_last[kind] = !interrupted_last[kind];
+      if (interrupted_last[kind]) return fault.error;
+      continue;
+    }
+    if (number != fault.first && !(fault.onward && number > fault.first)) {
+      continue;
+    }
+    if (fault.stop) {
+      raise(SIGSTOP);
+    } else if (fault.halve) {
+      *halve = true;
+      retry_errors[kind] = fault.retry_error;
+    } else {
+      return fault.error;
+    }
+  }
+  return 0;
+}
+
+// Appends the kind of a call made to the log, with a note.
+void Log(FileCallKind kind, const char* note) {
+  if (log_fd < 0) return;
+  const char* name = KindNames[kind];
+  if (write(log_fd, name, strlen(name)) < 0 ||
+      write(log_fd, note, strlen(note)) < 0 || write(log_fd, "\n", 1) < 0) {
+    _exit(126);
+  }
+}
+
+// Fails the call: -1 with errno, as the system does.
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+int CallOpenFile(const char* path, int flags, mode_t mode) {
+  bool halve = false;
+  int error = Decide(CallOpen, &halve);
+  Log(CallOpen, "");
+  return error != 0 ? Fail(error) : open(path, flags, mode);
+}
+
+int CallStatPath(const char* path, struct stat* info) {
+  bool halve = false;
+  int error = Decide(CallStatus, &halve);
+  Log(CallStatus, "");
+  return error != 0 ? Fail(error) : stat(path, info);
+}
+
+int CallStatOpen(int fd, struct stat* info) {
+  bool halve = false;
+  int error = Decide(CallStatus, &halve);
+  Log(CallStatus, "");
+  return error != 0 ? Fail(error) : fstat(fd, info);
+}
+
+ssize_t CallReadAt(int fd, void* bytes, size_t count, off_t offset) {
+  bool halve = false;
+  int error = Decide(CallRead, &halve);
+  if (error != 0) {
+    Log(CallRead, "");
+    return Fail(error);
+  }
+  if (halve && count > 1) count /= 2;
+  ssize_t got = pread(fd, bytes, count, offset);
+  Log(CallRead, got == 0 ? " end" : "");
+  // At the end of the file there is nothing to shorten, and no retry.
+  if (got == 0) retry_errors[CallRead] = 0;
+  return got;
+}
+
+ssize_t CallWriteAt(int fd, const void* bytes, size_t count, off_t offset) {
+  bool halve = false;
+  int error = Decide(CallWrite, &halve);
+  Log(CallWrite, "");
+  if (error != 0) return Fail(error);
+  if (halve && count > 1) count /= 2;
+  return pwrite(fd, bytes, count, offset);
+}
+
+int CallLengthOf(int fd, struct stat* info) {
+  bool halve = false;
+  int error = Decide(CallLength, &halve);
+  Log(CallLength, "");
+  return error != 0 ? Fail(error) : fstat(fd, info);
+}
+
+int CallCutAt(int fd, off_t length) {
+  bool halve = false;
+  int error = Decide(CallCut, &halve);
+  Log(CallCut, "");
+  return error != 0 ? Fail(error) : ftruncate(fd, length);
+}
+
+int CallSyncData(int fd) {
+  bool halve = false;
+  int error = Decide(CallSync, &halve);
+  Log(CallSync, "");
+  return error != 0 ? Fail(error) : fdatasync(fd);
+}
+
+int CallSyncFolder(int fd) {
+  bool halve = false;
+  int error = Decide(CallSync, &halve);
+  Log(CallSync, "");
+  return error != 0 ? Fail(error) : fsync(fd);
+}
+
+int CallCloseFile(int fd) {
+  bool halve = false;
+  int error = Decide(CallClose, &halve);
+  Log(CallClose, "");
+  int closed = close(fd);
+  return error != 0 ? Fail(error) : closed;
+}
+
+int CallLockFile(int fd, int command, struct flock* lock) {
+  bool halve = false;
+  int error = Decide(CallLock, &halve);
+  Log(CallLock, "");
+  return error != 0 ? Fail(error) : fcntl(fd, command, lock);
+}
