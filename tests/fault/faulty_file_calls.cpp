@@ -45,7 +45,7 @@ struct Fault {
   bool stop;            // SIGSTOP before the call
 };
 
-constexpr int MaxFaults = 8;
+constexpr int MaxFaults = 16;
 Fault faults[MaxFaults];
 int fault_count = 0;
 bool plan_read = false;
