@@ -258,6 +258,69 @@ RunResult RunQuillon(const std::string& dir,
   return Wait(child, output);
 }
 
+std::vector<RunResult> RunAtOnce(const std::string& dir,
+                                 const std::vector<std::string>& args,
+                                 const std::vector<std::string>& inputs) {
+  const size_t count = inputs.size();
+  std::vector<Child> children;
+  for (size_t i = 0; i < count; ++i) {
+    children.push_back(
+        StartChild(ExecQuillon(dir, args, RunOptions()), RunOptions()));
+  }
+  std::vector<std::string> outputs(count);
+  std::vector<size_t> sent(count, 0);
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<size_t> owner;
+    std::vector<bool> is_input;
+    for (size_t i = 0; i < count; ++i) {
+      Child& child = children[i];
+      if (child.from_child >= 0) {
+        fds.push_back({child.from_child, POLLIN, 0});
+        owner.push_back(i);
+        is_input.push_back(false);
+      }
+      if (child.to_child >= 0) {
+        fds.push_back({child.to_child, POLLOUT, 0});
+        owner.push_back(i);
+        is_input.push_back(true);
+      }
+    }
+    if (fds.empty()) break;
+    if (poll(fds.data(), fds.size(), 60000) <= 0) {
+      throw std::runtime_error("children did not answer in 60 s");
+    }
+    for (size_t f = 0; f < fds.size(); ++f) {
+      Child& child = children[owner[f]];
+      const size_t i = owner[f];
+      if (fds[f].revents == 0) continue;
+      if (is_input[f]) {
+        ssize_t n = write(child.to_child, inputs[i].data() + sent[i],
+                          inputs[i].size() - sent[i]);
+        if (n > 0) sent[i] += static_cast<size_t>(n);
+        if ((n < 0 && errno != EAGAIN) || sent[i] == inputs[i].size()) {
+          close(child.to_child);
+          child.to_child = -1;
+        }
+      } else {
+        char buffer[65536];
+        ssize_t n = read(child.from_child, buffer, sizeof(buffer));
+        if (n > 0) {
+          outputs[i].append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          close(child.from_child);
+          child.from_child = -1;
+        }
+      }
+    }
+  }
+  std::vector<RunResult> results;
+  for (size_t i = 0; i < count; ++i) {
+    results.push_back(Wait(children[i], outputs[i]));
+  }
+  return results;
+}
+
 Session::Session(const std::string& dir, const std::vector<std::string>& args,
                  const RunOptions& options) {
   Child child = StartChild(ExecQuillon(dir, args, options), options);

@@ -77,6 +77,13 @@ RunResult RunQuillon(const std::string& dir,
                      const std::string& input,
                      const RunOptions& options = RunOptions());
 
+// Starts the built program once for each input, all at once, in dir with
+// args; feeds each its input and then the end of input, and waits for all
+// of them to end. The results are in the order of the inputs.
+std::vector<RunResult> RunAtOnce(const std::string& dir,
+                                 const std::vector<std::string>& args,
+                                 const std::vector<std::string>& inputs);
+
 // A running program that the test talks to step by step.
 class Session {
  public:
