@@ -37,8 +37,8 @@ void WriteNewRecord(const AliasRecord& record) {
   // The file could not be opened, so the append tried to create it, and
   // the creation failed because something is there.
   if (outcome.Kind == OutcomeCannotOpen) {
-    outcome = FileOutcome{OutcomeIoFailed, EEXIST, PlaceAppendCreate, false,
-                          false};
+    outcome =
+        FileOutcome{OutcomeIoFailed, EEXIST, PlaceAppendCreate, false, false};
   }
   WriteLineEnd();
   if (outcome.Kind == OutcomeDuplicate) {

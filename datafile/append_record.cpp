@@ -37,8 +37,8 @@ FileOutcome AppendLocked(const AliasRecord& record, RecordNo& number,
   outcome = ReadTail(length, tail, PlaceAppendTailRead);
   if (outcome.Kind != OutcomeDone) return outcome;
   number = static_cast<RecordNo>(count + 1);
-  outcome = WriteDataFile(&record, RecordSize, count * RecordSize,
-                          PlaceAppendWrite);
+  outcome =
+      WriteDataFile(&record, RecordSize, count * RecordSize, PlaceAppendWrite);
   if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceAppendSync);
   if (outcome.Kind != OutcomeDone) outcome = TakeBack(outcome);
   outcome.Began = true;
@@ -50,9 +50,9 @@ FileOutcome AppendLocked(const AliasRecord& record, RecordNo& number,
 FileOutcome AppendRecord(AliasRecord record, RecordNo& number,
                          AliasRecord& duplicate) {
   number = 0;
-  FileOutcome outcome = OpenDataFile(
-      CreateIfUnopened, nullptr,
-      {PlaceAppendOpen, PlaceAppendCreate, PlaceAppendFolderSync});
+  FileOutcome outcome =
+      OpenDataFile(CreateIfUnopened, nullptr,
+                   {PlaceAppendOpen, PlaceAppendCreate, PlaceAppendFolderSync});
   if (outcome.Kind != OutcomeDone) return outcome;
   outcome = LockDataFile(true, PlaceAppendLock);
   if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);

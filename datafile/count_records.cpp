@@ -6,8 +6,9 @@
 
 FileOutcome CountRecords(bool create, int64_t& count, bool& created) {
   count = 0;
-  FileOutcome outcome = OpenDataFile(
-      create ? CreateIfMissing : CreateNever, &created, {PlaceCheckOpen, PlaceCheckCreate, PlaceCheckFolderSync});
+  FileOutcome outcome =
+      OpenDataFile(create ? CreateIfMissing : CreateNever, &created,
+                   {PlaceCheckOpen, PlaceCheckCreate, PlaceCheckFolderSync});
   if (outcome.Kind != OutcomeDone) return outcome;
   outcome = LockDataFile(false, PlaceCheckLock);
   int64_t length = 0;

@@ -157,9 +157,8 @@ FileOutcome ScanForNames(const NameScan& scan, AliasRecord& buffer,
   int64_t offset = 0;
   for (;;) {
     size_t got = 0;
-    FileOutcome outcome =
-        ReadDataFile(RecordBlock, sizeof(RecordBlock), offset, got,
-                     scan.ReadPlace);
+    FileOutcome outcome = ReadDataFile(RecordBlock, sizeof(RecordBlock), offset,
+                                       got, scan.ReadPlace);
     if (outcome.Kind != OutcomeDone) return outcome;
     int whole = static_cast<int>(got / sizeof(AliasRecord));
     for (int i = 0; i < whole; ++i) {

@@ -83,8 +83,8 @@ FileOutcome RecordStandsAt(RecordNo number, const AliasRecord& shown,
 struct NameScan {
   const ShortString* Names;  // the names looked for
   int NameCount;
-  RecordNo Skip;             // a record number passed over, or 0
-  bool PartialIsError;       // a partial record at the end fails the scan
+  RecordNo Skip;        // a record number passed over, or 0
+  bool PartialIsError;  // a partial record at the end fails the scan
   uint32_t ReadPlace;
   uint32_t PartialPlace;
 };

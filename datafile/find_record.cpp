@@ -14,12 +14,13 @@ FileOutcome FindRecord(ShortString name, AliasRecord& buffer,
                        SearchResult& result) {
   result.Found = false;
   result.RecordNumber = 0;
-  FileOutcome outcome = OpenDataFile(CreateNever, nullptr, {PlaceFindOpen, 0, 0});
+  FileOutcome outcome =
+      OpenDataFile(CreateNever, nullptr, {PlaceFindOpen, 0, 0});
   if (outcome.Kind != OutcomeDone) return outcome;
   outcome = LockDataFile(false, PlaceFindLock);
   if (outcome.Kind == OutcomeDone) {
-    const NameScan scan = {&name, 1, 0, true, PlaceFindRead,
-                           PlaceFindShortRead};
+    const NameScan scan = {
+        &name, 1, 0, true, PlaceFindRead, PlaceFindShortRead};
     outcome = ScanForNames(scan, buffer, result);
   }
   if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);

@@ -100,8 +100,8 @@ FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
       PutBack(number, from - 1, removed);
       return outcome;
     }
-    outcome =
-        WriteDataFile(RecordBlock, bytes, Offset(from - 1), PlaceRemoveMoveWrite);
+    outcome = WriteDataFile(RecordBlock, bytes, Offset(from - 1),
+                            PlaceRemoveMoveWrite);
     if (outcome.Kind != OutcomeDone) {
       if (MendBlock(number, from, records, removed)) {
         PutBack(number, from - 1, removed);
@@ -120,8 +120,10 @@ FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
     // (or is the one removed), goes back there first.
     const AliasRecord* last = &removed;
     if (count > number) {
-      if (Read(&neighbour, RecordSize, Offset(count - 1))) last = &neighbour;
-      else last = nullptr;
+      if (Read(&neighbour, RecordSize, Offset(count - 1)))
+        last = &neighbour;
+      else
+        last = nullptr;
     }
     if (last != nullptr && Wrote(last, RecordSize, Offset(count))) {
       PutBack(number, count, removed);
@@ -133,7 +135,8 @@ FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
 }  // namespace
 
 FileOutcome RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
-  FileOutcome outcome = OpenDataFile(CreateNever, nullptr, {PlaceRemoveOpen, 0, 0});
+  FileOutcome outcome =
+      OpenDataFile(CreateNever, nullptr, {PlaceRemoveOpen, 0, 0});
   if (outcome.Kind != OutcomeDone) return outcome;
   outcome = LockDataFile(true, PlaceRemoveLock);
   if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);

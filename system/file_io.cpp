@@ -127,9 +127,9 @@ int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got) {
   size_t done = 0;
   *got = 0;
   while (done < count) {
-    ssize_t n = CallReadAt(
-        fd, into + done, count - done,
-        static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    ssize_t n =
+        CallReadAt(fd, into + done, count - done,
+                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -145,9 +145,9 @@ int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset) {
   const unsigned char* from = static_cast<const unsigned char*>(bytes);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = CallWriteAt(
-        fd, from + done, count - done,
-        static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    ssize_t n =
+        CallWriteAt(fd, from + done, count - done,
+                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (n == 0) return ENOSPC;
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -17,7 +17,8 @@
 namespace {
 
 const std::string AddPrompt = "Enter Real name of User: ";
-const std::string DeletePrompt = "Enter Name to Delete (either Real or Alias): ";
+const std::string DeletePrompt =
+    "Enter Name to Delete (either Real or Alias): ";
 const std::string EditPrompt = "Enter Name to Edit (either Real or Alias): ";
 
 // The parts of an output that follow each occurrence of prompt: one for
@@ -28,10 +29,10 @@ std::vector<std::string> PassesOf(const std::string& output,
   size_t at = output.find(prompt);
   while (at != std::string::npos) {
     size_t next = output.find(prompt, at + prompt.size());
-    passes.push_back(output.substr(at + prompt.size(),
-                                   next == std::string::npos
-                                       ? std::string::npos
-                                       : next - at - prompt.size()));
+    passes.push_back(
+        output.substr(at + prompt.size(), next == std::string::npos
+                                              ? std::string::npos
+                                              : next - at - prompt.size()));
     at = next;
   }
   return passes;
@@ -69,8 +70,8 @@ std::string Names(const std::string& record) {
 }
 
 // The dialogue that adds these users in one Add command.
-std::string AddInput(const std::vector<std::pair<std::string, std::string>>&
-                         users) {
+std::string AddInput(
+    const std::vector<std::pair<std::string, std::string>>& users) {
   std::string input = "1\r\n";
   for (size_t i = 0; i < users.size(); ++i) {
     input += users[i].first + "\r\n" + users[i].second + "\r\n" +

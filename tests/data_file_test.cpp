@@ -1,15 +1,15 @@
 // The data file operations on real temporary files. Each operation runs in a
 // child process, since the stops and run-time errors end the process.
+#include "datafile/data_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-
 #include <string>
 
-#include "datafile/data_file.h"
 #include "dialogue/file_reports.h"
 #include "shell/main_menu.h"
 #include "support/test_support.h"
@@ -59,8 +59,8 @@ void ShowSearch(const std::string& name) {
 // Writes an outcome in a few words: its kind, and for a failure the error
 // and the place, so that a test states what an operation reported.
 void ShowOutcome(const FileOutcome& outcome) {
-  static const char* const kinds[] = {"done",        "full",    "duplicate",
-                                      "changed",     "no open", "partial",
+  static const char* const kinds[] = {"done",       "full",    "duplicate",
+                                      "changed",    "no open", "partial",
                                       "i/o failure"};
   WriteText(kinds[outcome.Kind]);
   if (outcome.Kind == OutcomeCannotOpen || outcome.Kind == OutcomeIoFailed) {
@@ -268,8 +268,8 @@ TEST_F(DataFileTest, AppendThatCannotWriteWholeRecordLeavesNoPart) {
     ShowOutcome(AppendRecord(MakeRecord("NEW", "N1"), number, duplicate));
   });
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, std::string("i/o failure ") + strerror(EFBIG) +
-                            " (began)");
+  EXPECT_EQ(run.output,
+            std::string("i/o failure ") + strerror(EFBIG) + " (began)");
   EXPECT_TRUE(ReadWholeFile(path()) == before);
 }
 
@@ -396,10 +396,9 @@ TEST_F(DataFileTest, SaveAndRemoveRefuseWhenTheRecordIsNoLongerTheOneShown) {
       WriteWholeFile(path(), c.file);
       RunResult run = Run([which, &shown]() {
         AliasRecord duplicate;
-        ShowOutcome(which == 0
-                        ? SaveRecordAt(MakeRecord("NEW", "N"), 2, shown,
-                                       duplicate)
-                        : RemoveRecordAt(2, shown));
+        ShowOutcome(which == 0 ? SaveRecordAt(MakeRecord("NEW", "N"), 2, shown,
+                                              duplicate)
+                               : RemoveRecordAt(2, shown));
       });
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_EQ(run.output, "changed");

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const Kinds[] = {"open", "status", "read", "write", "length",
+const char* const Kinds[] = {"open", "status", "read",  "write", "length",
                              "cut",  "sync",   "close", "lock"};
 
 // One dialogue on one file, and how to tell from its output that its change
@@ -35,8 +35,7 @@ std::vector<Scenario> Scenarios() {
   return {
       {"add", NumberedFile(3), "1\r\nnew\r\nnew\r\nn\r\nq\r\n",
        "Writing User #4...\r\n\r\nAdd more", PlaceAppendClose},
-      {"edit", NumberedFile(3),
-       "3\r\nuser2\r\ny\r\nnew\r\n\r\ny\r\nn\r\nq\r\n",
+      {"edit", NumberedFile(3), "3\r\nuser2\r\ny\r\nnew\r\n\r\ny\r\nn\r\nq\r\n",
        "Saving Changes...\r\n\r\nEdit more", PlaceSaveClose},
       // 300 records move in three blocks; the tail goes with the cut.
       {"delete", NumberedFile(300) + "tail", "2\r\nuser2\r\ny\r\nn\r\nq\r\n",
@@ -99,9 +98,8 @@ struct Mode {
 };
 
 const Mode Modes[] = {
-    {"EIO", 162, false},     {"ENOSPC", 101, false},
-    {"EINTR", 0, false},     {"short", 0, true},
-    {"short+ENOSPC", 101, true}, {"short+EIO", 162, true},
+    {"EIO", 162, false}, {"ENOSPC", 101, false},      {"EINTR", 0, false},
+    {"short", 0, true},  {"short+ENOSPC", 101, true}, {"short+EIO", 162, true},
 };
 
 TEST(FaultTest, EveryCallFailingAtEveryPosition) {
@@ -131,9 +129,8 @@ TEST(FaultTest, EveryCallFailingAtEveryPosition) {
       for (int position = 1; position <= count; ++position) {
         for (const Mode& mode : Modes) {
           if (mode.transfers_only && !transfers) continue;
-          const std::string plan =
-              std::string(kind) + ":" + std::to_string(position) + ":" +
-              mode.name;
+          const std::string plan = std::string(kind) + ":" +
+                                   std::to_string(position) + ":" + mode.name;
           SCOPED_TRACE(std::string(s.title) + " " + plan);
           ++runs;
           const RunResult run = RunFaulty(dir.path(), s, plan);
@@ -151,9 +148,8 @@ TEST(FaultTest, EveryCallFailingAtEveryPosition) {
           int number = 0;
           unsigned place = 0;
           ASSERT_TRUE(SplitReport(run.output, &shown, &number, &place))
-              << run.output.substr(run.output.size() > 200
-                                       ? run.output.size() - 200
-                                       : 0);
+              << run.output.substr(
+                     run.output.size() > 200 ? run.output.size() - 200 : 0);
           EXPECT_EQ(number, mode.report);
           EXPECT_EQ(run.exit_status, mode.report);
           // Nothing but what the dialogue had written before the failure.

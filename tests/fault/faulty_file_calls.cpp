@@ -30,19 +30,19 @@
 namespace {
 
 constexpr int KindCount = 9;
-const char* const KindNames[KindCount] = {"open",   "status", "read",
-                                          "write",  "length", "cut",
-                                          "sync",   "close",  "lock"};
+const char* const KindNames[KindCount] = {"open",  "status", "read",
+                                          "write", "length", "cut",
+                                          "sync",  "close",  "lock"};
 
 struct Fault {
   int kind;
-  long first;           // the call number it hits
-  bool onward;          // it hits every call from first on
-  bool every;           // it hits every call
-  int error;            // the error it fails with, or 0
-  bool halve;           // the call transfers half
-  int retry_error;      // after halving: the error of the next call
-  bool stop;            // SIGSTOP before the call
+  long first;       // the call number it hits
+  bool onward;      // it hits every call from first on
+  bool every;       // it hits every call
+  int error;        // the error it fails with, or 0
+  bool halve;       // the call transfers half
+  int retry_error;  // after halving: the error of the next call
+  bool stop;        // SIGSTOP before the call
 };
 
 constexpr int MaxFaults = 16;

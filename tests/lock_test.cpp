@@ -1,0 +1,231 @@
+// The locks and the holding of signals, seen from outside: a lock another
+// process holds makes a change wait without touching the file, the signals
+// that end the program do so during that wait, and once a change holds its
+// lock they wait for it to be complete.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/test_support.h"
+#include "support/transcript.h"
+
+namespace {
+
+// Holds a classic fcntl lock on the whole of a file while it lives, as
+// another program would.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, short type) {
+    fd_ = open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (fd_ < 0 || fcntl(fd_, F_SETLK, &lock) != 0) ADD_FAILURE() << "lock";
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Waits until some process waits for a lock on the file at path, as the
+// kernel's list of locks shows it.
+bool SomeoneWaitsFor(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+      if (line.find("->") != std::string::npos &&
+          line.find(inode) != std::string::npos) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits until the process is stopped.
+bool IsStopped(pid_t pid) {
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat_file)),
+                     std::istreambuf_iterator<char>());
+    size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() &&
+        text[paren + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(LockTest, ChangeWaitsForAReadLockAndCompletesOnceItGoes) {
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  const std::string before = NumberedFile(3);
+  WriteWholeFile(path, before);
+  HeldLock lock(path, F_RDLCK);
+  Session session(dir.path(), {"aliases.dat"});
+  // The searches share the lock; the append waits for it.
+  session.Send("1\r\nnew\r\nnew\r\n");
+  ASSERT_TRUE(SomeoneWaitsFor(path));
+  EXPECT_TRUE(ReadWholeFile(path) == before);
+  lock.Release();
+  ASSERT_TRUE(session.WaitForTail("Add more Users? (Y/N): "));
+  EXPECT_TRUE(ReadWholeFile(path) == before + Bytes(MakeRecord("NEW", "NEW")));
+  session.Send("n\r\nq\r\n");
+  RunResult run = session.Finish();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            Start(3) + Lines({"", "", "", "ADD A RECORD", ""}) +
+                "Enter Real name of User: Enter Alias of User    : " +
+                Lines({"", "Writing User #4...", ""}) +
+                "Add more Users? (Y/N): " + Pass(4));
+}
+
+TEST(LockTest, SignalsEndTheProgramWhileItWaitsForALock) {
+  const struct {
+    int signal;
+    int exit_status;  // -1: ended by the signal itself
+  } cases[] = {{SIGINT, 255}, {SIGTERM, -1}, {SIGHUP, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    TempDir dir;
+    const std::string path = dir.File("aliases.dat");
+    const std::string before = NumberedFile(3);
+    WriteWholeFile(path, before);
+    HeldLock lock(path, F_RDLCK);
+    Session session(dir.path(), {"aliases.dat"});
+    session.Send("2\r\nuser1\r\ny\r\n");
+    ASSERT_TRUE(SomeoneWaitsFor(path));
+    session.Signal(c.signal);
+    RunResult run = session.Finish();
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    if (c.exit_status < 0) EXPECT_EQ(run.signal, c.signal);
+    EXPECT_TRUE(ReadWholeFile(path) == before);
+  }
+}
+
+// Record 2 of the numbered file with its real name changed as the editor
+// changes it: only the length and the characters of the name.
+std::string EditedSecond() {
+  AliasRecord record = MakeRecord("USER2", "ALIAS2");
+  record.RealName.Length = 3;
+  memcpy(record.RealName.Chars, "NEW", 3);
+  return NumberedFile(1) + Bytes(record) + NumberedFile(3).substr(2 * 514);
+}
+
+TEST(LockTest, SignalsWaitForAChangeThatHoldsItsLock) {
+  // The fault build stops itself at the change's first write, with its lock
+  // held; the signal sent then must wait until the change is complete.
+  const struct {
+    const char* title;
+    std::string input;
+    std::string after;
+  } changes[] = {
+      {"add", "1\r\nnew\r\nnew\r\n",
+       NumberedFile(3) + Bytes(MakeRecord("NEW", "NEW"))},
+      {"edit", "3\r\nuser2\r\ny\r\nnew\r\n\r\ny\r\n", EditedSecond()},
+      {"delete", "2\r\nuser2\r\ny\r\n",
+       NumberedFile(1) + NumberedFile(3).substr(2 * 514)},
+  };
+  for (const auto& change : changes) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(change.title) + ", " + strsignal(signal));
+      TempDir dir;
+      const std::string path = dir.File("aliases.dat");
+      WriteWholeFile(path, NumberedFile(3));
+      RunOptions options;
+      options.binary = FaultyBinary;
+      options.environment = {"QUILLON_FAULT=write:1:stop"};
+      Session session(dir.path(), {"aliases.dat"}, options);
+      session.Send(change.input);
+      ASSERT_TRUE(IsStopped(session.pid()));
+      session.Signal(signal);
+      session.Signal(SIGCONT);
+      RunResult run = session.Finish();
+      if (signal == SIGINT) {
+        EXPECT_EQ(run.exit_status, 255);
+      } else {
+        EXPECT_EQ(run.signal, SIGTERM);
+      }
+      EXPECT_TRUE(ReadWholeFile(path) == change.after);
+    }
+  }
+}
+
+TEST(LockTest, SignalsAreLetGoAfterEveryChange) {
+  // After each kind of change, Ctrl-C at the next question ends the program.
+  const struct {
+    std::string input;
+    std::string question;
+  } changes[] = {
+      {"1\r\nnew\r\nnew\r\n", "Add more Users? (Y/N): "},
+      {"3\r\nuser2\r\ny\r\nnew\r\n\r\ny\r\n", "Edit more Records? (Y/N): "},
+      {"2\r\nuser2\r\ny\r\n", "Delete more Records? (Y/N): "},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.question);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), NumberedFile(3));
+    Session session(dir.path(), {"aliases.dat"});
+    session.Send(change.input);
+    ASSERT_TRUE(session.WaitForTail(change.question));
+    session.Signal(SIGINT);
+    RunResult run = session.Finish();
+    EXPECT_EQ(run.exit_status, 255);
+  }
+}
+
+TEST(CreationTest, AFileAnotherCopyCreatedFirstIsOpenedNotEmptied) {
+  // The fault build stops right before the open that creates the missing
+  // file; meanwhile another copy creates it and writes two records.
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  RunOptions options;
+  options.binary = FaultyBinary;
+  options.environment = {"QUILLON_FAULT=open:1:stop"};
+  Session session(dir.path(), {"aliases.dat"}, options);
+  ASSERT_TRUE(IsStopped(session.pid()));
+  WriteWholeFile(path, NumberedFile(2));
+  session.Signal(SIGCONT);
+  session.Send("q\r\n");
+  RunResult run = session.Finish();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, Start(2));
+  EXPECT_TRUE(ReadWholeFile(path) == NumberedFile(2));
+}
+
+TEST(CreationTest, ALinkToNowhereIsNeverFollowed) {
+  TempDir dir;
+  ASSERT_EQ(symlink("target.dat", dir.File("aliases.dat").c_str()), 0);
+  RunResult run = RunQuillon(dir.path(), {"aliases.dat"}, "q\r\n");
+  EXPECT_EQ(run.exit_status, 17);
+  EXPECT_EQ(run.output, Banner() + Lines({"", "", "",
+                                          "aliases.dat does not exist.  "
+                                          "Creating...",
+                                          "Runtime error 017 at 0002:0001."}));
+  EXPECT_FALSE(FileExists(dir.File("target.dat")));
+}
+
+}  // namespace
