@@ -47,6 +47,9 @@ FileOutcome AppendLocked(const AliasRecord& record, RecordNo& number,
 
 }  // namespace
 
+// record is a copy, made before anything else happens, so that nothing the
+// operation does can change what it writes.
+// cppcheck-suppress passedByValue
 FileOutcome AppendRecord(AliasRecord record, RecordNo& number,
                          AliasRecord& duplicate) {
   number = 0;

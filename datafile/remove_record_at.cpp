@@ -120,10 +120,8 @@ FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
     // (or is the one removed), goes back there first.
     const AliasRecord* last = &removed;
     if (count > number) {
-      if (Read(&neighbour, RecordSize, Offset(count - 1)))
-        last = &neighbour;
-      else
-        last = nullptr;
+      last = Read(&neighbour, RecordSize, Offset(count - 1)) ? &neighbour
+                                                             : nullptr;
     }
     if (last != nullptr && Wrote(last, RecordSize, Offset(count))) {
       PutBack(number, count, removed);

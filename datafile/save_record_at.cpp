@@ -47,6 +47,9 @@ FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
 
 }  // namespace
 
+// record is a copy, made before anything else happens, so that nothing the
+// operation does can change what it writes.
+// cppcheck-suppress passedByValue
 FileOutcome SaveRecordAt(AliasRecord record, RecordNo number,
                          const AliasRecord& shown, AliasRecord& duplicate) {
   FileOutcome outcome =

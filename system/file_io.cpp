@@ -31,9 +31,9 @@ int StatPath(const char* path, struct stat* info) {
 void FolderOf(const char* path, char* folder) {
   const char* slash = strrchr(path, '/');
   if (slash == nullptr) {
-    strcpy(folder, ".");
+    memcpy(folder, ".", 2);
   } else if (slash == path) {
-    strcpy(folder, "/");
+    memcpy(folder, "/", 2);
   } else {
     size_t length = static_cast<size_t>(slash - path);
     memcpy(folder, path, length);

@@ -137,6 +137,7 @@ TEST(ConcurrencyTest, CopiesAddingTheSameUsersInDifferentOrders) {
   std::reverse(orders[1].begin(), orders[1].end());
   std::shuffle(orders[2].begin(), orders[2].end(), std::mt19937(7));
   std::vector<std::string> inputs;
+  inputs.reserve(orders.size());
   for (const auto& order : orders) inputs.push_back(AddInput(order));
   const std::vector<RunResult> runs =
       RunAtOnce(dir.path(), {"aliases.dat"}, inputs);

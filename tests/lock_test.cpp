@@ -221,9 +221,8 @@ TEST(CreationTest, ALinkToNowhereIsNeverFollowed) {
   ASSERT_EQ(symlink("target.dat", dir.File("aliases.dat").c_str()), 0);
   RunResult run = RunQuillon(dir.path(), {"aliases.dat"}, "q\r\n");
   EXPECT_EQ(run.exit_status, 17);
-  EXPECT_EQ(run.output, Banner() + Lines({"", "", "",
-                                          "aliases.dat does not exist.  "
-                                          "Creating...",
+  const std::string creating = "aliases.dat does not exist.  Creating...";
+  EXPECT_EQ(run.output, Banner() + Lines({"", "", "", creating,
                                           "Runtime error 017 at 0002:0001."}));
   EXPECT_FALSE(FileExists(dir.File("target.dat")));
 }

@@ -35,13 +35,13 @@ const char* const KindNames[KindCount] = {"open",  "status", "read",
                                           "sync",  "close",  "lock"};
 
 struct Fault {
-  int kind;
   long first;       // the call number it hits
+  int kind;         // the kind of call it hits
+  int error;        // the error it fails with, or 0
+  int retry_error;  // after halving: the error of the next call
   bool onward;      // it hits every call from first on
   bool every;       // it hits every call
-  int error;        // the error it fails with, or 0
   bool halve;       // the call transfers half
-  int retry_error;  // after halving: the error of the next call
   bool stop;        // SIGSTOP before the call
 };
 
@@ -65,9 +65,10 @@ int ErrorNamed(const char* name) {
 // Parses one KIND:WHEN:WHAT; a plan it cannot read ends the process, since
 // a test that meant to inject a fault must not pass without one.
 void AddFault(char* text) {
-  char* kind = strtok(text, ":");
-  char* when = strtok(nullptr, ":");
-  char* what = strtok(nullptr, ":");
+  char* rest = nullptr;
+  char* kind = strtok_r(text, ":", &rest);
+  char* when = strtok_r(nullptr, ":", &rest);
+  char* what = strtok_r(nullptr, ":", &rest);
   Fault fault = {};
   fault.kind = -1;
   for (int k = 0; kind != nullptr && k < KindCount; ++k) {
