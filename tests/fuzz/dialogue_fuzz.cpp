@@ -15,13 +15,14 @@
 #include "datafile/alias_record.h"
 #include "shell/editor.h"
 #include "tests/fuzz/fuzz_session.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 
 constexpr int OriginalCount = 5;
 constexpr size_t TailLength = 50;
 
-// Where the data file lives: a folder of its own made once per process.
+// Where the data file lives: a path of the file held in memory.
 std::string data_path;
 
 // Original records carry Exp 'Y' and their number in Sec; names are short
@@ -54,19 +55,6 @@ size_t Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return bytes;
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof(buffer))) > 0) {
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return bytes;
-}
-
 void RunWholeEditor(void*) {
   char name[] = "quillon";
   char* argv[] = {name, &data_path[0], nullptr};
@@ -76,22 +64,14 @@ void RunWholeEditor(void*) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/quillon-fuzz-XXXXXX";
-  Require(mkdtemp(folder) != nullptr, "mkdtemp");
-  data_path = std::string(folder) + "/aliases.dat";
+  data_path = "/quillon-fuzz/aliases.dat";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool with_tail = (data[0] & 1) != 0;
-  const std::string before = Fixture(with_tail);
-  int fd = open(data_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Require(fd >= 0, "create the data file");
-  Require(write(fd, before.data(), before.size()) ==
-              static_cast<ssize_t>(before.size()),
-          "write the data file");
-  close(fd);
+  SetMemoryFile(data_path, Fixture(with_tail));
 
   int status = RunSession(data + 1, size - 1, RunWholeEditor, nullptr);
   const std::string& output = SessionOutput();
@@ -100,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(output.find("Runtime error") == std::string::npos || status == 100,
           "no run-time error on a whole file");
 
-  const std::string after = ReadFile(data_path);
+  Require(OpenMemoryFiles() == 0, "the data file is closed at the end");
+  const std::string& after = MemoryFileBytes();
   const size_t whole = after.size() / sizeof(AliasRecord);
   const size_t rest = after.size() % sizeof(AliasRecord);
   Require(rest == 0 || (rest == TailLength && with_tail &&

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "datafile/alias_record.h"
+#include "system/file_io.h"
 #include "system/termination.h"
 
 namespace {
@@ -66,7 +67,7 @@ int RunSession(const uint8_t* input, size_t size, void (*body)(void*),
   // data file still open.
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   if (DataFile >= 0) {
-    close(DataFile);
+    CloseFile(DataFile);
     DataFile = -1;
   }
   dup2(saved_in, 0);
