@@ -1,6 +1,4 @@
 // Add: one user per pass, both names checked against every record first.
-#include <errno.h>
-
 #include "commands/commands.h"
 #include "datafile/data_file.h"
 #include "dialogue/file_reports.h"
@@ -8,7 +6,6 @@
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
 #include "system/console.h"
-#include "system/error_places.h"
 
 namespace {
 
@@ -34,12 +31,6 @@ void WriteNewRecord(const AliasRecord& record) {
   RecordNo number = 0;
   AliasRecord duplicate;
   FileOutcome outcome = AppendRecord(record, number, duplicate);
-  // The file could not be opened, so the append tried to create it, and
-  // the creation failed because something is there.
-  if (outcome.Kind == OutcomeCannotOpen) {
-    outcome =
-        FileOutcome{OutcomeIoFailed, EEXIST, PlaceAppendCreate, false, false};
-  }
   WriteLineEnd();
   if (outcome.Kind == OutcomeDuplicate) {
     WriteDuplicateReport(duplicate);

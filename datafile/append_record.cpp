@@ -26,14 +26,14 @@ FileOutcome AppendLocked(const AliasRecord& record, RecordNo& number,
   int64_t length = 0;
   FileOutcome outcome = DataFileLength(length, PlaceAppendSize);
   if (outcome.Kind != OutcomeDone) return outcome;
+  const int64_t count = length / RecordSize;
+  if (count >= MaxRecordCount) return RefusedOutcome(OutcomeFull);
   const ShortString names[2] = {record.RealName, record.Alias};
   const NameScan scan = {names, 2, 0, false, PlaceAppendScan, 0};
   SearchResult carrier;
   outcome = ScanForNames(scan, duplicate, carrier);
   if (outcome.Kind != OutcomeDone) return outcome;
   if (carrier.Found) return RefusedOutcome(OutcomeDuplicate);
-  const int64_t count = length / RecordSize;
-  if (count >= MaxRecordCount) return RefusedOutcome(OutcomeFull);
   outcome = ReadTail(length, tail, PlaceAppendTailRead);
   if (outcome.Kind != OutcomeDone) return outcome;
   number = static_cast<RecordNo>(count + 1);

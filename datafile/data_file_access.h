@@ -12,7 +12,7 @@
 #include "datafile/file_outcome.h"
 
 // Records read or moved by one file call.
-constexpr int BlockRecords = 128;
+constexpr int BlockRecords = 512;
 
 // The records of the current block; program-wide so that no operation needs
 // a large buffer of its own, and never in use by two operations at once.

@@ -29,7 +29,6 @@ constexpr uint32_t PlaceFindLock = 0x00030005;
 constexpr uint32_t PlaceAppendCreate = 0x00040001;
 constexpr uint32_t PlaceAppendSize = 0x00040002;
 constexpr uint32_t PlaceAppendWrite = 0x00040003;
-constexpr uint32_t PlaceAppendCutBack = 0x00040004;
 constexpr uint32_t PlaceAppendClose = 0x00040005;
 constexpr uint32_t PlaceAppendOpen = 0x00040006;
 constexpr uint32_t PlaceAppendLock = 0x00040007;

@@ -168,7 +168,7 @@ TEST_F(DataFileTest, SearchReachingPartialRecordIsRuntimeError) {
 TEST_F(DataFileTest, SearchAcrossBlocksAndPastSixteenBitNumbers) {
   const int count = 32770;
   WriteWholeFile(path(), NumberedFile(count));
-  for (int n : {1, 128, 129, 32767, 32768, 32770}) {
+  for (int n : {1, 512, 513, 32767, 32768, 32770}) {
     std::string name = "ALIAS" + std::to_string(n);
     RunResult run = Run([&name]() { ShowSearch(name); });
     EXPECT_EQ(run.output, "found " + std::to_string(n) + " USER" +
@@ -341,15 +341,15 @@ TEST_F(DataFileTest, SaveAndRemoveCannotOpenWhatIsNotThere) {
 }
 
 TEST_F(DataFileTest, RemoveMovesLaterRecordsDown) {
-  // Removing record k of n leaves the others in order; 300 records cross the
-  // block size so that moves span several blocks.
+  // Removing record k of n leaves the others in order; 1,200 records cross
+  // the block size, so that moves span several blocks.
   const struct {
     int count;
     int removed;
     std::string tail;
   } cases[] = {
-      {5, 2, ""},   {5, 5, ""},     {1, 1, ""},         {5, 1, "xy"},
-      {300, 1, ""}, {300, 129, ""}, {300, 299, "tail"},
+      {5, 2, ""},    {5, 5, ""},      {1, 1, ""},           {5, 1, "xy"},
+      {1200, 1, ""}, {1200, 513, ""}, {1200, 1199, "tail"},
   };
   for (const auto& c : cases) {
     const std::string before = NumberedFile(c.count);

@@ -37,8 +37,8 @@ std::vector<Scenario> Scenarios() {
        "Writing User #4...\r\n\r\nAdd more", PlaceAppendClose},
       {"edit", NumberedFile(3), "3\r\nuser2\r\ny\r\nnew\r\n\r\ny\r\nn\r\nq\r\n",
        "Saving Changes...\r\n\r\nEdit more", PlaceSaveClose},
-      // 300 records move in three blocks; the tail goes with the cut.
-      {"delete", NumberedFile(300) + "tail", "2\r\nuser2\r\ny\r\nn\r\nq\r\n",
+      // 1,200 records move in three blocks; the tail goes with the cut.
+      {"delete", NumberedFile(1200) + "tail", "2\r\nuser2\r\ny\r\nn\r\nq\r\n",
        "Record DELETED.", PlaceRemoveClose},
       {"listing", NumberedFile(30), "4\r\ny\r\n\r\n\r\nq\r\n", "", 0},
   };

@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
   const std::string quillon = argc > 1 ? argv[1] : QUILLON_BINARY;
   const std::string tail_copy = argc > 2 ? argv[2] : TAIL_COPY_BINARY;
   const std::string read_file = argc > 3 ? argv[3] : READ_FILE_BINARY;
+  const std::string write_floor = argc > 4 ? argv[4] : WRITE_FLOOR_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
   WriteFile(folder + "/miss.in", "4\r\nn\r\nnobody\r\nn\r\nq\r\n");
   WriteFile(folder + "/add.in", "1\r\nnew user\r\nnew alias\r\nn\r\nq\r\n");
   WriteFile(folder + "/remove.in", "2\r\nuser1\r\ny\r\nn\r\nq\r\n");
+  WriteFile(folder + "/edit.in",
+            "3\r\nuser1\r\ny\r\nnew name\r\n\r\ny\r\nn\r\nq\r\n");
 
   // The growth sessions repeat each operation GrowthRepeats times.
   std::string miss_many = "4\r\nn\r\n";
@@ -227,8 +230,15 @@ int main(int argc, char** argv) {
     // many times in one process.
     const std::string repeats = std::to_string(GrowthRepeats);
     const std::vector<std::string> read_master = {read_file, master, repeats};
-    const std::vector<std::string> read_work_twice = {
-        read_file, work, std::to_string(2 * GrowthRepeats)};
+    // An addition reads the file three times: the dialogue's check of each
+    // name, and the check of both under the lock.
+    // A full file refuses each addition after the dialogue's two checks.
+    const std::vector<std::string> add_floor =
+        records == 32767
+            ? std::vector<std::string>{read_file, work,
+                                       std::to_string(2 * GrowthRepeats)}
+            : std::vector<std::string>{write_floor, work, "3", "append",
+                                       repeats};
     if (records != 8000) {
       growth.push_back(MakeScenario("search that misses", "read", records,
                                     {quillon, master}, folder + "/miss_many.in",
@@ -238,13 +248,16 @@ int main(int argc, char** argv) {
       growth.push_back(MakeScenario("full listing", "read", records,
                                     {quillon, master}, list_many_in,
                                     read_master, false, master, work));
-      growth.push_back(MakeScenario(
-          "addition of one user", "read twice", records, {quillon, work},
-          folder + "/add_many.in", read_work_twice, true, master, work));
-      growth.push_back(MakeScenario("removal of record 1", "tail copy", records,
-                                    {quillon, work}, folder + "/remove_many.in",
-                                    {tail_copy, work, repeats}, true, master,
-                                    work));
+      growth.push_back(
+          MakeScenario("addition of one user",
+                       records == 32767 ? "read twice (full: refused)"
+                                        : "3 reads, append, sync",
+                       records, {quillon, work}, folder + "/add_many.in",
+                       add_floor, true, master, work));
+      growth.push_back(
+          MakeScenario("removal of record 1", "tail copy, sync", records,
+                       {quillon, work}, folder + "/remove_many.in",
+                       {tail_copy, work, repeats}, true, master, work));
     }
     scenarios.push_back(MakeScenario("search that misses", "cat FILE", records,
                                      {quillon, master}, folder + "/miss.in",
@@ -253,11 +266,26 @@ int main(int argc, char** argv) {
     scenarios.push_back(MakeScenario("full listing", "cat FILE", records,
                                      {quillon, master}, list_in, {cat, master},
                                      false, master, work));
+    // A full file refuses the addition after the dialogue's two checks.
+    if (records == 32767) {
+      scenarios.push_back(MakeScenario("addition refused: file full",
+                                       "cat FILE FILE", records,
+                                       {quillon, work}, folder + "/add.in",
+                                       {cat, work, work}, true, master, work));
+    } else {
+      scenarios.push_back(
+          MakeScenario("addition of one user", "3 reads, append, sync", records,
+                       {quillon, work}, folder + "/add.in",
+                       {write_floor, work, "3", "append"}, true, master, work));
+    }
+    // A change of a name reads the file twice: the dialogue's check of the
+    // new name, and its check under the lock.
     scenarios.push_back(MakeScenario(
-        "addition of one user", "cat FILE FILE", records, {quillon, work},
-        folder + "/add.in", {cat, work, work}, true, master, work));
+        "change of one name", "2 reads, overwrite, sync", records,
+        {quillon, work}, folder + "/edit.in",
+        {write_floor, work, "2", "overwrite"}, true, master, work));
     scenarios.push_back(MakeScenario(
-        "removal of record 1", "tail copy", records, {quillon, work},
+        "removal of record 1", "tail copy, sync", records, {quillon, work},
         folder + "/remove.in", {tail_copy, work}, true, master, work));
   }
   Scenario startup =
@@ -335,8 +363,8 @@ int main(int argc, char** argv) {
     unlink((folder + "/list" + tag + ".in").c_str());
     unlink((folder + "/list_many" + tag + ".in").c_str());
   }
-  for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/miss_many.in",
-                         "/add_many.in", "/remove_many.in"}) {
+  for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/edit.in",
+                         "/miss_many.in", "/add_many.in", "/remove_many.in"}) {
     unlink((folder + in).c_str());
   }
   rmdir(folder.c_str());

@@ -1,5 +1,6 @@
 // The floor of a removal: the plain copy of a file's tail one record down,
-// in 64 KiB blocks from the front, then the cut. What any removal of the
+// in 64 KiB blocks from the front, then the cut and the sync that the
+// editor makes before it reports the removal done. What any removal of the
 // first record must at least do. An optional count repeats it, as a session
 // that removes the first record that many times.
 #include <fcntl.h>
@@ -25,7 +26,8 @@ bool RemoveFirstRecord(const char* path) {
       return false;
     from += got;
   }
-  return ftruncate(fd, info.st_size - record) == 0 && close(fd) == 0;
+  return ftruncate(fd, info.st_size - record) == 0 && fdatasync(fd) == 0 &&
+         close(fd) == 0;
 }
 
 }  // namespace

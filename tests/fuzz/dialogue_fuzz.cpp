@@ -3,9 +3,6 @@
 // tail it started with), one record is gone for each removal the operator
 // confirmed and one is there for each addition, and the original records
 // that remain keep their order.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
