@@ -7,7 +7,6 @@
 #include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
-#include "system/signals.h"
 
 namespace {
 
@@ -54,19 +53,9 @@ FileOutcome AppendRecord(AliasRecord record, RecordNo& number,
                          AliasRecord& duplicate) {
   number = 0;
   FileOutcome outcome =
-      OpenDataFile(CreateIfUnopened, nullptr,
-                   {PlaceAppendOpen, PlaceAppendCreate, PlaceAppendFolderSync});
+      BeginChange(CreateIfUnopened,
+                  {PlaceAppendOpen, PlaceAppendCreate, PlaceAppendFolderSync},
+                  PlaceAppendLock);
   if (outcome.Kind != OutcomeDone) return outcome;
-  outcome = LockDataFile(true, PlaceAppendLock);
-  if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
-  HoldSignals();
-  outcome = AppendLocked(record, number, duplicate);
-  if (outcome.Kind == OutcomeDone) {
-    outcome = CloseDataFile(PlaceAppendClose);
-    outcome.Began = true;
-  } else {
-    AbandonDataFile(outcome);
-  }
-  ReleaseSignals();
-  return outcome;
+  return EndChange(AppendLocked(record, number, duplicate), PlaceAppendClose);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "system/file_io.h"
+#include "system/signals.h"
 
 ShortString DataFileName;
 int DataFile = -1;
@@ -62,6 +63,29 @@ FileOutcome OpenDataFile(CreateMode mode, bool* created,
     return IoOutcome(creation, places.Create);
   }
   return AbandonIfFailed(Checked(SyncFolderOf(path), places.FolderSync));
+}
+
+FileOutcome BeginChange(CreateMode mode, const OpenPlaces& places,
+                        uint32_t lock_place) {
+  FileOutcome outcome = OpenDataFile(mode, nullptr, places);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  // Signals are held only once the lock is granted: the wait for it can be
+  // ended like any other wait, since nothing has begun.
+  outcome = AbandonIfFailed(LockDataFile(true, lock_place));
+  if (outcome.Kind == OutcomeDone) HoldSignals();
+  return outcome;
+}
+
+FileOutcome EndChange(FileOutcome outcome, uint32_t close_place) {
+  if (outcome.Kind == OutcomeDone) {
+    const bool began = outcome.Began;
+    outcome = CloseDataFile(close_place);
+    outcome.Began = began;
+  } else {
+    AbandonDataFile(outcome);
+  }
+  ReleaseSignals();
+  return outcome;
 }
 
 FileOutcome LockDataFile(bool exclusive, uint32_t place) {

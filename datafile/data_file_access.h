@@ -41,6 +41,17 @@ enum CreateMode {
 FileOutcome OpenDataFile(CreateMode mode, bool* created,
                          const OpenPlaces& places);
 
+// Begins a change: opens the data file as mode says, takes its exclusive
+// lock, waiting for it, and then holds SIGINT, SIGTERM and SIGHUP. When the
+// outcome is not done, nothing is open or held.
+FileOutcome BeginChange(CreateMode mode, const OpenPlaces& places,
+                        uint32_t lock_place);
+
+// Ends a change begun by BeginChange with its outcome: closes the file (a
+// failed close counts only when the change was done) and lets the held
+// signals go.
+FileOutcome EndChange(FileOutcome outcome, uint32_t close_place);
+
 // Locks the open data file, shared or exclusive, waiting for it.
 FileOutcome LockDataFile(bool exclusive, uint32_t place);
 

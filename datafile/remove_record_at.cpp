@@ -20,7 +20,6 @@
 #include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
-#include "system/signals.h"
 
 namespace {
 
@@ -133,20 +132,10 @@ FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
 }  // namespace
 
 FileOutcome RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
-  FileOutcome outcome =
-      OpenDataFile(CreateNever, nullptr, {PlaceRemoveOpen, 0, 0});
-  if (outcome.Kind != OutcomeDone) return outcome;
-  outcome = LockDataFile(true, PlaceRemoveLock);
-  if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
-  HoldSignals();
   // A copy: the caller's record may live in a buffer this removal reuses.
   const AliasRecord removed = shown;
-  outcome = RemoveLocked(number, removed);
-  if (outcome.Kind == OutcomeDone) {
-    outcome = CloseDataFile(PlaceRemoveClose);
-  } else {
-    AbandonDataFile(outcome);
-  }
-  ReleaseSignals();
-  return outcome;
+  FileOutcome outcome =
+      BeginChange(CreateNever, {PlaceRemoveOpen, 0, 0}, PlaceRemoveLock);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  return EndChange(RemoveLocked(number, removed), PlaceRemoveClose);
 }

@@ -4,12 +4,9 @@
 // the operator was shown, and only when no other record has taken one of
 // its new names since. A write or sync that fails is undone by writing the
 // record as shown back, so the record is never left half new.
-#include <cstring>
-
 #include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
-#include "system/signals.h"
 
 namespace {
 
@@ -53,18 +50,8 @@ FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
 FileOutcome SaveRecordAt(AliasRecord record, RecordNo number,
                          const AliasRecord& shown, AliasRecord& duplicate) {
   FileOutcome outcome =
-      OpenDataFile(CreateNever, nullptr, {PlaceSaveOpen, 0, 0});
+      BeginChange(CreateNever, {PlaceSaveOpen, 0, 0}, PlaceSaveLock);
   if (outcome.Kind != OutcomeDone) return outcome;
-  outcome = LockDataFile(true, PlaceSaveLock);
-  if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
-  HoldSignals();
-  outcome = SaveLocked(record, number, shown, duplicate);
-  if (outcome.Kind == OutcomeDone) {
-    outcome = CloseDataFile(PlaceSaveClose);
-    outcome.Began = true;
-  } else {
-    AbandonDataFile(outcome);
-  }
-  ReleaseSignals();
-  return outcome;
+  return EndChange(SaveLocked(record, number, shown, duplicate),
+                   PlaceSaveClose);
 }

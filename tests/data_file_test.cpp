@@ -70,6 +70,17 @@ void ShowOutcome(const FileOutcome& outcome) {
   if (outcome.Began) WriteText(" (began)");
 }
 
+// Writes a change's outcome, and for a duplicate the names of the record
+// that carries the name.
+void ShowChange(const FileOutcome& outcome, const AliasRecord& duplicate) {
+  ShowOutcome(outcome);
+  if (outcome.Kind != OutcomeDuplicate) return;
+  WriteText(": ");
+  WriteString(duplicate.RealName);
+  WriteText(", ");
+  WriteString(duplicate.Alias);
+}
+
 TEST_F(DataFileTest, CountIgnoresPartialRecords) {
   const struct {
     size_t bytes;
@@ -240,14 +251,7 @@ TEST_F(DataFileTest, AppendRefusesDuplicatesAndAFullFile) {
     RunResult run = Run([&record]() {
       RecordNo number = 0;
       AliasRecord duplicate;
-      FileOutcome outcome = AppendRecord(record, number, duplicate);
-      ShowOutcome(outcome);
-      if (outcome.Kind == OutcomeDuplicate) {
-        WriteText(": ");
-        WriteString(duplicate.RealName);
-        WriteText(", ");
-        WriteString(duplicate.Alias);
-      }
+      ShowChange(AppendRecord(record, number, duplicate), duplicate);
     });
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, c.output);
@@ -307,14 +311,7 @@ TEST_F(DataFileTest, SaveRefusesANewNameAnotherRecordCarries) {
     const AliasRecord changed = c.changed;
     RunResult run = Run([&changed, &shown]() {
       AliasRecord duplicate;
-      FileOutcome outcome = SaveRecordAt(changed, 2, shown, duplicate);
-      ShowOutcome(outcome);
-      if (outcome.Kind == OutcomeDuplicate) {
-        WriteText(": ");
-        WriteString(duplicate.RealName);
-        WriteText(", ");
-        WriteString(duplicate.Alias);
-      }
+      ShowChange(SaveRecordAt(changed, 2, shown, duplicate), duplicate);
     });
     EXPECT_EQ(run.output, c.output);
     std::string expected = NumberedFile(3);

@@ -231,14 +231,15 @@ int main(int argc, char** argv) {
     const std::string repeats = std::to_string(GrowthRepeats);
     const std::vector<std::string> read_master = {read_file, master, repeats};
     // An addition reads the file three times: the dialogue's check of each
-    // name, and the check of both under the lock.
-    // A full file refuses each addition after the dialogue's two checks.
-    const std::vector<std::string> add_floor =
-        records == 32767
-            ? std::vector<std::string>{read_file, work,
-                                       std::to_string(2 * GrowthRepeats)}
-            : std::vector<std::string>{write_floor, work, "3", "append",
-                                       repeats};
+    // name, and the check of both under the lock. At the largest size the
+    // session starts from a file with room for its additions.
+    std::string add_master = master;
+    if (records == 32767) {
+      add_master = folder + "/master_add.dat";
+      WriteDataFile(add_master, records - GrowthRepeats);
+    }
+    const std::vector<std::string> add_floor = {write_floor, work, "3",
+                                                "append", repeats};
     if (records != 8000) {
       growth.push_back(MakeScenario("search that misses", "read", records,
                                     {quillon, master}, folder + "/miss_many.in",
@@ -248,12 +249,10 @@ int main(int argc, char** argv) {
       growth.push_back(MakeScenario("full listing", "read", records,
                                     {quillon, master}, list_many_in,
                                     read_master, false, master, work));
-      growth.push_back(
-          MakeScenario("addition of one user",
-                       records == 32767 ? "read twice (full: refused)"
-                                        : "3 reads, append, sync",
-                       records, {quillon, work}, folder + "/add_many.in",
-                       add_floor, true, master, work));
+      growth.push_back(MakeScenario("addition of one user",
+                                    "3 reads, append, sync", records,
+                                    {quillon, work}, folder + "/add_many.in",
+                                    add_floor, true, add_master, work));
       growth.push_back(
           MakeScenario("removal of record 1", "tail copy, sync", records,
                        {quillon, work}, folder + "/remove_many.in",
@@ -362,6 +361,7 @@ int main(int argc, char** argv) {
     unlink((folder + "/work" + tag + ".dat").c_str());
     unlink((folder + "/list" + tag + ".in").c_str());
     unlink((folder + "/list_many" + tag + ".in").c_str());
+    unlink((folder + "/master_add.dat").c_str());
   }
   for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/edit.in",
                          "/miss_many.in", "/add_many.in", "/remove_many.in"}) {
