@@ -6,7 +6,7 @@
 // fresh read. Answers already read ahead from a pipe involve no wait.
 #include "commands/list_all_records.h"
 
-#include "commands/record_line.h"
+#include "dialogue/record_line.h"
 #include "datafile/data_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"

@@ -2,7 +2,7 @@
 // by either name, one per pass.
 #include "commands/commands.h"
 #include "commands/list_all_records.h"
-#include "commands/record_line.h"
+#include "dialogue/record_line.h"
 #include "datafile/alias_record.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"

@@ -64,21 +64,61 @@ FileOutcome SaveRecordAt(AliasRecord record, RecordNo number,
 // file, in order, with at most one whole extra copy of a neighbour.
 FileOutcome RemoveRecordAt(RecordNo number, const AliasRecord& shown);
 
-// The full listing: opened once, then read record by record. Records are
-// read a block at a time, each block under a shared lock taken and
-// released around its reading, so no lock is ever held while the program
-// writes to the console or waits for the operator.
-FileOutcome OpenListing();
+// How a reading of the whole file, record by record, locks it.
+enum ReadingLock {
+  // A shared lock around the read of each block: the editor's listing,
+  // which waits for the operator between blocks.
+  LockEachBlock,
+  // A shared lock from the open to the close: one state of the file, as an
+  // export or a check must show it.
+  LockWholeReading,
+};
 
-// Sets record to the next record of the listing, or to nullptr at the end;
-// a partial record at the end is OutcomePartial. The record stays valid
-// until the next call.
+// Opens the file for a reading from the first record on.
+FileOutcome OpenListing(ReadingLock lock = LockEachBlock);
+
+// The length of the file open for a reading or a change, in bytes.
+FileOutcome ListingLength(int64_t& length);
+
+// Sets record to the next record, or to nullptr at the end; a partial
+// record at the end is OutcomePartial. The record stays valid until the
+// next call of any operation here.
 FileOutcome NextListedRecord(const AliasRecord*& record);
 
 // Drops the records read ahead, so that the next record is read afresh;
 // used after the program waited for the operator.
 void ForgetListedRecords();
 
+// Starts the reading again from the first record.
+void RestartListing();
+
 FileOutcome CloseListing();
+
+// A change in several steps under one exclusive lock, for the companion
+// tool: it begins with BeginFileChange, reads the file with the reading
+// above (RestartListing, NextListedRecord), changes it with the steps
+// below, each synced before it returns, and ends with EndFileChange.
+// SIGINT, SIGTERM and SIGHUP are held from the lock to the end.
+
+// Opens the file (creating it, with create, when it is missing in an
+// existing folder), takes the exclusive lock and sets length.
+FileOutcome BeginFileChange(bool create, int64_t& length);
+
+// Removes record number, which must be shown, as RemoveRecordAt does.
+FileOutcome RemoveRecordHeld(RecordNo number, const AliasRecord& shown);
+
+// Cuts off the bytes after the last whole record of a file of length bytes.
+FileOutcome CutTailHeld(int64_t length);
+
+// Writes a copy of the whole file, as it is now, to a file at path (made
+// anew, never through a symbolic link), synced with its folder entry.
+FileOutcome CopyFileHeld(const char* path);
+
+// Ends the change: closes the file and lets the held signals go.
+FileOutcome EndFileChange(FileOutcome outcome);
+
+// Sets DataFileName, the path every operation opens; false when the path
+// is longer than a name can be.
+bool SetDataFileName(const char* path);
 
 #endif  // QUILLON_DATAFILE_DATA_FILE_H_

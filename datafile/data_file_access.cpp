@@ -29,8 +29,9 @@ FileOutcome Checked(int error, uint32_t place) {
   return error == 0 ? DoneOutcome() : IoOutcome(error, place);
 }
 
-FileOutcome CannotOpen(int error, bool missing, uint32_t place) {
-  return FileOutcome{OutcomeCannotOpen, error, place, missing, false};
+FileOutcome CannotOpen(int error, const OpenLook& look, uint32_t place) {
+  return FileOutcome{OutcomeCannotOpen, error, place,
+                     look.Missing,      false, look.NotRegular};
 }
 
 }  // namespace
@@ -39,18 +40,18 @@ FileOutcome OpenDataFile(CreateMode mode, bool* created,
                          const OpenPlaces& places) {
   if (created != nullptr) *created = false;
   const char* path = DataFilePath();
-  bool missing = false;
-  int error = OpenExistingFile(path, &DataFile, &missing);
+  OpenLook look = {false, false};
+  int error = OpenExistingFile(path, &DataFile, &look);
   if (error == 0) return DoneOutcome();
   DataFile = -1;
   if (IsDeviceError(error)) return IoOutcome(error, places.Open);
-  if (mode == CreateNever || (mode == CreateIfMissing && !missing)) {
-    return CannotOpen(error, missing, places.Open);
+  if (mode == CreateNever || (mode == CreateIfMissing && !look.Missing)) {
+    return CannotOpen(error, look, places.Open);
   }
   if (created != nullptr) *created = true;
   int creation = CreateNewFile(path, &DataFile);
   if (creation == EEXIST) {
-    error = OpenExistingFile(path, &DataFile, &missing);
+    error = OpenExistingFile(path, &DataFile, &look);
     if (error == 0) {
       if (created != nullptr) *created = false;
       return DoneOutcome();
@@ -111,7 +112,7 @@ FileOutcome ReadWhole(void* into, size_t bytes, int64_t offset,
   size_t got = 0;
   FileOutcome outcome = ReadDataFile(into, bytes, offset, got, read_place);
   if (outcome.Kind == OutcomeDone && got < bytes) {
-    outcome = FileOutcome{OutcomePartial, 0, partial_place, false, false};
+    outcome = PartialOutcome(partial_place);
   }
   return outcome;
 }
@@ -198,7 +199,7 @@ FileOutcome ScanForNames(const NameScan& scan, AliasRecord& buffer,
     if (got % sizeof(AliasRecord) != 0) {
       // Every whole record before it has been compared first.
       if (!scan.PartialIsError) return DoneOutcome();
-      return FileOutcome{OutcomePartial, 0, scan.PartialPlace, false, false};
+      return PartialOutcome(scan.PartialPlace);
     }
     if (got < sizeof(RecordBlock)) return DoneOutcome();
     offset += static_cast<int64_t>(got);

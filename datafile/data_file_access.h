@@ -52,6 +52,10 @@ FileOutcome BeginChange(CreateMode mode, const OpenPlaces& places,
 // signals go.
 FileOutcome EndChange(FileOutcome outcome, uint32_t close_place);
 
+// Makes the reading of the file from its first record (NextListedRecord)
+// rely on a lock already held, as a change in several steps does.
+void StartHeldReading();
+
 // Locks the open data file, shared or exclusive, waiting for it.
 FileOutcome LockDataFile(bool exclusive, uint32_t place);
 

@@ -23,18 +23,23 @@ struct FileOutcome {
   uint32_t Place;   // the call that failed: Partial, IoFailed
   bool Missing;     // CannotOpen: no such file, though its folder exists
   bool Began;       // a change had begun writing when it failed
+  bool NotRegular;  // CannotOpen: something is there, but no regular file
 };
 
 inline FileOutcome DoneOutcome() {
-  return FileOutcome{OutcomeDone, 0, 0, false, false};
+  return FileOutcome{OutcomeDone, 0, 0, false, false, false};
 }
 
 inline FileOutcome RefusedOutcome(OutcomeKind kind) {
-  return FileOutcome{kind, 0, 0, false, false};
+  return FileOutcome{kind, 0, 0, false, false, false};
 }
 
 inline FileOutcome IoOutcome(int system_error, uint32_t place) {
-  return FileOutcome{OutcomeIoFailed, system_error, place, false, false};
+  return FileOutcome{OutcomeIoFailed, system_error, place, false, false, false};
+}
+
+inline FileOutcome PartialOutcome(uint32_t place) {
+  return FileOutcome{OutcomePartial, 0, place, false, false, false};
 }
 
 // Tells whether the outcome is a failure to open, read or write the file.

@@ -1,49 +1,65 @@
-// The full listing's reading of the file. Records are read a block at a
-// time, each block in one call under a shared lock that is released right
-// after it, so every block is a state the file really had, and the listing
-// never keeps another copy waiting while it writes lines or while the
-// operator reads them. A block read ahead is dropped when the caller says
-// the program has waited for the operator since: the next record then
-// comes from a fresh read, however long the wait was.
+// Reading the file record by record from the front: the editor's listing
+// and the companion tool's export and check. Records are read a block at a
+// time. The editor's listing takes a shared lock around the read of each
+// block only, so every block is a state the file really had, and it never
+// keeps another copy waiting while it writes lines or while the operator
+// reads them; a block read ahead is dropped when the caller says the
+// program has waited for the operator since. A whole reading instead holds
+// the shared lock from the open to the close, and so shows one state of the
+// file throughout; within a change, the change's own lock covers it.
 #include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
 
 namespace {
 
-// File position of the next record to list.
+// How the reading now open locks the file.
+ReadingLock reading_lock = LockEachBlock;
+
+// File position of the next record to read.
 int64_t next_offset = 0;
 
 // Bytes in RecordBlock from the position the block was read at, and how
-// many of them have been listed.
+// many of them have been taken.
 size_t block_bytes = 0;
 size_t block_used = 0;
 
 }  // namespace
 
-FileOutcome OpenListing() {
-  next_offset = 0;
-  block_bytes = 0;
-  block_used = 0;
-  return OpenDataFile(CreateNever, nullptr, {PlaceListOpen, 0, 0});
+FileOutcome OpenListing(ReadingLock lock) {
+  RestartListing();
+  reading_lock = lock;
+  FileOutcome outcome =
+      OpenDataFile(CreateNever, nullptr, {PlaceListOpen, 0, 0});
+  if (outcome.Kind == OutcomeDone && lock == LockWholeReading) {
+    outcome = AbandonIfFailed(LockDataFile(false, PlaceListLock));
+  }
+  return outcome;
+}
+
+FileOutcome ListingLength(int64_t& length) {
+  return AbandonIfFailed(DataFileLength(length, PlaceListRead));
 }
 
 FileOutcome NextListedRecord(const AliasRecord*& record) {
   record = nullptr;
   if (block_used == block_bytes) {
-    FileOutcome outcome = LockDataFile(false, PlaceListLock);
+    const bool each_block = reading_lock == LockEachBlock;
+    FileOutcome outcome = DoneOutcome();
+    if (each_block) outcome = LockDataFile(false, PlaceListLock);
     if (outcome.Kind == OutcomeDone) {
       outcome = ReadDataFile(RecordBlock, sizeof(RecordBlock), next_offset,
                              block_bytes, PlaceListRead);
     }
-    if (outcome.Kind == OutcomeDone) outcome = UnlockDataFile(PlaceListUnlock);
+    if (outcome.Kind == OutcomeDone && each_block) {
+      outcome = UnlockDataFile(PlaceListUnlock);
+    }
     if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
     block_used = 0;
   }
   if (block_used == block_bytes) return DoneOutcome();
   if (block_bytes - block_used < sizeof(AliasRecord)) {
-    return AbandonDataFile(
-        FileOutcome{OutcomePartial, 0, PlaceListShortRead, false, false});
+    return AbandonDataFile(PartialOutcome(PlaceListShortRead));
   }
   record = &RecordBlock[block_used / sizeof(AliasRecord)];
   block_used += sizeof(AliasRecord);
@@ -54,6 +70,16 @@ FileOutcome NextListedRecord(const AliasRecord*& record) {
 void ForgetListedRecords() {
   block_bytes = 0;
   block_used = 0;
+}
+
+void StartHeldReading() {
+  RestartListing();
+  reading_lock = LockWholeReading;
+}
+
+void RestartListing() {
+  next_offset = 0;
+  ForgetListedRecords();
 }
 
 FileOutcome CloseListing() { return CloseDataFile(PlaceListClose); }

@@ -76,7 +76,9 @@ bool MendBlock(RecordNo number, int64_t from, int64_t records,
   return Wrote(&neighbour, RecordSize, Offset(from - 1));
 }
 
-FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
+}  // namespace
+
+FileOutcome RemoveRecordHeld(RecordNo number, const AliasRecord& removed) {
   bool stands = false;
   FileOutcome outcome =
       RecordStandsAt(number, removed, stands, PlaceRemoveCheckRead);
@@ -129,13 +131,11 @@ FileOutcome RemoveLocked(RecordNo number, const AliasRecord& removed) {
   return outcome;
 }
 
-}  // namespace
-
 FileOutcome RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
   // A copy: the caller's record may live in a buffer this removal reuses.
   const AliasRecord removed = shown;
   FileOutcome outcome =
       BeginChange(CreateNever, {PlaceRemoveOpen, 0, 0}, PlaceRemoveLock);
   if (outcome.Kind != OutcomeDone) return outcome;
-  return EndChange(RemoveLocked(number, removed), PlaceRemoveClose);
+  return EndChange(RemoveRecordHeld(number, removed), PlaceRemoveClose);
 }

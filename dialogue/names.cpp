@@ -16,9 +16,13 @@ void ReadName(ShortString& name, const char* prompt, const char* blank_message,
     if (blank_message[0] != '\0') WriteLine(blank_message);
     return;
   }
-  UpperCaseName(typed);
-  TrimName(typed);
+  NormalizeName(typed);
   AssignString(name, typed);
+}
+
+void NormalizeName(ShortString& name) {
+  UpperCaseName(name);
+  TrimName(name);
 }
 
 void UpperCaseName(ShortString& name) {

@@ -15,6 +15,9 @@ constexpr int NameLimit = 25;
 void ReadName(ShortString& name, const char* prompt, const char* blank_message,
               bool& blank);
 
+// Normalises a name as every typed name is: UpperCaseName, then TrimName.
+void NormalizeName(ShortString& name);
+
 // Turns the letters a to z into A to Z; every other byte stays.
 void UpperCaseName(ShortString& name);
 

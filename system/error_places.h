@@ -67,4 +67,19 @@ constexpr uint32_t PlaceListClose = 0x00070004;
 constexpr uint32_t PlaceListLock = 0x00070005;
 constexpr uint32_t PlaceListUnlock = 0x00070006;
 
+// A change in several steps, and the copy of the file it may make.
+constexpr uint32_t PlaceChangeOpen = 0x00080001;
+constexpr uint32_t PlaceChangeCreate = 0x00080002;
+constexpr uint32_t PlaceChangeFolderSync = 0x00080003;
+constexpr uint32_t PlaceChangeLock = 0x00080004;
+constexpr uint32_t PlaceChangeSize = 0x00080005;
+constexpr uint32_t PlaceChangeCut = 0x00080006;
+constexpr uint32_t PlaceChangeSync = 0x00080007;
+constexpr uint32_t PlaceChangeClose = 0x00080008;
+constexpr uint32_t PlaceCopyCreate = 0x00080009;
+constexpr uint32_t PlaceCopyRead = 0x0008000A;
+constexpr uint32_t PlaceCopyWrite = 0x0008000B;
+constexpr uint32_t PlaceCopySync = 0x0008000C;
+constexpr uint32_t PlaceCopyClose = 0x0008000D;
+
 #endif  // QUILLON_SYSTEM_ERROR_PLACES_H_

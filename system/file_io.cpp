@@ -62,13 +62,14 @@ int OpenPath(const char* path, int flags, mode_t mode, int* fd) {
 
 }  // namespace
 
-int OpenExistingFile(const char* path, int* fd, bool* missing) {
-  *missing = false;
+int OpenExistingFile(const char* path, int* fd, OpenLook* look) {
+  *look = OpenLook{false, false};
   struct stat info;
   int error = StatPath(path, &info);
   if (error == 0 && !S_ISREG(info.st_mode)) {
     // Checked before the open, since opening a device can have effects.
     error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    look->NotRegular = true;
   }
   int opened = -1;
   if (error == 0) error = OpenPath(path, OpenFlags, 0, &opened);
@@ -80,19 +81,27 @@ int OpenExistingFile(const char* path, int* fd, bool* missing) {
       }
     }
     // The path was replaced between the two looks.
-    if (error == 0 && !S_ISREG(info.st_mode)) error = EACCES;
+    if (error == 0 && !S_ISREG(info.st_mode)) {
+      error = EACCES;
+      look->NotRegular = true;
+    }
     if (error != 0) CloseFile(opened);
   }
   if (error == 0) {
     *fd = opened;
     return 0;
   }
-  *missing = error == ENOENT && FolderExists(path);
+  look->Missing = error == ENOENT && FolderExists(path);
   return error;
 }
 
 int CreateNewFile(const char* path, int* fd) {
   return OpenPath(path, OpenFlags | O_CREAT | O_EXCL, 0666, fd);
+}
+
+int CreateOrEmptyFile(const char* path, int* fd) {
+  return OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                  0666, fd);
 }
 
 int SyncFolderOf(const char* path) {

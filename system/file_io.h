@@ -13,17 +13,26 @@
 #include <cstddef>
 #include <cstdint>
 
+// What an open that failed found at the path.
+struct OpenLook {
+  bool Missing;     // no file there, though its folder exists
+  bool NotRegular;  // something there, but not a regular file
+};
+
 // Opens the existing regular file at path for reading and writing, without
 // any lock, and stores its descriptor in *fd. On a failure returns why: the
 // failed call's own code, or EISDIR or EACCES for a directory or any other
-// thing that is not a regular file; *missing then tells whether the file
-// does not exist although its folder does.
-int OpenExistingFile(const char* path, int* fd, bool* missing);
+// thing that is not a regular file; *look then says what is at the path.
+int OpenExistingFile(const char* path, int* fd, OpenLook* look);
 
 // Creates a new empty file at path, failing with EEXIST if anything is there
 // already (a symbolic link included, which is never followed), and stores
 // its descriptor, open for reading and writing, in *fd.
 int CreateNewFile(const char* path, int* fd);
+
+// Opens the file at path for writing, emptied, or creates it; a symbolic
+// link at path is never followed (ELOOP).
+int CreateOrEmptyFile(const char* path, int* fd);
 
 // Forces the entry of a file just created at path to the disk, by syncing
 // the folder that holds it.

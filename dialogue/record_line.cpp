@@ -1,7 +1,7 @@
 // The record line. Its pieces are put together straight in the output
 // buffer: the full listing writes tens of thousands of lines, and building
 // each in place keeps the listing close to the cost of reading the file.
-#include "commands/record_line.h"
+#include "dialogue/record_line.h"
 
 #include <cstring>
 
@@ -135,14 +135,17 @@ void PadRight(const ShortString& text, int width) {
   }
 }
 
-void WriteRecordLine(const AliasRecord& record, RecordNo number) {
-  line = ReserveOutput(LineCapacity + CopyBlock);
+static_assert(RecordLineRoom >= LineCapacity + CopyBlock,
+              "room for the longest line and the overshoot");
+
+size_t FormatRecordLine(const AliasRecord& record, RecordNo number,
+                        unsigned char* out) {
+  line = out;
   line_length = 0;
   if (record.RealName.Length <= CommonNameWidth &&
       record.Alias.Length <= CommonNameWidth) {
     LayOverBlankTail(record, number);
-    CommitOutput(line_length);
-    return;
+    return line_length;
   }
   AppendLabel("#");
   PadNumber(static_cast<uint32_t>(number), 3);
@@ -155,5 +158,9 @@ void WriteRecordLine(const AliasRecord& record, RecordNo number) {
   AppendLabel(" Exp:");
   line[line_length++] = record.Exp;
   AppendLabel("\r\n");
-  CommitOutput(line_length);
+  return line_length;
+}
+
+void WriteRecordLine(const AliasRecord& record, RecordNo number) {
+  CommitOutput(FormatRecordLine(record, number, ReserveOutput(RecordLineRoom)));
 }

@@ -1,0 +1,128 @@
+// The code page table, built through iconv.
+#include "ctl/code_page.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+namespace {
+
+// Converts one byte with cd; false when the code page does not map it.
+bool ConvertByte(iconv_t cd, unsigned char byte, std::string* text) {
+  char in[1] = {static_cast<char>(byte)};
+  char out[8];
+  char* in_at = in;
+  size_t in_left = 1;
+  char* out_at = out;
+  size_t out_left = sizeof(out);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) ||
+      in_left != 0) {
+    return false;
+  }
+  text->assign(out, static_cast<size_t>(out_at - out));
+  return true;
+}
+
+// The length of the UTF-8 sequence that starts with lead, or 0.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& text, size_t* at) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const size_t length = SequenceLength(s[i]);
+    bool good = length > 0 && i + length <= n;
+    for (size_t k = 1; good && k < length; ++k) {
+      good = (s[i + k] & 0xC0) == 0x80;
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if (good && length == 3) {
+      good = !(s[i] == 0xE0 && s[i + 1] < 0xA0) &&
+             !(s[i] == 0xED && s[i + 1] >= 0xA0);
+    }
+    if (good && length == 4) {
+      good = !(s[i] == 0xF0 && s[i + 1] < 0x90) &&
+             !(s[i] == 0xF4 && s[i + 1] >= 0x90);
+    }
+    if (!good) {
+      if (at != nullptr) *at = i;
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool CodePage::Open(const std::string& name, std::string* error) {
+  name_ = name;
+  raw_ = name == "raw";
+  byte_of_text_.clear();
+  if (raw_) return true;
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *error = "unknown encoding '" + name + "'";
+    return false;
+  }
+  bool single_bytes = true;
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string text;
+    if (ConvertByte(cd, static_cast<unsigned char>(byte), &text)) {
+      text_of_byte_[byte] = text;
+      byte_of_text_.emplace(text, static_cast<unsigned char>(byte));
+    } else if (errno == EINVAL) {
+      single_bytes = false;  // the byte begins a sequence of several
+    } else {
+      text_of_byte_[byte] = "\xEF\xBF\xBD";  // not mapped: U+FFFD
+    }
+  }
+  iconv_close(cd);
+  if (!single_bytes) {
+    *error = "'" + name + "' is not a code page of single bytes";
+    return false;
+  }
+  return true;
+}
+
+void CodePage::AppendText(const unsigned char* bytes, size_t count,
+                          std::string* out) const {
+  if (raw_) {
+    out->append(reinterpret_cast<const char*>(bytes), count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) out->append(text_of_byte_[bytes[i]]);
+}
+
+bool CodePage::ToBytes(const std::string& text, std::string* bytes,
+                       std::string* error) const {
+  bytes->clear();
+  if (raw_) {
+    *bytes = text;
+    return true;
+  }
+  size_t bad = 0;
+  if (!IsValidUtf8(text, &bad)) {
+    *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
+    return false;
+  }
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = SequenceLength(s[i]);
+    const std::string character = text.substr(i, length);
+    const auto found = byte_of_text_.find(character);
+    if (found == byte_of_text_.end()) {
+      *error = "'" + character + "' cannot be written in " + name_;
+      return false;
+    }
+    bytes->push_back(static_cast<char>(found->second));
+    i += length;
+  }
+  return true;
+}

@@ -1,0 +1,46 @@
+// The file's single-byte code page and UTF-8: names are bytes of the code
+// page in the file and UTF-8 text on the companion tool's command line, in
+// its exports and in its imports. The conversion of each of the 256 bytes
+// is asked of the C library's iconv once; names are then converted through
+// that table, both ways, which is exact for a single-byte code page and
+// fast enough for a whole file.
+#ifndef QUILLON_CTL_CODE_PAGE_H_
+#define QUILLON_CTL_CODE_PAGE_H_
+
+#include <array>
+#include <map>
+#include <string>
+
+class CodePage {
+ public:
+  // The code page named name, as iconv knows it, or "raw": bytes as they
+  // are. Returns false, with why in error, when there is no such code page
+  // or it is not one of single bytes.
+  bool Open(const std::string& name, std::string* error);
+
+  bool raw() const { return raw_; }
+  const std::string& name() const { return name_; }
+
+  // Appends the UTF-8 form of bytes (or the bytes, when raw) to out. A byte
+  // the code page does not map is written as U+FFFD.
+  void AppendText(const unsigned char* bytes, size_t count,
+                  std::string* out) const;
+
+  // Converts UTF-8 text (or, when raw, the text's bytes) into the code
+  // page's bytes; false when the text is no valid UTF-8 or holds a
+  // character the code page cannot represent, with the reason in error.
+  bool ToBytes(const std::string& text, std::string* bytes,
+               std::string* error) const;
+
+ private:
+  bool raw_ = false;
+  std::string name_;
+  std::array<std::string, 256> text_of_byte_;
+  std::map<std::string, unsigned char> byte_of_text_;
+};
+
+// Tells whether text is valid UTF-8; *at receives the offset of the first
+// byte that is not.
+bool IsValidUtf8(const std::string& text, size_t* at);
+
+#endif  // QUILLON_CTL_CODE_PAGE_H_
