@@ -15,7 +15,8 @@ bool ConvertByte(iconv_t cd, unsigned char byte, std::string* text) {
   char* out_at = out;
   size_t out_left = sizeof(out);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) ||
+  if (iconv(cd, &in_at, &in_left, &out_at, &out_left) ==
+          static_cast<size_t>(-1) ||
       in_left != 0) {
     return false;
   }
@@ -72,7 +73,7 @@ bool CodePage::Open(const std::string& name, std::string* error) {
     return false;
   }
   bool single_bytes = true;
-  for (int byte = 0; byte < 256; ++byte) {
+  for (size_t byte = 0; byte < 256; ++byte) {
     std::string text;
     if (ConvertByte(cd, static_cast<unsigned char>(byte), &text)) {
       text_of_byte_[byte] = text;

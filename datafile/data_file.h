@@ -85,6 +85,16 @@ FileOutcome ListingLength(int64_t& length);
 // next call of any operation here.
 FileOutcome NextListedRecord(const AliasRecord*& record);
 
+// Sets records to the next records of the reading, as many as one read
+// brought (count), and count to 0 at the end. Bytes after the last whole
+// record are passed over: the caller knows the length. Not to be mixed with
+// NextListedRecord in one reading.
+FileOutcome NextListedBlock(const AliasRecord*& records, size_t& count);
+
+// Reads record number (from 1) of the file open for a reading or a change
+// into record; a record beyond the last whole one is OutcomePartial.
+FileOutcome ReadRecordHeld(RecordNo number, AliasRecord& record);
+
 // Drops the records read ahead, so that the next record is read afresh;
 // used after the program waited for the operator.
 void ForgetListedRecords();

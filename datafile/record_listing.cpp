@@ -67,6 +67,24 @@ FileOutcome NextListedRecord(const AliasRecord*& record) {
   return DoneOutcome();
 }
 
+FileOutcome NextListedBlock(const AliasRecord*& records, size_t& count) {
+  records = RecordBlock;
+  count = 0;
+  FileOutcome outcome = ReadDataFile(RecordBlock, sizeof(RecordBlock),
+                                     next_offset, block_bytes, PlaceListRead);
+  if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
+  count = block_bytes / sizeof(AliasRecord);
+  next_offset += static_cast<int64_t>(count) * RecordSize;
+  block_used = block_bytes;
+  return DoneOutcome();
+}
+
+FileOutcome ReadRecordHeld(RecordNo number, AliasRecord& record) {
+  return ReadWhole(&record, sizeof(record),
+                   static_cast<int64_t>(number - 1) * RecordSize,
+                   PlaceListRead, PlaceListShortRead);
+}
+
 void ForgetListedRecords() {
   block_bytes = 0;
   block_used = 0;

@@ -1,0 +1,285 @@
+// The check of a whole file, in one reading: each record is compared with
+// its neighbours as the blocks go by, and each name is entered by its hash
+// in a table, so that only names that meet again are read a second time.
+#include "ctl/file_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "datafile/data_file.h"
+#include "dialogue/names.h"
+
+namespace {
+
+std::string Quoted(const CodePage& page, const ShortString& name) {
+  std::string text;
+  page.AppendText(name.Chars, name.Length, &text);
+  static const char hex[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted.push_back('\\');
+      quoted.push_back(c);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      quoted += "\\x";
+      quoted.push_back(hex[byte >> 4]);
+      quoted.push_back(hex[byte & 15]);
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+const char* FieldName(int field) { return field == 0 ? "real name" : "alias"; }
+
+std::string RecordPrefix(RecordNo number) {
+  return "record " + std::to_string(number) + ": ";
+}
+
+// Lists what is not normalised in one name of a record.
+void CheckName(const CodePage& page, const ShortString& name, int field,
+               RecordNo number, std::vector<Finding>* out) {
+  const std::string prefix =
+      RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
+  if (name.Length == 0) {
+    out->push_back(
+        {number, RecordPrefix(number) + FieldName(field) + " is empty", {}});
+    return;
+  }
+  for (int i = 0; i < name.Length; ++i) {
+    if (name.Chars[i] >= 'a' && name.Chars[i] <= 'z') {
+      out->push_back({number, prefix + " has lower-case letters", {}});
+      break;
+    }
+  }
+  if (name.Chars[name.Length - 1] == ' ') {
+    out->push_back({number, prefix + " ends in a blank", {}});
+  }
+  if (name.Length > NameLimit) {
+    out->push_back({number,
+                    prefix + " is longer than " + std::to_string(NameLimit) +
+                        " characters (" + std::to_string(name.Length) + ")",
+                    {}});
+  }
+}
+
+// Tells whether middle is a slot where the moves of a removal stopped
+// inside a write: its first bytes those of next, the rest those of before.
+bool MixesNeighbours(const AliasRecord& before, const AliasRecord& middle,
+                     const AliasRecord& next) {
+  const unsigned char* m = reinterpret_cast<const unsigned char*>(&middle);
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(&before);
+  const unsigned char* n = reinterpret_cast<const unsigned char*>(&next);
+  size_t prefix = 0;
+  while (prefix < sizeof(middle) && m[prefix] == n[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < sizeof(middle) &&
+         m[sizeof(middle) - 1 - suffix] == b[sizeof(middle) - 1 - suffix]) {
+    ++suffix;
+  }
+  return prefix < sizeof(middle) && suffix < sizeof(middle) &&
+         prefix + suffix >= sizeof(middle);
+}
+
+uint64_t HashName(const ShortString& name) {
+  uint64_t hash = 14695981039346656037ull;
+  hash = (hash ^ name.Length) * 1099511628211ull;
+  for (int i = 0; i < name.Length; ++i) {
+    hash = (hash ^ name.Chars[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// Where a name was seen: record number and field, in one number.
+uint32_t Place(RecordNo number, int field) {
+  return static_cast<uint32_t>(number) << 1 | static_cast<uint32_t>(field);
+}
+
+// The names seen so far, by hash, in a table of open addressing.
+class NameTable {
+ public:
+  explicit NameTable(size_t names) {
+    size_t size = 1024;
+    while (size < names * 2) size *= 2;
+    hashes_.assign(size, 0);
+    places_.assign(size, 0);
+    mask_ = size - 1;
+  }
+
+  // Enters a name seen at place; returns the place where a name of the
+  // same hash was first seen, or 0.
+  uint32_t Enter(uint64_t hash, uint32_t place) {
+    if (hash == 0) hash = 1;  // 0 marks a free slot
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      if (hashes_[slot] == 0) {
+        hashes_[slot] = hash;
+        places_[slot] = place;
+        return 0;
+      }
+      if (hashes_[slot] == hash) return places_[slot];
+    }
+  }
+
+ private:
+  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t> places_;
+  size_t mask_ = 0;
+};
+
+const ShortString& NameAt(const AliasRecord& record, int field) {
+  return field == 0 ? record.RealName : record.Alias;
+}
+
+}  // namespace
+
+FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
+                          FileReport* report) {
+  *report = FileReport();
+  report->Length = length;
+  report->Tail = static_cast<size_t>(length % RecordSize);
+  const int64_t count = length / RecordSize;
+  NameTable table(static_cast<size_t>(count) * 2);
+  // Names met again: where first seen, where seen now.
+  std::vector<std::pair<uint32_t, uint32_t>> again;
+  // The two records before the current one; copies once their block is
+  // read over.
+  AliasRecord kept[2];
+  const AliasRecord* before = nullptr;
+  const AliasRecord* previous = nullptr;
+  RecordNo number = 0;
+  for (;;) {
+    if (previous != nullptr) {
+      const AliasRecord previous_copy = *previous;
+      if (before != nullptr) kept[0] = *before;
+      kept[1] = previous_copy;
+      if (before != nullptr) before = &kept[0];
+      previous = &kept[1];
+    }
+    const AliasRecord* block = nullptr;
+    size_t got = 0;
+    FileOutcome outcome = NextListedBlock(block, got);
+    if (outcome.Kind != OutcomeDone) return outcome;
+    if (got == 0 || number >= count) break;
+    for (size_t i = 0; i < got && number < count; ++i) {
+      const AliasRecord& record = block[i];
+      ++number;
+      if (number == MaxRecordCount + 1) {
+        report->Others.push_back({number,
+                                  RecordPrefix(number) + "more than " +
+                                      std::to_string(MaxRecordCount) +
+                                      " records (" + std::to_string(count) +
+                                      ")",
+                                  {}});
+      }
+      CheckName(page, record.RealName, 0, number, &report->Others);
+      CheckName(page, record.Alias, 1, number, &report->Others);
+      for (int field = 0; field < 2; ++field) {
+        uint32_t first =
+            table.Enter(HashName(NameAt(record, field)), Place(number, field));
+        if (first != 0) again.push_back({first, Place(number, field)});
+      }
+      if (previous != nullptr &&
+          memcmp(&record, previous, sizeof(record)) == 0) {
+        report->Extras.push_back(
+            {number, record, "a copy of record " + std::to_string(number - 1)});
+      } else if (before != nullptr &&
+                 (StringsEqual(previous->Alias, before->Alias) ||
+                  StringsEqual(previous->RealName, record.RealName)) &&
+                 MixesNeighbours(*before, *previous, record)) {
+        report->Extras.push_back({number - 1, *previous,
+                                  "mixes records " +
+                                      std::to_string(number - 2) + " and " +
+                                      std::to_string(number)});
+      }
+      before = previous;
+      previous = &record;
+    }
+  }
+  // Names met again, confirmed by reading both records once more, grouped
+  // by where each was first seen.
+  std::map<uint32_t, std::vector<uint32_t>> carriers;
+  for (const auto& pair : again) {
+    AliasRecord first;
+    AliasRecord now;
+    FileOutcome outcome =
+        ReadRecordHeld(static_cast<RecordNo>(pair.first >> 1), first);
+    if (outcome.Kind == OutcomeDone) {
+      outcome = ReadRecordHeld(static_cast<RecordNo>(pair.second >> 1), now);
+    }
+    if (outcome.Kind != OutcomeDone) return outcome;
+    if (StringsEqual(NameAt(first, static_cast<int>(pair.first & 1)),
+                     NameAt(now, static_cast<int>(pair.second & 1)))) {
+      carriers[pair.first].push_back(pair.second);
+    }
+  }
+  for (const auto& entry : carriers) {
+    AliasRecord first;
+    const RecordNo first_number = static_cast<RecordNo>(entry.first >> 1);
+    FileOutcome outcome = ReadRecordHeld(first_number, first);
+    if (outcome.Kind != OutcomeDone) return outcome;
+    std::string line =
+        "record " + std::to_string(first_number) + ": name " +
+        Quoted(page, NameAt(first, static_cast<int>(entry.first & 1))) +
+        " is carried by records " + std::to_string(first_number) + " (" +
+        FieldName(static_cast<int>(entry.first & 1)) + ")";
+    std::vector<RecordNo> numbers = {first_number};
+    for (uint32_t place : entry.second) {
+      line += ", " + std::to_string(place >> 1) + " (" +
+              FieldName(static_cast<int>(place & 1)) + ")";
+      numbers.push_back(static_cast<RecordNo>(place >> 1));
+    }
+    report->Others.push_back({first_number, line, numbers});
+  }
+  return DoneOutcome();
+}
+
+std::string ExtraLine(const ExtraRecord& extra) {
+  return RecordPrefix(extra.Number) + extra.Why +
+         ", left by an interrupted removal";
+}
+
+std::string TailLine(const FileReport& report) {
+  const int64_t whole = report.Length / RecordSize;
+  return "after record " + std::to_string(whole) + ": " +
+         std::to_string(report.Tail) + " bytes that are no whole record";
+}
+
+std::vector<Finding> FindingsLeftAfterMends(const FileReport& report) {
+  auto is_extra = [&report](RecordNo number) {
+    for (const ExtraRecord& extra : report.Extras) {
+      if (extra.Number == number) return true;
+    }
+    return false;
+  };
+  std::vector<Finding> left;
+  for (const Finding& finding : report.Others) {
+    if (is_extra(finding.Record) && finding.Carriers.empty()) continue;
+    if (!finding.Carriers.empty()) {
+      size_t staying = 0;
+      for (RecordNo carrier : finding.Carriers) {
+        if (!is_extra(carrier)) ++staying;
+      }
+      if (staying < 2) continue;
+    }
+    left.push_back(finding);
+  }
+  return left;
+}
+
+std::vector<std::string> ReportLines(const FileReport& report) {
+  std::vector<Finding> all = report.Others;
+  for (const ExtraRecord& extra : report.Extras) {
+    all.push_back({extra.Number, ExtraLine(extra), {}});
+  }
+  std::stable_sort(
+      all.begin(), all.end(),
+      [](const Finding& a, const Finding& b) { return a.Record < b.Record; });
+  std::vector<std::string> lines;
+  lines.reserve(all.size() + 1);
+  for (const Finding& finding : all) lines.push_back(finding.Text);
+  if (report.Tail > 0) lines.push_back(TailLine(report));
+  return lines;
+}

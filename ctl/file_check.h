@@ -1,0 +1,55 @@
+// The check of a whole data file against what the editor itself would have
+// left: a whole number of records, at most 32,767 of them, names stored as
+// typed names are normalised, no name carried twice, and no record left by
+// an interrupted removal (a copy of its neighbour, or a slot whose first
+// bytes are its next neighbour's and the rest its previous neighbour's).
+#ifndef QUILLON_CTL_FILE_CHECK_H_
+#define QUILLON_CTL_FILE_CHECK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ctl/code_page.h"
+#include "datafile/alias_record.h"
+#include "datafile/file_outcome.h"
+
+// One thing found, as a line of the report.
+struct Finding {
+  RecordNo Record;                 // the record the line begins with
+  std::string Text;                // the line, without its line end
+  std::vector<RecordNo> Carriers;  // for a name carried twice: the records
+};
+
+// A record left by an interrupted removal: removing it loses nothing, since
+// its bytes stand whole in its neighbours.
+struct ExtraRecord {
+  RecordNo Number;
+  AliasRecord Record;
+  std::string Why;  // "a copy of record N" or "mixes records N and M"
+};
+
+struct FileReport {
+  int64_t Length = 0;
+  size_t Tail = 0;  // bytes after the last whole record
+  std::vector<ExtraRecord> Extras;
+  std::vector<Finding> Others;  // everything else
+};
+
+// Reads the whole file through the reading or change now open (length
+// bytes long) and fills report.
+FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
+                          FileReport* report);
+
+// The findings that would remain once the extra records were removed,
+// with the records numbered as they are now.
+std::vector<Finding> FindingsLeftAfterMends(const FileReport& report);
+
+// The report's lines, in the order of the records they name.
+std::vector<std::string> ReportLines(const FileReport& report);
+
+// The line of an extra record, and of the bytes after the last record.
+std::string ExtraLine(const ExtraRecord& extra);
+std::string TailLine(const FileReport& report);
+
+#endif  // QUILLON_CTL_FILE_CHECK_H_

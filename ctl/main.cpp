@@ -1,0 +1,135 @@
+// quillonctl: the alias data file for scripts and for repair. The command
+// line is read with CLI11; each command runs with its options and its
+// status is the program's.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "ctl/commands.h"
+#include "ctl/ctl_support.h"
+
+namespace {
+
+constexpr char Version[] = "quillonctl 1.1";
+
+// Help that begins with the usage line, so that its first line is the one a
+// usage error repeats.
+class UsageFirst : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
+    if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+    std::stringstream out;
+    out << make_usage(app, name) << make_description(app)
+        << make_positionals(app) << make_groups(app, mode)
+        << make_subcommands(app, mode) << '\n'
+        << make_footer(app);
+    return out.str();
+  }
+};
+
+// The first line of an app's help: its usage.
+std::string UsageLine(const CLI::App* app) {
+  std::string help =
+      app->get_parent() == nullptr ? app->help() : app->help("quillonctl");
+  return help.substr(0, help.find('\n'));
+}
+
+void AddEncoding(CLI::App* command, std::string* encoding) {
+  command
+      ->add_option("--encoding", *encoding,
+                   "code page of the names in the file, as iconv names it, "
+                   "or raw (default CP437)")
+      ->type_name("NAME");
+}
+
+void AddFormat(CLI::App* command, std::string* format) {
+  command->add_option("--format", *format, "text (default), csv or json")
+      ->check(CLI::IsMember({"text", "csv", "json"}))
+      ->type_name("FORMAT");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit must fail the write, not end the program.
+  signal(SIGXFSZ, SIG_IGN);
+  CLI::App app("Reads, checks and mends the Veltrane alias data file.",
+               "quillonctl");
+  app.formatter(std::make_shared<UsageFirst>());
+  app.set_version_flag("--version", Version, "print the version and exit");
+  app.require_subcommand(1);
+  app.footer(
+      "Status: 0 done, 1 not found or findings, 2 usage, 3 the file could "
+      "not be opened, read or written.\nSee quillonctl(1) and quillon(1).");
+
+  ExportOptions export_options;
+  CLI::App* export_command = app.add_subcommand(
+      "export", "Write every record, in file order, to standard output.");
+  export_command->add_option("FILE", export_options.file, "the data file")
+      ->required();
+  AddFormat(export_command, &export_options.format);
+  AddEncoding(export_command, &export_options.encoding);
+
+  FindOptions find_options;
+  CLI::App* find_command = app.add_subcommand(
+      "find",
+      "Write the first record that carries NAME as real name or alias.");
+  find_command->add_option("FILE", find_options.file, "the data file")
+      ->required();
+  find_command
+      ->add_option("NAME", find_options.name,
+                   "the name, normalised as the editor does")
+      ->required();
+  AddFormat(find_command, &find_options.format);
+  AddEncoding(find_command, &find_options.encoding);
+
+  CheckOptions check_options;
+  CLI::App* check_command = app.add_subcommand(
+      "check", "List everything the editor would not have left in the file.");
+  check_command->add_option("FILE", check_options.file, "the data file")
+      ->required();
+  AddEncoding(check_command, &check_options.encoding);
+
+  RepairOptions repair_options;
+  CLI::App* repair_command = app.add_subcommand(
+      "repair", "Remove what an interrupted removal left and cut stray bytes.");
+  repair_command->add_option("FILE", repair_options.file, "the data file")
+      ->required();
+  repair_command->add_flag("--dry-run", repair_options.dry_run,
+                           "say what would be done, change nothing");
+  repair_command
+      ->add_option("--backup", repair_options.backup_suffix,
+                   "first copy the file to FILE followed by SUFFIX")
+      ->type_name("SUFFIX");
+  AddEncoding(repair_command, &repair_options.encoding);
+
+  for (CLI::App* command :
+       {export_command, find_command, check_command, repair_command}) {
+    command->formatter(app.get_formatter());
+    command->footer(app.get_footer());
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion&) {
+    std::cout << Version << "\n";
+    return StatusDone;
+  } catch (const CLI::ParseError& error) {
+    // The command the error belongs to, for its usage line.
+    const CLI::App* at = &app;
+    for (const CLI::App* command : app.get_subcommands()) at = command;
+    std::cerr << "quillonctl: " << error.what() << "\n"
+              << UsageLine(at) << "\n";
+    return StatusUsage;
+  }
+  if (export_command->parsed()) return RunExport(export_options);
+  if (find_command->parsed()) return RunFind(find_options);
+  if (check_command->parsed()) return RunCheck(check_options);
+  return RunRepair(repair_options);
+}
