@@ -6,10 +6,10 @@
 // fresh read. Answers already read ahead from a pipe involve no wait.
 #include "commands/list_all_records.h"
 
-#include "dialogue/record_line.h"
 #include "datafile/data_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"
+#include "dialogue/record_line.h"
 #include "system/console.h"
 
 namespace {

@@ -68,7 +68,9 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   byte_of_text_.clear();
   if (raw_) return true;
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  // iconv_open says it failed with this value, (iconv_t) -1.
+  if (cd ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     *error = "unknown encoding '" + name + "'";
     return false;
   }

@@ -58,6 +58,7 @@ int FileFailure(const std::string& file, const FileOutcome& outcome) {
 }
 
 bool UseDataFile(const std::string& path) {
+  SetReadOnlyReadings(true);
   if (path.find('\0') == std::string::npos && SetDataFileName(path.c_str())) {
     return true;
   }

@@ -52,9 +52,7 @@ void AddFormat(CLI::App* command, std::string* format) {
       ->type_name("FORMAT");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   // A file size limit must fail the write, not end the program.
   signal(SIGXFSZ, SIG_IGN);
   CLI::App app("Reads, checks and mends the Veltrane alias data file.",
@@ -132,4 +130,16 @@ int main(int argc, char** argv) {
   if (find_command->parsed()) return RunFind(find_options);
   if (check_command->parsed()) return RunCheck(check_options);
   return RunRepair(repair_options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunTool(argc, argv);
+  } catch (const std::exception& error) {
+    // Only running out of memory can get here.
+    Complain("quillonctl", error.what());
+    return StatusFileError;
+  }
 }

@@ -7,7 +7,7 @@
 FileOutcome CountRecords(bool create, int64_t& count, bool& created) {
   count = 0;
   FileOutcome outcome =
-      OpenDataFile(create ? CreateIfMissing : CreateNever, &created,
+      OpenDataFile(create ? CreateIfMissing : ReadingOnly, &created,
                    {PlaceCheckOpen, PlaceCheckCreate, PlaceCheckFolderSync});
   if (outcome.Kind != OutcomeDone) return outcome;
   outcome = LockDataFile(false, PlaceCheckLock);

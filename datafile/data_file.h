@@ -114,8 +114,8 @@ FileOutcome CloseListing();
 // existing folder), takes the exclusive lock and sets length.
 FileOutcome BeginFileChange(bool create, int64_t& length);
 
-// Removes record number, which must be shown, as RemoveRecordAt does.
-FileOutcome RemoveRecordHeld(RecordNo number, const AliasRecord& shown);
+// Removes record number, which must be removed, as RemoveRecordAt does.
+FileOutcome RemoveRecordHeld(RecordNo number, const AliasRecord& removed);
 
 // Cuts off the bytes after the last whole record of a file of length bytes.
 FileOutcome CutTailHeld(int64_t length);
@@ -126,6 +126,12 @@ FileOutcome CopyFileHeld(const char* path);
 
 // Ends the change: closes the file and lets the held signals go.
 FileOutcome EndFileChange(FileOutcome outcome);
+
+// Makes the readings (the count, a search, a reading of the whole file)
+// open the file for reading alone, so that a file this user may read but
+// not write can still be read; by default they open it for reading and
+// writing, as the changes do, so that such a file cannot be opened at all.
+void SetReadOnlyReadings(bool read_only);
 
 // Sets DataFileName, the path every operation opens; false when the path
 // is longer than a name can be.

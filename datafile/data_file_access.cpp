@@ -17,6 +17,11 @@ AliasRecord RecordBlock[BlockRecords];
 
 namespace {
 
+// Set when the readings open the file for reading alone: the companion
+// tool's, which must also read a file it may not write. The editor opens
+// every time for reading and writing, as its changes need.
+bool readings_read_only = false;
+
 // DataFileName as the system takes a path: its bytes and a NUL.
 const char* DataFilePath() {
   static char path[StringCapacity + 1];
@@ -41,17 +46,19 @@ FileOutcome OpenDataFile(CreateMode mode, bool* created,
   if (created != nullptr) *created = false;
   const char* path = DataFilePath();
   OpenLook look = {false, false};
-  int error = OpenExistingFile(path, &DataFile, &look);
+  const bool read_only = mode == ReadingOnly && readings_read_only;
+  int error = OpenExistingFile(path, read_only, &DataFile, &look);
   if (error == 0) return DoneOutcome();
   DataFile = -1;
   if (IsDeviceError(error)) return IoOutcome(error, places.Open);
-  if (mode == CreateNever || (mode == CreateIfMissing && !look.Missing)) {
+  if (mode == CreateNever || mode == ReadingOnly ||
+      (mode == CreateIfMissing && !look.Missing)) {
     return CannotOpen(error, look, places.Open);
   }
   if (created != nullptr) *created = true;
   int creation = CreateNewFile(path, &DataFile);
   if (creation == EEXIST) {
-    error = OpenExistingFile(path, &DataFile, &look);
+    error = OpenExistingFile(path, false, &DataFile, &look);
     if (error == 0) {
       if (created != nullptr) *created = false;
       return DoneOutcome();
@@ -88,6 +95,8 @@ FileOutcome EndChange(FileOutcome outcome, uint32_t close_place) {
   ReleaseSignals();
   return outcome;
 }
+
+void SetReadOnlyReadings(bool read_only) { readings_read_only = read_only; }
 
 FileOutcome LockDataFile(bool exclusive, uint32_t place) {
   return Checked(LockFile(DataFile, exclusive), place);

@@ -28,6 +28,8 @@ struct OpenPlaces {
 // What an open does when the file cannot be opened.
 enum CreateMode {
   CreateNever,       // nothing: the file cannot be opened
+  ReadingOnly,       // a reading: nothing, and for reading alone where the
+                     // readings are so (SetReadOnlyReadings)
   CreateIfMissing,   // creates a file that does not exist in its folder
   CreateIfUnopened,  // tries to create the file after any failure to open
 };

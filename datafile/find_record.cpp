@@ -15,7 +15,7 @@ FileOutcome FindRecord(ShortString name, AliasRecord& buffer,
   result.Found = false;
   result.RecordNumber = 0;
   FileOutcome outcome =
-      OpenDataFile(CreateNever, nullptr, {PlaceFindOpen, 0, 0});
+      OpenDataFile(ReadingOnly, nullptr, {PlaceFindOpen, 0, 0});
   if (outcome.Kind != OutcomeDone) return outcome;
   outcome = LockDataFile(false, PlaceFindLock);
   if (outcome.Kind == OutcomeDone) {

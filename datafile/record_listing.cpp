@@ -30,7 +30,7 @@ FileOutcome OpenListing(ReadingLock lock) {
   RestartListing();
   reading_lock = lock;
   FileOutcome outcome =
-      OpenDataFile(CreateNever, nullptr, {PlaceListOpen, 0, 0});
+      OpenDataFile(ReadingOnly, nullptr, {PlaceListOpen, 0, 0});
   if (outcome.Kind == OutcomeDone && lock == LockWholeReading) {
     outcome = AbandonIfFailed(LockDataFile(false, PlaceListLock));
   }
@@ -81,8 +81,8 @@ FileOutcome NextListedBlock(const AliasRecord*& records, size_t& count) {
 
 FileOutcome ReadRecordHeld(RecordNo number, AliasRecord& record) {
   return ReadWhole(&record, sizeof(record),
-                   static_cast<int64_t>(number - 1) * RecordSize,
-                   PlaceListRead, PlaceListShortRead);
+                   static_cast<int64_t>(number - 1) * RecordSize, PlaceListRead,
+                   PlaceListShortRead);
 }
 
 void ForgetListedRecords() {

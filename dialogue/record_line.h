@@ -1,8 +1,9 @@
 // The one-line form of a record with its number, shared by the editor's
-// listing and single view and by the companion tool's text export: "#" number " R: " real name " A: " alias " Sec:" sec
-// " Exp:" flag. With names of up to 25 characters and numbers of up to four
-// digits every line is 79 characters and the columns line up; longer values
-// are written whole and push the rest of the line right.
+// listing and single view and by the companion tool's text export:
+//   "#" number " R: " real name " A: " alias " Sec:" sec " Exp:" flag
+// With names of up to 25 characters and numbers of up to four digits every
+// line is 79 characters and the columns line up; longer values are written
+// whole and push the rest of the line right.
 #ifndef QUILLON_DIALOGUE_RECORD_LINE_H_
 #define QUILLON_DIALOGUE_RECORD_LINE_H_
 

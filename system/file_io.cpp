@@ -62,7 +62,8 @@ int OpenPath(const char* path, int flags, mode_t mode, int* fd) {
 
 }  // namespace
 
-int OpenExistingFile(const char* path, int* fd, OpenLook* look) {
+int OpenExistingFile(const char* path, bool read_only, int* fd,
+                     OpenLook* look) {
   *look = OpenLook{false, false};
   struct stat info;
   int error = StatPath(path, &info);
@@ -72,7 +73,8 @@ int OpenExistingFile(const char* path, int* fd, OpenLook* look) {
     look->NotRegular = true;
   }
   int opened = -1;
-  if (error == 0) error = OpenPath(path, OpenFlags, 0, &opened);
+  const int flags = read_only ? (OpenFlags & ~O_RDWR) | O_RDONLY : OpenFlags;
+  if (error == 0) error = OpenPath(path, flags, 0, &opened);
   if (error == 0) {
     while (CallStatOpen(opened, &info) != 0) {
       if (errno != EINTR) {

@@ -19,11 +19,12 @@ struct OpenLook {
   bool NotRegular;  // something there, but not a regular file
 };
 
-// Opens the existing regular file at path for reading and writing, without
-// any lock, and stores its descriptor in *fd. On a failure returns why: the
+// Opens the existing regular file at path for reading and writing (or, with
+// read_only, for reading alone), without any lock, and stores its
+// descriptor in *fd. On a failure returns why: the
 // failed call's own code, or EISDIR or EACCES for a directory or any other
 // thing that is not a regular file; *look then says what is at the path.
-int OpenExistingFile(const char* path, int* fd, OpenLook* look);
+int OpenExistingFile(const char* path, bool read_only, int* fd, OpenLook* look);
 
 // Creates a new empty file at path, failing with EEXIST if anything is there
 // already (a symbolic link included, which is never followed), and stores

@@ -85,6 +85,7 @@ bool FileExists(const std::string& path) {
 }
 
 const char* const FaultyBinary = QUILLON_FAULTY_BINARY;
+const char* const CtlBinary = QUILLONCTL_BINARY;
 
 namespace {
 
@@ -118,6 +119,12 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
       dup2(fd, 1);
       close(fd);
     }
+    if (!options.stderr_path.empty()) {
+      int fd =
+          open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(fd, 2);
+      close(fd);
+    }
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     if (options.close_stdin) close(0);
     if (options.close_stdout) close(1);
@@ -130,7 +137,9 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
     if (options.as_nobody && geteuid() == 0) {
       // Opened while still root: the build folder may lie below one that
       // nobody cannot enter, such as a private temporary folder.
-      quillon_fd = open(QUILLON_BINARY, O_RDONLY | O_CLOEXEC);
+      quillon_fd =
+          open(options.binary.empty() ? QUILLON_BINARY : options.binary.c_str(),
+               O_RDONLY | O_CLOEXEC);
       // The child is single-threaded, so the plain lookup is safe.
       // cppcheck-suppress getpwnamCalled
       passwd* nobody = getpwnam("nobody");

@@ -55,6 +55,7 @@ struct RunOptions {
   bool close_stdin = false;   // start with descriptor 0 closed
   bool close_stdout = false;  // start with descriptor 1 closed
   std::string stdout_path;    // send standard output to this file instead
+  std::string stderr_path;    // send standard error to this file
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not -1
   bool as_nobody = false;     // when run as root, become nobody first
   std::string binary;         // the program to run; the editor when empty
@@ -64,6 +65,9 @@ struct RunOptions {
 // The fault build of the editor, whose file calls fail as the variable
 // QUILLON_FAULT says (tests/fault/faulty_file_calls.cpp).
 extern const char* const FaultyBinary;
+
+// The companion tool, quillonctl.
+extern const char* const CtlBinary;
 
 // Runs body in a forked child with input on its standard input; the child
 // ends with status 0 after body unless body ends it.

@@ -1,0 +1,604 @@
+// quillonctl end to end: the built program on real files, its standard
+// output, standard error and status compared whole, and the file after.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+#include "support/transcript.h"
+
+namespace {
+
+struct CtlRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
+           RunOptions options = RunOptions()) {
+  options.binary = CtlBinary;
+  options.stderr_path = dir.File("stderr.txt");
+  RunResult run = RunQuillon(dir.path(), args, "", options);
+  return {run.output, ReadWholeFile(options.stderr_path), run.exit_status};
+}
+
+std::string Rec(const std::string& real, const std::string& alias, int sec = 0,
+                char exp = 'N') {
+  return Bytes(MakeRecord(real, alias, sec, exp));
+}
+
+// The lines of a CRLF transcript with LF line ends.
+std::string WithLf(std::string text) {
+  for (size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
+// Converts UTF-8 text to CP437 bytes, as a reader of an export would.
+std::string ToCp437(const std::string& text) {
+  iconv_t cd = iconv_open("CP437", "UTF-8");
+  std::string in = text;
+  std::string out(text.size() + 1, '\0');
+  char* in_at = &in[0];
+  size_t in_left = in.size();
+  char* out_at = &out[0];
+  size_t out_left = out.size();
+  size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(cd);
+  EXPECT_NE(done, static_cast<size_t>(-1)) << "not CP437: " << text;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// Parses RFC 4180 CSV into rows of fields.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field.push_back('"');
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field.push_back(c);
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+      ++i;
+    } else {
+      field.push_back(c);
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+TEST(CtlExportTest, TextIsTheEditorsRecordLineWithLfEnds) {
+  TempDir dir;
+  std::string file;
+  std::string expected;
+  const std::string longer(30, 'L');
+  for (int i = 1; i <= 30; ++i) {
+    const std::string real = i == 7 ? longer : "USER" + std::to_string(i);
+    file += Rec(real, "ALIAS" + std::to_string(i), i * 8, 'Y');
+    expected += RecordLine(i, real, "ALIAS" + std::to_string(i), i * 8, 'Y');
+  }
+  WriteWholeFile(dir.File("aliases.dat"), file);
+  CtlRun run = Ctl(dir, {"export", "aliases.dat"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, WithLf(expected));
+}
+
+TEST(CtlExportTest, EveryByteValueComesBack) {
+  // Names made of all 256 byte values; Sec 255 and an Exp beyond ASCII.
+  std::string low;
+  std::string high;
+  for (int b = 0; b < 128; ++b) low.push_back(static_cast<char>(b));
+  for (int b = 128; b < 256; ++b) high.push_back(static_cast<char>(b));
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"),
+                 Rec(low, high, 255, '\xFE') + Rec(high, low, 0, '\x01'));
+  const struct {
+    std::vector<std::string> args;
+    bool utf8;
+  } runs[] = {
+      {{"export", "aliases.dat", "--format", "csv"}, true},
+      {{"export", "aliases.dat", "--format", "csv", "--encoding", "raw"},
+       false},
+      {{"export", "aliases.dat", "--format", "json"}, true},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.args[r.args.size() - 1]);
+    CtlRun run = Ctl(dir, r.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::vector<std::string>> rows;
+    if (r.args[3] == "csv") {
+      rows = ParseCsv(run.out);
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "real_name",
+                                                   "alias", "sec", "exp"}));
+      rows.erase(rows.begin());
+    } else {
+      std::istringstream lines(run.out);
+      std::string line;
+      while (std::getline(lines, line)) {
+        nlohmann::json object = nlohmann::json::parse(line);
+        rows.push_back({std::to_string(object["record"].get<int>()),
+                        object["real_name"].get<std::string>(),
+                        object["alias"].get<std::string>(),
+                        std::to_string(object["sec"].get<int>()),
+                        object["exp"].get<std::string>()});
+      }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    auto bytes = [&r](const std::string& text) {
+      return r.utf8 ? ToCp437(text) : text;
+    };
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_TRUE(bytes(rows[0][1]) == low);
+    EXPECT_TRUE(bytes(rows[0][2]) == high);
+    EXPECT_EQ(rows[0][3], "255");
+    EXPECT_TRUE(bytes(rows[0][4]) == "\xFE");
+    EXPECT_EQ(rows[1][0], "2");
+    EXPECT_TRUE(bytes(rows[1][1]) == high);
+    EXPECT_TRUE(bytes(rows[1][2]) == low);
+    EXPECT_EQ(rows[1][3], "0");
+    EXPECT_TRUE(bytes(rows[1][4]) == "\x01");
+  }
+}
+
+TEST(CtlExportTest, CsvQuotesOnlyWhereNeeded) {
+  const struct {
+    std::string name;
+    std::string field;
+  } cases[] = {
+      {"PLAIN NAME", "PLAIN NAME"},
+      {" LEADING", " LEADING"},
+      {"A,B", "\"A,B\""},
+      {"SAY \"HI\"", "\"SAY \"\"HI\"\"\""},
+      {"CR\rHERE", "\"CR\rHERE\""},
+      {"LF\nHERE", "\"LF\nHERE\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), Rec(c.name, "X", 7));
+    CtlRun run = Ctl(dir, {"export", "aliases.dat", "--format", "csv"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "record,real_name,alias,sec,exp\r\n1," + c.field + ",X,7,N\r\n");
+  }
+}
+
+TEST(CtlExportTest, JsonRefusesRawBytesAndAnUnknownEncoding) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(1));
+  CtlRun raw = Ctl(
+      dir, {"export", "aliases.dat", "--format", "json", "--encoding", "raw"});
+  EXPECT_EQ(raw.status, 2);
+  EXPECT_EQ(raw.err,
+            "quillonctl: --encoding: raw bytes are for text and csv only\n");
+  CtlRun unknown =
+      Ctl(dir, {"export", "aliases.dat", "--encoding", "NO-SUCH-PAGE"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err,
+            "quillonctl: --encoding: unknown encoding 'NO-SUCH-PAGE'\n");
+  CtlRun wide = Ctl(dir, {"export", "aliases.dat", "--encoding", "UTF-16"});
+  EXPECT_EQ(wide.status, 2);
+  EXPECT_EQ(wide.out, "");
+}
+
+TEST(CtlExportTest, BytesAfterTheLastRecordAreSaidNotExported) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(2) + "xyz");
+  CtlRun run = Ctl(dir, {"export", "aliases.dat", "--format", "csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "record,real_name,alias,sec,exp\r\n1,USER1,ALIAS1,0,N\r\n"
+            "2,USER2,ALIAS2,0,N\r\n");
+  EXPECT_EQ(run.err,
+            "quillonctl: aliases.dat: 3 bytes after the last whole record are "
+            "no record and were not exported\n");
+}
+
+TEST(CtlFindTest, NamesAreNormalisedAsTheEditorDoes) {
+  TempDir dir;
+  const std::string long_name(25, 'Q');
+  WriteWholeFile(dir.File("aliases.dat"),
+                 NumberedFile(3) + Rec(long_name, "LONG") + Rec("SAM", "S"));
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  } cases[] = {
+      {{"user2"}, WithLf(RecordLine(2, "USER2", "ALIAS2")), 0},
+      {{"alias3   "}, WithLf(RecordLine(3, "USER3", "ALIAS3")), 0},
+      {{"  user2"}, "", 1},  // a leading blank is part of the name
+      {{long_name + "qqqqq"}, WithLf(RecordLine(4, long_name, "LONG")), 0},
+      {{"s", "--format", "csv"},
+       "record,real_name,alias,sec,exp\r\n5,SAM,S,0,N\r\n",
+       0},
+      {{"sam", "--format", "json"},
+       "{\"record\":5,\"real_name\":\"SAM\",\"alias\":\"S\",\"sec\":0,"
+       "\"exp\":\"N\"}\n",
+       0},
+      {{"nobody"}, "", 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"find", "aliases.dat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CtlRun run = Ctl(dir, args);
+    EXPECT_EQ(run.status, c.status) << c.args[0];
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+  }
+}
+
+TEST(CtlFindTest, ANameTheCodePageCannotHoldIsNotFound) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(1) + Rec("\x8E", "A"));
+  CtlRun found = Ctl(dir, {"find", "aliases.dat", "\xC3\x84"});  // Ä
+  EXPECT_EQ(found.status, 0);
+  std::string line = WithLf(RecordLine(2, "\x8E", "A"));
+  line.replace(line.find('\x8E'), 1, "\xC3\x84");
+  EXPECT_EQ(found.out, line);
+  CtlRun euro = Ctl(dir, {"find", "aliases.dat", "\xE2\x82\xAC"});
+  EXPECT_EQ(euro.status, 1);
+  EXPECT_EQ(euro.err,
+            "quillonctl: \xE2\x82\xAC: '\xE2\x82\xAC' cannot be written in "
+            "CP437\n");
+}
+
+// A record that mixes two neighbours: the first bytes of next, the rest of
+// before, as a kill inside a write of the moves leaves it.
+std::string Mix(const std::string& before, const std::string& next,
+                size_t split) {
+  return next.substr(0, split) + before.substr(split);
+}
+
+TEST(CtlCheckTest, FindsWhatTheEditorWouldNotLeave) {
+  const std::string ann = Rec("ANN", "A1");
+  const std::string bob = Rec("BOB", "B1");
+  const std::string cy = Rec("CY", "C1");
+  const struct {
+    const char* title;
+    std::string file;
+    std::string out;
+  } cases[] = {
+      {"as the editor leaves it", NumberedFile(5), ""},
+      {"empty", "", ""},
+      {"a copy of its neighbour", ann + bob + bob + cy,
+       "record 2: name \"BOB\" is carried by records 2 (real name), 3 (real "
+       "name)\n"
+       "record 2: name \"B1\" is carried by records 2 (alias), 3 (alias)\n"
+       "record 3: a copy of record 2, left by an interrupted removal\n"},
+      // Its first 100 bytes, the real name, are the next record's.
+      {"a mix of its neighbours", ann + bob + Mix(bob, cy, 100) + cy,
+       "record 2: name \"B1\" is carried by records 2 (alias), 3 (alias)\n"
+       "record 3: name \"CY\" is carried by records 3 (real name), 4 (real "
+       "name)\n"
+       "record 3: mixes records 2 and 4, left by an interrupted removal\n"},
+      {"stray bytes", NumberedFile(2) + "xyz",
+       "after record 2: 3 bytes that are no whole record\n"},
+      {"written by other means",
+       Rec("lower", "OK") + Rec(std::string(30, 'X'), "TRAIL  ") +
+           Rec("", "DUP") + Rec("DUP", "Z\x01\""),
+       "record 1: real name \"lower\" has lower-case letters\n"
+       "record 2: real name \"" +
+           std::string(30, 'X') +
+           "\" is longer than 25 characters (30)\n"
+           "record 2: alias \"TRAIL  \" ends in a blank\n"
+           "record 3: real name is empty\n"
+           "record 3: name \"DUP\" is carried by records 3 (alias), 4 (real "
+           "name)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), c.file);
+    CtlRun run = Ctl(dir, {"check", "aliases.dat"});
+    EXPECT_EQ(run.status, c.out.empty() ? 0 : 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == c.file);
+  }
+}
+
+TEST(CtlCheckTest, MoreRecordsThanTheEditorHolds) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(MaxRecordCount + 2));
+  CtlRun run = Ctl(dir, {"check", "aliases.dat"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "record 32768: more than 32767 records (32769)\n");
+}
+
+TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
+  const std::string ann = Rec("ANN", "A1");
+  const std::string bob = Rec("BOB", "B1");
+  // A split at 258 gives the mix the alias "C1", neither neighbour's.
+  const std::string cy = Rec("CY", "C2");
+  const struct {
+    const char* title;
+    std::string file;
+    std::string said;  // with "{}" for "removed"/"would remove" and "cut"
+    std::string after;
+    int status;
+  } cases[] = {
+      {"a copy", ann + bob + bob + cy,
+       "{remove} record 3: a copy of record 2, left by an interrupted "
+       "removal\n",
+       ann + bob + cy, 0},
+      {"a mix, and stray bytes it takes with it",
+       ann + bob + Mix(bob, cy, 258) + cy + "xy",
+       "{remove} record 3: mixes records 2 and 4, left by an interrupted "
+       "removal\n",
+       ann + bob + cy, 0},
+      {"stray bytes", ann + bob + "xyz",
+       "{cut} after record 2: 3 bytes that are no whole record\n", ann + bob,
+       0},
+      {"nothing to mend, one thing to leave", Rec("ann", "A1") + bob,
+       "not changed: record 1: real name \"ann\" has lower-case letters\n",
+       Rec("ann", "A1") + bob, 1},
+      {"nothing at all", ann + bob, "", ann + bob, 0},
+  };
+  for (const auto& c : cases) {
+    for (bool dry : {true, false}) {
+      SCOPED_TRACE(std::string(c.title) + (dry ? ", dry run" : ""));
+      TempDir dir;
+      const std::string path = dir.File("aliases.dat");
+      WriteWholeFile(path, c.file);
+      std::vector<std::string> args = {"repair", "aliases.dat"};
+      if (dry) args.push_back("--dry-run");
+      if (!dry) args.insert(args.end(), {"--backup", ".bak"});
+      CtlRun run = Ctl(dir, args);
+      std::string said = c.said;
+      for (const auto& word :
+           {std::make_pair("{remove}", dry ? "would remove" : "removed"),
+            std::make_pair("{cut}", dry ? "would cut" : "cut")}) {
+        size_t at = said.find(word.first);
+        if (at != std::string::npos)
+          said.replace(at, strlen(word.first), word.second);
+      }
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.out, said);
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(ReadWholeFile(path) == (dry ? c.file : c.after));
+      const bool mended = c.after != c.file;
+      EXPECT_EQ(FileExists(path + ".bak"), !dry && mended);
+      if (!dry && mended) EXPECT_TRUE(ReadWholeFile(path + ".bak") == c.file);
+    }
+  }
+}
+
+TEST(CtlRepairTest, AfterAKilledRemovalLeavesWhatTheRemovalWould) {
+  // The editor is killed while it removes record 1 of a full file, until a
+  // kill lands in the middle of the moves; check then finds the record the
+  // moves left, and repair removes it.
+  const std::string whole = NumberedFile(MaxRecordCount);
+  const std::string removed = whole.substr(514);
+  std::mt19937 random(2026);
+  int stopped = 0;
+  for (int trial = 0; trial < 60 && stopped < 3; ++trial) {
+    TempDir dir;
+    const std::string path = dir.File("aliases.dat");
+    WriteWholeFile(path, whole);
+    {
+      Session session(dir.path(), {"aliases.dat"});
+      session.Send("2\r\nuser1\r\n");
+      ASSERT_TRUE(session.WaitForTail("Delete this Record? (Y/N): "));
+      session.Send("y\r\n");
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          std::uniform_int_distribution<int>(0, 15000)(random)));
+      session.Signal(SIGKILL);
+      session.Finish();
+    }
+    const std::string left = ReadWholeFile(path);
+    if (left == whole || left == removed) continue;
+    ++stopped;
+    CtlRun check = Ctl(dir, {"check", "aliases.dat"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("left by an interrupted removal\n"),
+              std::string::npos)
+        << check.out;
+    CtlRun repair = Ctl(dir, {"repair", "aliases.dat"});
+    EXPECT_EQ(repair.status, 0) << repair.out;
+    EXPECT_TRUE(ReadWholeFile(path) == removed);
+    EXPECT_EQ(Ctl(dir, {"check", "aliases.dat"}).status, 0);
+  }
+  EXPECT_GT(stopped, 0) << "no kill landed in the middle of the moves";
+}
+
+TEST(CtlFilesTest, WhatCannotBeOpenedIsAnErrorAndNeverCreated) {
+  TempDir dir;
+  mkdir(dir.File("folder").c_str(), 0777);
+  mkfifo(dir.File("fifo").c_str(), 0666);
+  WriteWholeFile(dir.File("secret.dat"), NumberedFile(2));
+  chmod(dir.File("secret.dat").c_str(), 0);
+  const struct {
+    std::string path;
+    std::string words;
+  } files[] = {
+      {"missing.dat", "No such file or directory"},
+      {"nowhere/aliases.dat", "No such file or directory"},
+      {"folder", "Is a directory"},
+      {"fifo", "not a regular file"},
+      {"secret.dat", "Permission denied"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"export"},
+      {"find", "", "USER1"},
+      {"check"},
+      {"repair"},
+      {"repair", "", "--dry-run"}};
+  for (const auto& f : files) {
+    for (std::vector<std::string> args : commands) {
+      if (args.size() == 1)
+        args.push_back(f.path);
+      else
+        args[1] = f.path;
+      SCOPED_TRACE(args[0] + " " + f.path);
+      RunOptions options;
+      options.as_nobody = true;  // so that the file's modes apply to root
+      CtlRun run = Ctl(dir, args, options);
+      EXPECT_EQ(run.status, 3);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "quillonctl: " + f.path + ": " + f.words + "\n");
+    }
+  }
+  EXPECT_FALSE(FileExists(dir.File("missing.dat")));
+}
+
+TEST(CtlFilesTest, AReadOnlyFileCanBeReadButNotRepaired) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(2) + "xy");
+  chmod(dir.File("aliases.dat").c_str(), 0444);
+  RunOptions options;
+  options.as_nobody = true;
+  EXPECT_EQ(Ctl(dir, {"export", "aliases.dat"}, options).status, 0);
+  EXPECT_EQ(Ctl(dir, {"find", "aliases.dat", "user2"}, options).status, 0);
+  EXPECT_EQ(Ctl(dir, {"check", "aliases.dat"}, options).status, 1);
+  CtlRun repair = Ctl(dir, {"repair", "aliases.dat"}, options);
+  EXPECT_EQ(repair.status, 3);
+  EXPECT_EQ(repair.err, "quillonctl: aliases.dat: Permission denied\n");
+  EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(2) + "xy");
+}
+
+// Holds a classic fcntl lock on the whole of a file while it lives.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, short type) {
+    fd_ = open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (fd_ < 0 || fcntl(fd_, F_SETLK, &lock) != 0) ADD_FAILURE() << "lock";
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool SomeoneWaitsFor(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+      if (line.find("->") != std::string::npos &&
+          line.find(inode) != std::string::npos) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(CtlFilesTest, ALockedFileIsWaitedFor) {
+  // A reading waits for a write lock, a repair for a read lock too.
+  const struct {
+    std::vector<std::string> args;
+    short held;
+    std::string out;
+  } cases[] = {
+      {{"export", "aliases.dat", "--format", "csv"},
+       F_WRLCK,
+       "record,real_name,alias,sec,exp\r\n1,USER1,ALIAS1,0,N\r\n"},
+      {{"check", "aliases.dat"},
+       F_WRLCK,
+       "after record 1: 2 bytes that are no whole record\n"},
+      {{"repair", "aliases.dat"},
+       F_RDLCK,
+       "cut after record 1: 2 bytes that are no whole record\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    const std::string path = dir.File("aliases.dat");
+    WriteWholeFile(path, NumberedFile(1) + "xy");
+    HeldLock lock(path, c.held);
+    RunOptions options;
+    options.binary = CtlBinary;
+    options.stderr_path = dir.File("stderr.txt");
+    Session session(dir.path(), c.args, options);
+    ASSERT_TRUE(SomeoneWaitsFor(path));
+    EXPECT_EQ(session.output(), "");
+    lock.Release();
+    RunResult run = session.Finish();
+    EXPECT_EQ(run.output, c.out);
+  }
+}
+
+TEST(CtlUsageTest, ErrorsGiveStatusTwoAndTheUsageLine) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> args;
+    std::string usage;
+  } cases[] = {
+      {{}, "Usage: quillonctl [OPTIONS] SUBCOMMAND"},
+      {{"frob"}, "Usage: quillonctl [OPTIONS] SUBCOMMAND"},
+      {{"export"}, "Usage: quillonctl export [OPTIONS] FILE"},
+      {{"export", "f", "--format", "xml"},
+       "Usage: quillonctl export [OPTIONS] FILE"},
+      {{"find", "f"}, "Usage: quillonctl find [OPTIONS] FILE NAME"},
+      {{"check", "f", "g"}, "Usage: quillonctl check [OPTIONS] FILE"},
+      {{"repair", "f", "--backup"}, "Usage: quillonctl repair [OPTIONS] FILE"},
+  };
+  for (const auto& c : cases) {
+    CtlRun run = Ctl(dir, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_GE(run.err.size(), c.usage.size() + 1);
+    EXPECT_EQ(run.err.substr(0, 12), "quillonctl: ");
+    EXPECT_EQ(run.err.substr(run.err.size() - c.usage.size() - 1),
+              c.usage + "\n");
+    // The line repeated is the first of that command's help.
+    std::vector<std::string> help = c.args;
+    help.resize(help.empty() || help[0] == "frob" ? 0 : 1);
+    help.push_back("--help");
+    CtlRun shown = Ctl(dir, help);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), c.usage);
+  }
+  CtlRun version = Ctl(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quillonctl 1.1\n");
+}
+
+}  // namespace
