@@ -52,10 +52,13 @@ lint: $(BUILD_DIR)/CMakeCache.txt $(FUZZ_DIR)/CMakeCache.txt
 	  --inline-suppr --std=c++17 --quiet --library=posix \
 	  --library=googletest --suppress=missingIncludeSystem -I . \
 	  -i tests/fuzz/corpus commands datafile dialogue shell system tests
-	@echo "checking doc/quillon.1"
-	@out=$$(groff -man -t -ww -z doc/quillon.1 2>&1; \
-	  MANWIDTH=80 man -l doc/quillon.1 2>&1 >/dev/null); \
-	  if [ -n "$$out" ]; then echo "$$out"; exit 1; fi
+	@for page in doc/quillon.1 doc/quillonctl.1; do \
+	  echo "checking $$page"; \
+	  out=$$(groff -man -t -ww -z $$page 2>&1; \
+	    MANWIDTH=80 man -l $$page 2>&1 >/dev/null); \
+	  if [ -n "$$out" ]; then echo "$$out"; exit 1; fi; \
+	done
+	bash -n completion/quillonctl
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

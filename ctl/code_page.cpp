@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstring>
+
 namespace {
 
 // Converts one byte with cd; false when the code page does not map it.
@@ -66,6 +68,11 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   name_ = name;
   raw_ = name == "raw";
   byte_of_text_.clear();
+  for (size_t byte = 0; byte < 256; ++byte) {
+    csv_special_[byte] =
+        byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
+    plain_[byte] = !csv_special_[byte];
+  }
   if (raw_) return true;
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   // iconv_open says it failed with this value, (iconv_t) -1.
@@ -77,14 +84,22 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   bool single_bytes = true;
   for (size_t byte = 0; byte < 256; ++byte) {
     std::string text;
-    if (ConvertByte(cd, static_cast<unsigned char>(byte), &text)) {
-      text_of_byte_[byte] = text;
+    if (ConvertByte(cd, static_cast<unsigned char>(byte), &text) &&
+        text.size() <= 4) {
       byte_of_text_.emplace(text, static_cast<unsigned char>(byte));
     } else if (errno == EINVAL) {
       single_bytes = false;  // the byte begins a sequence of several
     } else {
-      text_of_byte_[byte] = "\xEF\xBF\xBD";  // not mapped: U+FFFD
+      text = "\xEF\xBF\xBD";  // not mapped: U+FFFD
     }
+    Character& character = text_of_byte_[byte];
+    character = Character{};
+    character.Length = static_cast<unsigned char>(text.size());
+    text.copy(character.Bytes, text.size());
+    csv_special_[byte] =
+        text == "," || text == "\"" || text == "\r" || text == "\n";
+    plain_[byte] = !csv_special_[byte] && text.size() == 1 &&
+                   static_cast<unsigned char>(text[0]) == byte;
   }
   iconv_close(cd);
   if (!single_bytes) {
@@ -96,11 +111,33 @@ bool CodePage::Open(const std::string& name, std::string* error) {
 
 void CodePage::AppendText(const unsigned char* bytes, size_t count,
                           std::string* out) const {
-  if (raw_) {
-    out->append(reinterpret_cast<const char*>(bytes), count);
-    return;
+  const size_t start = out->size();
+  out->resize(start + 4 * count);
+  char* end = WriteText(bytes, count, &(*out)[start]);
+  out->resize(static_cast<size_t>(end - out->data()));
+}
+
+char* CodePage::WriteText(const unsigned char* bytes, size_t count, char* out,
+                          bool* csv_special) const {
+  bool special = false;
+  // Most names are plain ASCII: the longest plain start goes in one copy.
+  size_t plain = 0;
+  while (plain < count && plain_[bytes[plain]]) ++plain;
+  memcpy(out, bytes, plain);
+  out += plain;
+  for (size_t i = plain; i < count; ++i) {
+    const unsigned char byte = bytes[i];
+    special = special || csv_special_[byte];
+    if (raw_) {
+      *out++ = static_cast<char>(byte);
+    } else {
+      const Character& character = text_of_byte_[byte];
+      memcpy(out, character.Bytes, 4);  // a fixed size copies fastest
+      out += character.Length;
+    }
   }
-  for (size_t i = 0; i < count; ++i) out->append(text_of_byte_[bytes[i]]);
+  if (csv_special != nullptr) *csv_special = special;
+  return out;
 }
 
 bool CodePage::ToBytes(const std::string& text, std::string* bytes,

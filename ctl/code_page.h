@@ -26,6 +26,13 @@ class CodePage {
   void AppendText(const unsigned char* bytes, size_t count,
                   std::string* out) const;
 
+  // Writes the UTF-8 form of bytes (or the bytes, when raw) at out, which
+  // has room for 4 bytes each, and returns the end of what it wrote.
+  // *csv_special, if given, is set when the text holds a comma, a double
+  // quote, a CR or an LF: the characters that make a CSV field be quoted.
+  char* WriteText(const unsigned char* bytes, size_t count, char* out,
+                  bool* csv_special = nullptr) const;
+
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code
   // page's bytes; false when the text is no valid UTF-8 or holds a
   // character the code page cannot represent, with the reason in error.
@@ -35,7 +42,15 @@ class CodePage {
  private:
   bool raw_ = false;
   std::string name_;
-  std::array<std::string, 256> text_of_byte_;
+  // The UTF-8 form of each byte: at most 4 bytes, and its length.
+  struct Character {
+    unsigned char Length;
+    char Bytes[4];
+  };
+  std::array<Character, 256> text_of_byte_;
+  std::array<bool, 256> csv_special_;  // the byte stands for , " CR or LF
+  std::array<bool, 256> plain_;        // the byte stands for itself, and is no
+                                       // CSV special
   std::map<std::string, unsigned char> byte_of_text_;
 };
 

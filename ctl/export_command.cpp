@@ -26,6 +26,9 @@ int RunExport(const ExportOptions& options) {
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
   std::string& out = Output();
   AppendHeader(format, &out);
+  // Rows are written in place, in a buffer passed on to the output a block
+  // of records at a time.
+  static char rows[256 * 1024 + RecordRoom];
   const int64_t count = length / RecordSize;
   RecordNo number = 0;
   while (number < count) {
@@ -34,9 +37,15 @@ int RunExport(const ExportOptions& options) {
     outcome = NextListedBlock(records, got);
     if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
     if (got == 0) break;
+    char* at = rows;
     for (size_t i = 0; i < got && number < count; ++i) {
-      AppendRecordAs(format, page, records[i], ++number, &out);
+      at = WriteRecordAs(format, page, records[i], ++number, at);
+      if (at - rows > 256 * 1024) {
+        out.append(rows, static_cast<size_t>(at - rows));
+        at = rows;
+      }
     }
+    out.append(rows, static_cast<size_t>(at - rows));
     FlushOutputIfLarge();
   }
   outcome = CloseListing();

@@ -1,6 +1,7 @@
 // The check of a whole file, in one reading: each record is compared with
 // its neighbours as the blocks go by, and each name is entered by its hash
-// in a table, so that only names that meet again are read a second time.
+// in a table, so that only a name whose hash meets an earlier one's has the
+// earlier record read again, to compare the names themselves.
 #include "ctl/file_check.h"
 
 #include <algorithm>
@@ -39,31 +40,59 @@ std::string RecordPrefix(RecordNo number) {
   return "record " + std::to_string(number) + ": ";
 }
 
-// Lists what is not normalised in one name of a record.
-void CheckName(const CodePage& page, const ShortString& name, int field,
-               RecordNo number, std::vector<Finding>* out) {
-  const std::string prefix =
-      RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
+// Reads a name eight bytes at a time, its length byte first: a name is 256
+// bytes whatever its length, so every word read lies inside it, and the
+// bytes past the length are masked off. Returns the name's hash and sets
+// *lower when a character is a letter a to z.
+uint64_t HashName(const ShortString& name, bool* lower) {
+  constexpr uint64_t Ones = 0x0101010101010101ull;
+  const unsigned char* bytes = &name.Length;
+  const size_t length = 1 + static_cast<size_t>(name.Length);
+  uint64_t hash = 0x9E3779B97F4A7C15ull;
+  uint64_t letters = 0;
+  for (size_t at = 0; at < length; at += 8) {
+    uint64_t word;
+    memcpy(&word, bytes + at, sizeof(word));
+    if (length - at < 8) word &= (1ull << (8 * (length - at))) - 1;
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+    // A byte of 0x61 to 0x7A, a to z, with its high bit clear: it reaches
+    // 0x80 when 0x1F is added, but not when 0x05 is.
+    const uint64_t text = at == 0 ? word & ~0xFFull : word;  // not the length
+    const uint64_t low = text & (0x7F * Ones);
+    letters |=
+        (low + 0x1F * Ones) & ~(low + 0x05 * Ones) & ~text & (0x80 * Ones);
+  }
+  *lower = letters != 0;
+  return hash;
+}
+
+// Looks at one name of a record: lists what is not normalised in it, and
+// returns its hash.
+uint64_t CheckName(const CodePage& page, const ShortString& name, int field,
+                   RecordNo number, std::vector<Finding>* out) {
+  bool lower = false;
+  const uint64_t hash = HashName(name, &lower);
   if (name.Length == 0) {
     out->push_back(
         {number, RecordPrefix(number) + FieldName(field) + " is empty", {}});
-    return;
+    return hash;
   }
-  for (int i = 0; i < name.Length; ++i) {
-    if (name.Chars[i] >= 'a' && name.Chars[i] <= 'z') {
-      out->push_back({number, prefix + " has lower-case letters", {}});
-      break;
-    }
-  }
-  if (name.Chars[name.Length - 1] == ' ') {
-    out->push_back({number, prefix + " ends in a blank", {}});
-  }
-  if (name.Length > NameLimit) {
+  const bool blank = name.Chars[name.Length - 1] == ' ';
+  const bool long_name = name.Length > NameLimit;
+  if (!lower && !blank && !long_name) return hash;
+  // Only a name with something to say is put in words.
+  const std::string prefix =
+      RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
+  if (lower) out->push_back({number, prefix + " has lower-case letters", {}});
+  if (blank) out->push_back({number, prefix + " ends in a blank", {}});
+  if (long_name) {
     out->push_back({number,
                     prefix + " is longer than " + std::to_string(NameLimit) +
                         " characters (" + std::to_string(name.Length) + ")",
                     {}});
   }
+  return hash;
 }
 
 // Tells whether middle is a slot where the moves of a removal stopped
@@ -84,48 +113,40 @@ bool MixesNeighbours(const AliasRecord& before, const AliasRecord& middle,
          prefix + suffix >= sizeof(middle);
 }
 
-uint64_t HashName(const ShortString& name) {
-  uint64_t hash = 14695981039346656037ull;
-  hash = (hash ^ name.Length) * 1099511628211ull;
-  for (int i = 0; i < name.Length; ++i) {
-    hash = (hash ^ name.Chars[i]) * 1099511628211ull;
-  }
-  return hash;
-}
-
 // Where a name was seen: record number and field, in one number.
 uint32_t Place(RecordNo number, int field) {
   return static_cast<uint32_t>(number) << 1 | static_cast<uint32_t>(field);
 }
 
-// The names seen so far, by hash, in a table of open addressing.
+// The names seen so far, by hash, in a table of open addressing: each slot
+// holds the upper 40 bits of a name's hash and, in the lower 24, the place
+// where it was first seen plus 1 (0 marks a free slot). Two names whose
+// slots match may still differ: the caller compares the names themselves.
 class NameTable {
  public:
   explicit NameTable(size_t names) {
     size_t size = 1024;
     while (size < names * 2) size *= 2;
-    hashes_.assign(size, 0);
-    places_.assign(size, 0);
+    slots_.assign(size, 0);
     mask_ = size - 1;
   }
 
-  // Enters a name seen at place; returns the place where a name of the
-  // same hash was first seen, or 0.
-  uint32_t Enter(uint64_t hash, uint32_t place) {
-    if (hash == 0) hash = 1;  // 0 marks a free slot
-    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      if (hashes_[slot] == 0) {
-        hashes_[slot] = hash;
-        places_[slot] = place;
-        return 0;
-      }
-      if (hashes_[slot] == hash) return places_[slot];
-    }
+  size_t Start(uint64_t hash) const { return hash & mask_; }
+  size_t Next(size_t slot) const { return (slot + 1) & mask_; }
+  bool IsFree(size_t slot) const { return slots_[slot] == 0; }
+  bool Matches(size_t slot, uint64_t hash) const {
+    return (slots_[slot] & ~PlaceMask) == (hash & ~PlaceMask);
+  }
+  uint32_t PlaceAt(size_t slot) const {
+    return static_cast<uint32_t>((slots_[slot] & PlaceMask) - 1);
+  }
+  void Put(size_t slot, uint64_t hash, uint32_t place) {
+    slots_[slot] = (hash & ~PlaceMask) | ((place + 1) & PlaceMask);
   }
 
  private:
-  std::vector<uint64_t> hashes_;
-  std::vector<uint32_t> places_;
+  static constexpr uint64_t PlaceMask = (1u << 24) - 1;
+  std::vector<uint64_t> slots_;
   size_t mask_ = 0;
 };
 
@@ -148,6 +169,12 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
   // read over.
   AliasRecord kept[2];
   const AliasRecord* before = nullptr;
+  // The hashes of the names (real name, alias) of before, previous and the
+  // record now: names whose hashes differ differ, which spares most
+  // comparisons with the neighbours.
+  uint64_t before_hash[2] = {0, 0};
+  uint64_t previous_hash[2] = {0, 0};
+  uint64_t hash_now[2] = {0, 0};
   const AliasRecord* previous = nullptr;
   RecordNo number = 0;
   for (;;) {
@@ -174,20 +201,39 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
                                       ")",
                                   {}});
       }
-      CheckName(page, record.RealName, 0, number, &report->Others);
-      CheckName(page, record.Alias, 1, number, &report->Others);
       for (int field = 0; field < 2; ++field) {
-        uint32_t first =
-            table.Enter(HashName(NameAt(record, field)), Place(number, field));
-        if (first != 0) again.push_back({first, Place(number, field)});
+        const ShortString& name = NameAt(record, field);
+        const uint64_t hash =
+            CheckName(page, name, field, number, &report->Others);
+        hash_now[field] = hash;
+        for (size_t slot = table.Start(hash);; slot = table.Next(slot)) {
+          if (table.IsFree(slot)) {
+            table.Put(slot, hash, Place(number, field));
+            break;
+          }
+          if (!table.Matches(slot, hash)) continue;
+          // The same hash: the same name, if the earlier record says so.
+          const uint32_t first = table.PlaceAt(slot);
+          AliasRecord earlier;
+          outcome = ReadRecordHeld(static_cast<RecordNo>(first >> 1), earlier);
+          if (outcome.Kind != OutcomeDone) return outcome;
+          if (StringsEqual(NameAt(earlier, static_cast<int>(first & 1)),
+                           name)) {
+            again.push_back({first, Place(number, field)});
+            break;
+          }
+        }
       }
-      if (previous != nullptr &&
+      if (previous != nullptr && hash_now[0] == previous_hash[0] &&
+          hash_now[1] == previous_hash[1] &&
           memcmp(&record, previous, sizeof(record)) == 0) {
         report->Extras.push_back(
             {number, record, "a copy of record " + std::to_string(number - 1)});
       } else if (before != nullptr &&
-                 (StringsEqual(previous->Alias, before->Alias) ||
-                  StringsEqual(previous->RealName, record.RealName)) &&
+                 ((previous_hash[1] == before_hash[1] &&
+                   StringsEqual(previous->Alias, before->Alias)) ||
+                  (previous_hash[0] == hash_now[0] &&
+                   StringsEqual(previous->RealName, record.RealName))) &&
                  MixesNeighbours(*before, *previous, record)) {
         report->Extras.push_back({number - 1, *previous,
                                   "mixes records " +
@@ -195,26 +241,16 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
                                       std::to_string(number)});
       }
       before = previous;
+      before_hash[0] = previous_hash[0];
+      before_hash[1] = previous_hash[1];
+      previous_hash[0] = hash_now[0];
+      previous_hash[1] = hash_now[1];
       previous = &record;
     }
   }
-  // Names met again, confirmed by reading both records once more, grouped
-  // by where each was first seen.
+  // Names met again, grouped by where each was first seen.
   std::map<uint32_t, std::vector<uint32_t>> carriers;
-  for (const auto& pair : again) {
-    AliasRecord first;
-    AliasRecord now;
-    FileOutcome outcome =
-        ReadRecordHeld(static_cast<RecordNo>(pair.first >> 1), first);
-    if (outcome.Kind == OutcomeDone) {
-      outcome = ReadRecordHeld(static_cast<RecordNo>(pair.second >> 1), now);
-    }
-    if (outcome.Kind != OutcomeDone) return outcome;
-    if (StringsEqual(NameAt(first, static_cast<int>(pair.first & 1)),
-                     NameAt(now, static_cast<int>(pair.second & 1)))) {
-      carriers[pair.first].push_back(pair.second);
-    }
-  }
+  for (const auto& pair : again) carriers[pair.first].push_back(pair.second);
   for (const auto& entry : carriers) {
     AliasRecord first;
     const RecordNo first_number = static_cast<RecordNo>(entry.first >> 1);

@@ -1,8 +1,6 @@
 // quillonctl: the alias data file for scripts and for repair. The command
 // line is read with CLI11; each command runs with its options and its
 // status is the program's.
-#include <signal.h>
-
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <sstream>
@@ -10,6 +8,7 @@
 
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
+#include "system/signals.h"
 
 namespace {
 
@@ -53,8 +52,7 @@ void AddFormat(CLI::App* command, std::string* format) {
 }
 
 int RunTool(int argc, char** argv) {
-  // A file size limit must fail the write, not end the program.
-  signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   CLI::App app("Reads, checks and mends the Veltrane alias data file.",
                "quillonctl");
   app.formatter(std::make_shared<UsageFirst>());

@@ -7,19 +7,33 @@
 
 namespace {
 
-// Appends text as one CSV field, quoted only when it holds a comma, a
-// quote, a CR or an LF, with its quotes doubled.
-void AppendCsvField(const std::string& text, std::string* out) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out->append(text);
-    return;
-  }
-  out->push_back('"');
+// Writes bytes as one CSV field in UTF-8, quoted only when it holds a
+// comma, a quote, a CR or an LF, with its quotes doubled.
+char* WriteCsvField(const CodePage& page, const unsigned char* bytes,
+                    size_t count, char* out) {
+  bool special = false;
+  char* end = page.WriteText(bytes, count, out, &special);
+  if (!special) return end;
+  // Rare: written again, quoted, from a copy.
+  const std::string text(out, static_cast<size_t>(end - out));
+  *out++ = '"';
   for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+    if (c == '"') *out++ = '"';
+    *out++ = c;
   }
-  out->push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+char* WriteNumber(uint32_t value, char* out) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
 }
 
 std::string TextOf(const CodePage& page, const ShortString& name) {
@@ -54,31 +68,32 @@ void AppendHeader(RecordFormat format, std::string* out) {
     out->append("record,real_name,alias,sec,exp\r\n");
 }
 
-void AppendRecordAs(RecordFormat format, const CodePage& page,
-                    const AliasRecord& record, RecordNo number,
-                    std::string* out) {
+char* WriteRecordAs(RecordFormat format, const CodePage& page,
+                    const AliasRecord& record, RecordNo number, char* out) {
   switch (format) {
     case RecordFormat::Text: {
       // The editor's line, whose blanks pad names by characters; without
       // the CR of its line end.
       unsigned char line[RecordLineRoom];
       const size_t length = FormatRecordLine(record, number, line);
-      page.AppendText(line, length - 2, out);
-      out->push_back('\n');
-      break;
+      out = page.WriteText(line, length - 2, out);
+      *out++ = '\n';
+      return out;
     }
     case RecordFormat::Csv:
-      out->append(std::to_string(number));
-      out->push_back(',');
-      AppendCsvField(TextOf(page, record.RealName), out);
-      out->push_back(',');
-      AppendCsvField(TextOf(page, record.Alias), out);
-      out->push_back(',');
-      out->append(std::to_string(record.Sec));
-      out->push_back(',');
-      AppendCsvField(TextOf(page, record.Exp), out);
-      out->append("\r\n");
-      break;
+      out = WriteNumber(static_cast<uint32_t>(number), out);
+      *out++ = ',';
+      out = WriteCsvField(page, record.RealName.Chars, record.RealName.Length,
+                          out);
+      *out++ = ',';
+      out = WriteCsvField(page, record.Alias.Chars, record.Alias.Length, out);
+      *out++ = ',';
+      out = WriteNumber(record.Sec, out);
+      *out++ = ',';
+      out = WriteCsvField(page, &record.Exp, 1, out);
+      *out++ = '\r';
+      *out++ = '\n';
+      return out;
     case RecordFormat::Json: {
       nlohmann::ordered_json object;
       object["record"] = number;
@@ -86,9 +101,20 @@ void AppendRecordAs(RecordFormat format, const CodePage& page,
       object["alias"] = TextOf(page, record.Alias);
       object["sec"] = record.Sec;
       object["exp"] = TextOf(page, record.Exp);
-      out->append(object.dump());
-      out->push_back('\n');
-      break;
+      const std::string line = object.dump();
+      line.copy(out, line.size());
+      out += line.size();
+      *out++ = '\n';
+      return out;
     }
   }
+  return out;
+}
+
+void AppendRecordAs(RecordFormat format, const CodePage& page,
+                    const AliasRecord& record, RecordNo number,
+                    std::string* out) {
+  char room[RecordRoom];
+  char* end = WriteRecordAs(format, page, record, number, room);
+  out->append(room, static_cast<size_t>(end - room));
 }

@@ -17,6 +17,14 @@ bool ParseRecordFormat(const std::string& name, RecordFormat* format);
 // Appends what comes before the first record: the header row of CSV.
 void AppendHeader(RecordFormat format, std::string* out);
 
+// The most bytes one record takes in any format.
+constexpr size_t RecordRoom = 8192;
+
+// Writes record number, in format, with its line end, at out (RecordRoom
+// bytes); returns the end of what it wrote.
+char* WriteRecordAs(RecordFormat format, const CodePage& page,
+                    const AliasRecord& record, RecordNo number, char* out);
+
 // Appends record number, in format, with its line end.
 void AppendRecordAs(RecordFormat format, const CodePage& page,
                     const AliasRecord& record, RecordNo number,

@@ -36,6 +36,8 @@ void InstallSignalHandlers() {
   sigprocmask(SIG_UNBLOCK, &break_only, nullptr);
 }
 
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void HoldSignals() {
   sigset_t held;
   FillHeldSet(&held);

@@ -12,6 +12,10 @@ constexpr int BreakStatus = 255;
 // and a file size limit surface as failed calls, reported as errors.
 void InstallSignalHandlers();
 
+// Ignores SIGXFSZ, as a tool that writes the data file must: a file size
+// limit then fails the write, which is reported, instead of ending it.
+void IgnoreFileSizeSignal();
+
 // Holds SIGINT, SIGTERM and SIGHUP from here on.
 void HoldSignals();
 

@@ -459,10 +459,11 @@ TEST(CtlFilesTest, WhatCannotBeOpenedIsAnErrorAndNeverCreated) {
       {"repair", "", "--dry-run"}};
   for (const auto& f : files) {
     for (std::vector<std::string> args : commands) {
-      if (args.size() == 1)
+      if (args.size() == 1) {
         args.push_back(f.path);
-      else
+      } else {
         args[1] = f.path;
+      }
       SCOPED_TRACE(args[0] + " " + f.path);
       RunOptions options;
       options.as_nobody = true;  // so that the file's modes apply to root

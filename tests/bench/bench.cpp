@@ -45,8 +45,8 @@ struct Sample {
 }
 
 // Runs args with standard input from input_path and output to /dev/null.
-Sample Run(const std::vector<std::string>& args,
-           const std::string& input_path) {
+Sample Run(const std::vector<std::string>& args, const std::string& input_path,
+           int expected_status = 0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY,
@@ -70,8 +70,9 @@ Sample Run(const std::vector<std::string>& args,
   if (wait4(pid, &status, 0, &usage) != pid) Fail("wait failed");
   clock_gettime(CLOCK_MONOTONIC, &end);
   posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Fail(args[0] + " did not end with status 0");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
+    Fail(args[0] + " did not end with status " +
+         std::to_string(expected_status));
   }
   Sample sample;
   sample.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
@@ -123,6 +124,7 @@ void CopyFile(const std::string& from, const std::string& to) {
 // One scenario on one file size: the editor's run and its floor's, each
 // with the copy of the data file it needs made first (not timed).
 struct Scenario {
+  int subject_status = 0;  // the status the subject must end with
   std::string name;
   std::string floor_name;
   int records = 0;
@@ -163,7 +165,7 @@ double Median(std::vector<double> values) {
 
 void RunScenario(Scenario& s, bool timed) {
   if (s.fresh_copy) CopyFile(s.master, s.work);
-  Sample subject = Run(s.subject, s.input);
+  Sample subject = Run(s.subject, s.input, s.subject_status);
   Sample floor;
   if (!s.floor.empty()) {
     if (s.fresh_copy) CopyFile(s.master, s.work);
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
   const std::string tail_copy = argc > 2 ? argv[2] : TAIL_COPY_BINARY;
   const std::string read_file = argc > 3 ? argv[3] : READ_FILE_BINARY;
   const std::string write_floor = argc > 4 ? argv[4] : WRITE_FLOOR_BINARY;
+  const std::string ctl = argc > 5 ? argv[5] : QUILLONCTL_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -257,6 +260,22 @@ int main(int argc, char** argv) {
           MakeScenario("removal of record 1", "tail copy, sync", records,
                        {quillon, work}, folder + "/remove_many.in",
                        {tail_copy, work, repeats}, true, master, work));
+    }
+    // The companion tool's readings of the whole file.
+    if (records == 32767) {
+      scenarios.push_back(
+          MakeScenario("quillonctl export --format csv", "cat FILE", records,
+                       {ctl, "export", master, "--format", "csv"}, "/dev/null",
+                       {cat, master}, false, master, work));
+      scenarios.push_back(MakeScenario("quillonctl check", "cat FILE", records,
+                                       {ctl, "check", master}, "/dev/null",
+                                       {cat, master}, false, master, work));
+      Scenario find =
+          MakeScenario("quillonctl find (a name not there)", "cat FILE",
+                       records, {ctl, "find", master, "nobody"}, "/dev/null",
+                       {cat, master}, false, master, work);
+      find.subject_status = 1;
+      scenarios.push_back(find);
     }
     scenarios.push_back(MakeScenario("search that misses", "cat FILE", records,
                                      {quillon, master}, folder + "/miss.in",
