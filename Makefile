@@ -1,5 +1,5 @@
-# Front door: `make run` builds and starts the editor on aliases.dat (or
-# FILE=path); `make test` builds and runs every test.
+# Front door: `make run` builds the editor alone and starts it on
+# aliases.dat (or FILE=path); `make test` builds and runs every test.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 FILE ?= aliases.dat
@@ -15,13 +15,17 @@ PREFIX ?= /usr/local
 all: build
 
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	@out=$$(cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) 2>&1) || \
+	  { echo "$$out"; exit 1; }
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/quillon $(FILE)
+# Builds the editor alone, showing the build's output only when it fails.
+run: $(BUILD_DIR)/CMakeCache.txt
+	@out=$$(cmake --build $(BUILD_DIR) --target quillon -j $(JOBS) 2>&1) || \
+	  { echo "$$out"; exit 1; }
+	@./$(BUILD_DIR)/quillon $(FILE)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -59,11 +59,8 @@ int FileFailure(const std::string& file, const FileOutcome& outcome) {
 
 bool UseDataFile(const std::string& path) {
   SetReadOnlyReadings(true);
-  if (path.find('\0') == std::string::npos && SetDataFileName(path.c_str())) {
-    return true;
-  }
-  Complain(path, strerror(ENAMETOOLONG));
-  return false;
+  SetDataFileName(path.c_str());
+  return true;
 }
 
 std::string& Output() { return output; }

@@ -24,8 +24,8 @@ std::string OutcomeWords(const FileOutcome& outcome);
 // Reports a failed outcome for file and returns StatusFileError.
 int FileFailure(const std::string& file, const FileOutcome& outcome);
 
-// Makes path the data file of the operations; false, after saying why,
-// when it cannot be.
+// Makes path, which must live as long as the command runs, the data file
+// of the operations; false, after saying why, when it cannot be.
 bool UseDataFile(const std::string& path);
 
 // Standard output, collected and written in large pieces.

@@ -38,9 +38,20 @@ struct SearchResult {
   RecordNo RecordNumber;  // that record's position, if Found
 };
 
-// Path of the data file, set once from the command line; program-wide since
-// every operation opens the file by it and the error messages quote it.
-extern ShortString DataFileName;
+// Longest path the system opens: PATH_MAX less its NUL.
+constexpr size_t PathLimit = 4095;
+
+// A path as the command line gave it: bytes that stay where they are (in
+// the arguments, which live as long as the program), and their number.
+struct PathName {
+  const char* Chars;
+  size_t Length;
+};
+
+// Path of the data file, set once from the command line and used whole;
+// program-wide since every operation opens the file by it and the error
+// messages quote it. One longer than PathLimit cannot be opened.
+extern PathName DataFileName;
 
 // Descriptor of the data file while an operation has it open, -1 otherwise;
 // program-wide as the one file object every operation goes through.

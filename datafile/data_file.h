@@ -133,8 +133,8 @@ FileOutcome EndFileChange(FileOutcome outcome);
 // writing, as the changes do, so that such a file cannot be opened at all.
 void SetReadOnlyReadings(bool read_only);
 
-// Sets DataFileName, the path every operation opens; false when the path
-// is longer than a name can be.
-bool SetDataFileName(const char* path);
+// Makes path, which must live as long as it is used, DataFileName: the
+// path every operation opens.
+void SetDataFileName(const char* path);
 
 #endif  // QUILLON_DATAFILE_DATA_FILE_H_

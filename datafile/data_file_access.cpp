@@ -9,7 +9,7 @@
 #include "system/file_io.h"
 #include "system/signals.h"
 
-ShortString DataFileName;
+PathName DataFileName = {"", 0};
 int DataFile = -1;
 SearchResult SearchState = {false, 0};
 AliasRecord WorkRecord;
@@ -22,9 +22,11 @@ namespace {
 // every time for reading and writing, as its changes need.
 bool readings_read_only = false;
 
-// DataFileName as the system takes a path: its bytes and a NUL.
+// DataFileName as the system takes a path: its bytes and a NUL; nullptr
+// when it is longer than a path can be.
 const char* DataFilePath() {
-  static char path[StringCapacity + 1];
+  static char path[PathLimit + 1];
+  if (DataFileName.Length > PathLimit) return nullptr;
   memcpy(path, DataFileName.Chars, DataFileName.Length);
   path[DataFileName.Length] = '\0';
   return path;
@@ -46,6 +48,7 @@ FileOutcome OpenDataFile(CreateMode mode, bool* created,
   if (created != nullptr) *created = false;
   const char* path = DataFilePath();
   OpenLook look = {false, false};
+  if (path == nullptr) return CannotOpen(ENAMETOOLONG, look, places.Open);
   const bool read_only = mode == ReadingOnly && readings_read_only;
   int error = OpenExistingFile(path, read_only, &DataFile, &look);
   if (error == 0) return DoneOutcome();

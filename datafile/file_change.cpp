@@ -65,10 +65,6 @@ FileOutcome EndFileChange(FileOutcome outcome) {
   return EndChange(outcome, PlaceChangeClose);
 }
 
-bool SetDataFileName(const char* path) {
-  const size_t length = strlen(path);
-  if (length > StringCapacity) return false;
-  DataFileName.Length = static_cast<uint8_t>(length);
-  memcpy(DataFileName.Chars, path, length);
-  return true;
+void SetDataFileName(const char* path) {
+  DataFileName = PathName{path, strlen(path)};
 }

@@ -7,7 +7,7 @@
 
 void StopCantAccess() {
   WriteText("ERROR:  Can't access ");
-  WriteString(DataFileName);
+  WriteBytes(DataFileName.Chars, DataFileName.Length);
   WriteLine("!");
   EndProgram(0);
 }

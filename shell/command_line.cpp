@@ -1,27 +1,47 @@
-// The first argument. The arguments are joined with one blank, so a blank
-// between two of them separates like any other; a separator inside one
-// (a tab, say) splits it too.
+// The command line's runs. The arguments are joined with one blank, so a
+// blank between two of them separates like any other; a separator inside
+// one (a tab, say) splits it too.
 #include "shell/command_line.h"
+
+#include <cstring>
 
 namespace {
 
 bool IsSeparator(unsigned char c) { return c <= 32; }
 
-}  // namespace
-
-bool TakeFirstArgument(int argc, char** argv, ShortString& path) {
-  path.Length = 0;
-  for (int i = 1; i < argc; ++i) {
-    for (const char* p = argv[i]; *p != '\0'; ++p) {
-      unsigned char c = static_cast<unsigned char>(*p);
-      if (IsSeparator(c)) {
-        if (path.Length > 0) return true;
-      } else if (path.Length < StringCapacity) {
-        path.Chars[path.Length++] = c;
-      }
-    }
-    // The blank that joins this argument to the next ends a run begun here.
-    if (path.Length > 0) return true;
+// Finds the run that begins at or after *at in argument *index; false when
+// no run is left. A run never spans two arguments, since the blank that
+// joins them separates.
+bool NextRun(int argc, char** argv, int* index, const char** at,
+             PathName* run) {
+  for (; *index < argc; ++*index, *at = nullptr) {
+    const char* p = *at != nullptr ? *at : argv[*index];
+    while (*p != '\0' && IsSeparator(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '\0') continue;
+    const char* start = p;
+    while (*p != '\0' && !IsSeparator(static_cast<unsigned char>(*p))) ++p;
+    *run = PathName{start, static_cast<size_t>(p - start)};
+    *at = p;
+    return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool TakeFirstArgument(int argc, char** argv, PathName& path) {
+  int index = 1;
+  const char* at = nullptr;
+  path = PathName{"", 0};
+  return NextRun(argc, argv, &index, &at, &path);
+}
+
+bool CommandLineIs(int argc, char** argv, const char* word) {
+  int index = 1;
+  const char* at = nullptr;
+  PathName run = {"", 0};
+  if (!NextRun(argc, argv, &index, &at, &run)) return false;
+  PathName more = {"", 0};
+  if (NextRun(argc, argv, &index, &at, &more)) return false;
+  return run.Length == strlen(word) && memcmp(run.Chars, word, run.Length) == 0;
 }

@@ -3,10 +3,13 @@
 #ifndef QUILLON_SHELL_COMMAND_LINE_H_
 #define QUILLON_SHELL_COMMAND_LINE_H_
 
-#include "datafile/short_string.h"
+#include "datafile/alias_record.h"
 
-// Stores the first run of the arguments (at most 255 bytes of it) in path;
-// returns false when there is none.
-bool TakeFirstArgument(int argc, char** argv, ShortString& path);
+// Sets path to the first run of the arguments, whole; returns false when
+// there is none.
+bool TakeFirstArgument(int argc, char** argv, PathName& path);
+
+// Tells whether the arguments, split so, are exactly the one run word.
+bool CommandLineIs(int argc, char** argv, const char* word);
 
 #endif  // QUILLON_SHELL_COMMAND_LINE_H_

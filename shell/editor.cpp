@@ -10,8 +10,34 @@
 #include "system/signals.h"
 #include "system/termination.h"
 
+namespace {
+
+// The help and the version, for the administrator's first command: plain
+// lines ending in LF, as a tool's own help is written, and no file made.
+constexpr char Help[] =
+    "Usage: quillon FILE\n"
+    "Edits the Veltrane alias data file FILE, which it creates when it is\n"
+    "missing, through a numbered menu read from standard input:\n"
+    "  [1] Add a Record     [2] Delete a Record\n"
+    "  [3] Edit a Record    [4] View Record(s)    [Q] Quit\n"
+    "Answers may come from a terminal or from a script's redirected input.\n"
+    "A data file named --help or --version is reached as ./--help.\n"
+    "For scripts and repair: quillonctl (see quillonctl(1)).\n"
+    "More: man quillon\n";
+constexpr char Version[] = "quillon 1.1\n";
+
+}  // namespace
+
 void RunEditor(int argc, char** argv) {
   PrepareStandardStreams();
+  if (CommandLineIs(argc, argv, "--help")) {
+    WriteText(Help);
+    EndProgram(0);
+  }
+  if (CommandLineIs(argc, argv, "--version")) {
+    WriteText(Version);
+    EndProgram(0);
+  }
   InstallSignalHandlers();
   StartLineInput();
   MenuChoice.Length = 0;

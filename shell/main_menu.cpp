@@ -26,7 +26,7 @@ void CheckDataFile() {
   bool created = false;
   FileOutcome outcome = CountRecords(true, count, created);
   if (created) {
-    WriteString(DataFileName);
+    WriteBytes(DataFileName.Chars, DataFileName.Length);
     WriteLine(" does not exist.  Creating...");
   }
   StopOnFailure(outcome);

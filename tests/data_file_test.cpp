@@ -29,8 +29,7 @@ class DataFileTest : public ::testing::Test {
     return RunInChild(
         [&]() {
           InstallSignalHandlers();
-          DataFileName.Length = static_cast<uint8_t>(file.size());
-          memcpy(DataFileName.Chars, file.data(), file.size());
+          DataFileName = PathName{file.data(), file.size()};
           body();
         },
         "");

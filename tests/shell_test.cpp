@@ -2,6 +2,7 @@
 // input; whole output, exit status and data file compared.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -32,6 +33,69 @@ TEST_F(ShellTest, NoArgumentWritesSyntaxLine) {
     EXPECT_EQ(run.output, Banner() + Syntax);
   }
   EXPECT_FALSE(FileExists(DataFile()));
+}
+
+TEST_F(ShellTest, HelpAndVersionMakeNoFile) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first_line;
+  } cases[] = {
+      {{"--help"}, "Usage: quillon FILE\n"},
+      {{" --help\t"}, "Usage: quillon FILE\n"},
+      {{"--version"}, "quillon 1.1\n"},
+      {{"", "--version", ""}, "quillon 1.1\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult run = Run("", c.args);
+    EXPECT_EQ(run.exit_status, 0) << c.args[0];
+    EXPECT_EQ(run.output.substr(0, c.first_line.size()), c.first_line);
+  }
+  EXPECT_EQ(Run("", {"--version"}).output, "quillon 1.1\n");
+  const std::string help = Run("", {"--help"}).output;
+  EXPECT_NE(help.find("man quillon\n"), std::string::npos);
+  EXPECT_NE(help.find("quillonctl"), std::string::npos);
+  EXPECT_EQ(help.find('\r'), std::string::npos);
+  EXPECT_FALSE(FileExists(dir_.File("--help")));
+  EXPECT_FALSE(FileExists(dir_.File("--version")));
+}
+
+TEST_F(ShellTest, AFileNamedLikeAnOptionIsReachedOtherwise) {
+  // With more on the line, or through ./, the word is the data file's path.
+  for (const auto& args : {std::vector<std::string>{"--help", "more"},
+                           std::vector<std::string>{"./--help"}}) {
+    RunResult run = Run("q\r\n", args);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output.substr(Banner().size(), 30),
+              Lines({"", "", "", args[0] + " does not exist.  Creating..."})
+                  .substr(0, 30));
+    EXPECT_TRUE(FileExists(dir_.File("--help")));
+    unlink(dir_.File("--help").c_str());
+  }
+}
+
+TEST_F(ShellTest, APathIsUsedWholeUpToTheSystemsLimit) {
+  // Folders of 60 letters, five deep: a path of 316 bytes, opened whole and
+  // quoted whole.
+  std::string path;
+  for (int depth = 0; depth < 5; ++depth) {
+    path += std::string(60, static_cast<char>('a' + depth)) + "/";
+    mkdir(dir_.File(path).c_str(), 0777);
+  }
+  path += "aliases.dat";
+  ASSERT_GT(path.size(), 255u);
+  RunResult run = Run("1\r\nann\r\nal\r\nn\r\nq\r\n", {path});
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string creating =
+      Banner() + Lines({"", "", "", path + " does not exist.  Creating..."});
+  EXPECT_EQ(run.output.substr(0, creating.size()), creating);
+  EXPECT_EQ(ReadWholeFile(dir_.File(path)), Bytes(MakeRecord("ANN", "AL")));
+  // Past the limit the path cannot be opened, and is still quoted whole.
+  const std::string too_long = std::string(4100, 'x');
+  RunResult stopped = Run("q\r\n", {too_long});
+  EXPECT_EQ(stopped.exit_status, 0);
+  EXPECT_EQ(
+      stopped.output,
+      Banner() + Lines({"", "", "", "ERROR:  Can't access " + too_long + "!"}));
 }
 
 TEST_F(ShellTest, MissingFileIsCreated) {
