@@ -56,9 +56,10 @@ lint: $(BUILD_DIR)/CMakeCache.txt $(FUZZ_DIR)/CMakeCache.txt
 	  --inline-suppr --std=c++17 --quiet --library=posix \
 	  --library=googletest --suppress=missingIncludeSystem -I . \
 	  -i tests/fuzz/corpus commands datafile dialogue shell system tests
+	@# Rendered as man renders it on a terminal: one continuous page.
 	@for page in doc/quillon.1 doc/quillonctl.1; do \
 	  echo "checking $$page"; \
-	  out=$$(groff -man -t -ww -z $$page 2>&1; \
+	  out=$$(groff -man -t -ww -z -rcR=1 -Tutf8 $$page 2>&1; \
 	    MANWIDTH=80 man -l $$page 2>&1 >/dev/null); \
 	  if [ -n "$$out" ]; then echo "$$out"; exit 1; fi; \
 	done

@@ -1,0 +1,73 @@
+// The manual pages against the programs: every message or prompt a page
+// quotes in bold is one the program really writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// The quoted text that each line of the page sets in bold: the first
+// argument of .B, .BI and .BR, the second of .RB; with troff's escapes
+// undone, and references to sections (words in capitals alone) left out.
+std::vector<std::string> QuotedInBold(const std::string& page) {
+  std::vector<std::string> quoted;
+  std::istringstream lines(page);
+  std::string line;
+  const std::regex bold(R"re(^\.(?:(?:B|BI|BR) |RB \S+ )"([^"]*)")re");
+  const std::regex section(R"(^[A-Z ]+$)");
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (!std::regex_search(line, match, bold)) continue;
+    std::string text = match[1];
+    for (size_t at = text.find("\\e"); at != std::string::npos;
+         at = text.find("\\e", at + 1)) {
+      text.replace(at, 2, "\\");
+    }
+    for (size_t at = text.find("\\-"); at != std::string::npos;
+         at = text.find("\\-", at + 1)) {
+      text.replace(at, 2, "-");
+    }
+    if (!std::regex_match(text, section)) quoted.push_back(text);
+  }
+  return quoted;
+}
+
+TEST(DocTest, EveryQuotedMessageIsOneTheProgramWrites) {
+  const struct {
+    const char* page;
+    std::string binary;
+    size_t at_least;  // so that a broken parse cannot pass
+  } pages[] = {
+      {"doc/quillon.1", QUILLON_BINARY, 20},
+      {"doc/quillonctl.1", CtlBinary, 1},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const std::string page =
+        ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/" + p.page);
+    const std::string program = ReadWholeFile(p.binary);
+    ASSERT_FALSE(program.empty());
+    const std::vector<std::string> quoted = QuotedInBold(page);
+    EXPECT_GE(quoted.size(), p.at_least);
+    for (const std::string& text : quoted) {
+      EXPECT_NE(program.find(text), std::string::npos)
+          << "the page quotes \"" << text
+          << "\", which the program never writes";
+    }
+  }
+}
+
+TEST(DocTest, TheCheckSeesAMessageNoProgramWrites) {
+  const std::vector<std::string> quoted =
+      QuotedInBold(".B \"Record Vanished.\"\n.BR \"EXIT STATUS\" .\n");
+  ASSERT_EQ(quoted, std::vector<std::string>{"Record Vanished."});
+  EXPECT_EQ(ReadWholeFile(QUILLON_BINARY).find(quoted[0]), std::string::npos);
+}
+
+}  // namespace
