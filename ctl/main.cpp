@@ -53,7 +53,7 @@ void AddFormat(CLI::App* command, std::string* format) {
 
 int RunTool(int argc, char** argv) {
   IgnoreFileSizeSignal();
-  CLI::App app("Reads, checks and mends the Veltrane alias data file.",
+  CLI::App app("Reads, checks, mends and changes the Veltrane alias data file.",
                "quillonctl");
   app.formatter(std::make_shared<UsageFirst>());
   app.set_version_flag("--version", Version, "print the version and exit");
@@ -103,8 +103,73 @@ int RunTool(int argc, char** argv) {
       ->type_name("SUFFIX");
   AddEncoding(repair_command, &repair_options.encoding);
 
+  ImportOptions import_options;
+  CLI::App* import_command = app.add_subcommand(
+      "import", "Add users from CSV or JSON Lines, all or nothing.");
+  import_command->add_option("FILE", import_options.file, "the data file")
+      ->required();
+  import_command->add_option("SOURCE", import_options.source,
+                             "the rows to import, - for standard input "
+                             "(the default)");
+  import_command
+      ->add_option("--format", import_options.format, "csv (default) or json")
+      ->check(CLI::IsMember({"csv", "json"}))
+      ->type_name("FORMAT");
+  import_command->add_flag("--skip-bad", import_options.skip_bad,
+                           "add the good rows and list the bad ones");
+  AddEncoding(import_command, &import_options.encoding);
+
+  AddOptions add_options;
+  CLI::App* add_command = app.add_subcommand(
+      "add", "Add one user; print the record number it got.");
+  add_command->add_option("FILE", add_options.file, "the data file")
+      ->required();
+  add_command->add_option("REAL", add_options.real, "the real name")
+      ->required();
+  add_command->add_option("ALIAS", add_options.alias, "the alias")->required();
+  add_command->add_option("--sec", add_options.sec, "Sec, 0 to 255 (0)")
+      ->type_name("N");
+  add_command->add_option("--exp", add_options.exp, "Exp, one character (N)")
+      ->type_name("C");
+  AddEncoding(add_command, &add_options.encoding);
+
+  DeleteOptions delete_options;
+  CLI::App* delete_command = app.add_subcommand(
+      "delete", "Remove the first record that carries NAME; print it.");
+  delete_command->add_option("FILE", delete_options.file, "the data file")
+      ->required();
+  delete_command->add_option("NAME", delete_options.name, "real name or alias")
+      ->required();
+  AddEncoding(delete_command, &delete_options.encoding);
+
+  UpdateOptions update_options;
+  CLI::App* update_command = app.add_subcommand(
+      "update",
+      "Change the first record that carries NAME in place; print it before "
+      "and after.");
+  update_command->add_option("FILE", update_options.file, "the data file")
+      ->required();
+  update_command->add_option("NAME", update_options.name, "real name or alias")
+      ->required();
+  CLI::Option* real =
+      update_command
+          ->add_option("--real", update_options.real, "the new real name")
+          ->type_name("NEW");
+  CLI::Option* alias =
+      update_command
+          ->add_option("--alias", update_options.alias, "the new alias")
+          ->type_name("NEW");
+  CLI::Option* sec =
+      update_command->add_option("--sec", update_options.sec, "the new Sec")
+          ->type_name("N");
+  CLI::Option* exp =
+      update_command->add_option("--exp", update_options.exp, "the new Exp")
+          ->type_name("C");
+  AddEncoding(update_command, &update_options.encoding);
+
   for (CLI::App* command :
-       {export_command, find_command, check_command, repair_command}) {
+       {export_command, find_command, check_command, repair_command,
+        import_command, add_command, delete_command, update_command}) {
     command->formatter(app.get_formatter());
     command->footer(app.get_footer());
   }
@@ -127,7 +192,15 @@ int RunTool(int argc, char** argv) {
   if (export_command->parsed()) return RunExport(export_options);
   if (find_command->parsed()) return RunFind(find_options);
   if (check_command->parsed()) return RunCheck(check_options);
-  return RunRepair(repair_options);
+  if (repair_command->parsed()) return RunRepair(repair_options);
+  if (import_command->parsed()) return RunImport(import_options);
+  if (add_command->parsed()) return RunAdd(add_options);
+  if (delete_command->parsed()) return RunDelete(delete_options);
+  update_options.real_given = real->count() > 0;
+  update_options.alias_given = alias->count() > 0;
+  update_options.sec_given = sec->count() > 0;
+  update_options.exp_given = exp->count() > 0;
+  return RunUpdate(update_options);
 }
 
 }  // namespace

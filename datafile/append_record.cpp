@@ -33,18 +33,23 @@ FileOutcome AppendLocked(const AliasRecord& record, RecordNo& number,
   outcome = ScanForNames(scan, duplicate, carrier);
   if (outcome.Kind != OutcomeDone) return outcome;
   if (carrier.Found) return RefusedOutcome(OutcomeDuplicate);
-  outcome = ReadTail(length, tail, PlaceAppendTailRead);
-  if (outcome.Kind != OutcomeDone) return outcome;
   number = static_cast<RecordNo>(count + 1);
-  outcome =
-      WriteDataFile(&record, RecordSize, count * RecordSize, PlaceAppendWrite);
+  return AppendRecordsHeld(&record, 1, length);
+}
+
+}  // namespace
+
+FileOutcome AppendRecordsHeld(const AliasRecord* records, size_t count,
+                              int64_t length) {
+  FileOutcome outcome = ReadTail(length, tail, PlaceAppendTailRead);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  outcome = WriteDataFile(records, count * sizeof(AliasRecord), tail.Offset,
+                          PlaceAppendWrite);
   if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceAppendSync);
   if (outcome.Kind != OutcomeDone) outcome = TakeBack(outcome);
   outcome.Began = true;
   return outcome;
 }
-
-}  // namespace
 
 // record is a copy, made before anything else happens, so that nothing the
 // operation does can change what it writes.

@@ -114,6 +114,24 @@ FileOutcome CloseListing();
 // existing folder), takes the exclusive lock and sets length.
 FileOutcome BeginFileChange(bool create, int64_t& length);
 
+// Searches the file open for a change from its first record for the
+// first record, other than number skip (or 0), that carries one of the
+// names, as FindRecord does; bytes after the last whole record are passed
+// over. result and buffer as with FindRecord.
+FileOutcome FindCarrierHeld(const ShortString* names, int count, RecordNo skip,
+                            AliasRecord& buffer, SearchResult& result);
+
+// Writes count records after the last whole record of a file of length
+// bytes (over any bytes after it) in one write, synced once; on a failure
+// the file is put back as it was.
+FileOutcome AppendRecordsHeld(const AliasRecord* records, size_t count,
+                              int64_t length);
+
+// Writes record over record number, which holds shown; on a failure shown
+// is written back.
+FileOutcome SaveRecordHeld(RecordNo number, const AliasRecord& record,
+                           const AliasRecord& shown);
+
 // Removes record number, which must be removed, as RemoveRecordAt does.
 FileOutcome RemoveRecordHeld(RecordNo number, const AliasRecord& removed);
 

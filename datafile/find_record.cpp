@@ -26,3 +26,9 @@ FileOutcome FindRecord(ShortString name, AliasRecord& buffer,
   if (outcome.Kind != OutcomeDone) return AbandonDataFile(outcome);
   return CloseDataFile(PlaceFindClose);
 }
+
+FileOutcome FindCarrierHeld(const ShortString* names, int count, RecordNo skip,
+                            AliasRecord& buffer, SearchResult& result) {
+  const NameScan scan = {names, count, skip, false, PlaceChangeScan, 0};
+  return ScanForNames(scan, buffer, result);
+}

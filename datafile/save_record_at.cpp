@@ -30,8 +30,16 @@ FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
     if (outcome.Kind != OutcomeDone) return outcome;
     if (carrier.Found) return RefusedOutcome(OutcomeDuplicate);
   }
+  return SaveRecordHeld(number, record, shown);
+}
+
+}  // namespace
+
+FileOutcome SaveRecordHeld(RecordNo number, const AliasRecord& record,
+                           const AliasRecord& shown) {
   const int64_t offset = static_cast<int64_t>(number - 1) * RecordSize;
-  outcome = WriteDataFile(&record, RecordSize, offset, PlaceSaveWrite);
+  FileOutcome outcome =
+      WriteDataFile(&record, RecordSize, offset, PlaceSaveWrite);
   if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceSaveSync);
   if (outcome.Kind != OutcomeDone &&
       WriteDataFile(&shown, RecordSize, offset, PlaceSaveWrite).Kind ==
@@ -41,8 +49,6 @@ FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
   outcome.Began = true;
   return outcome;
 }
-
-}  // namespace
 
 // record is a copy, made before anything else happens, so that nothing the
 // operation does can change what it writes.

@@ -81,5 +81,6 @@ constexpr uint32_t PlaceCopyRead = 0x0008000A;
 constexpr uint32_t PlaceCopyWrite = 0x0008000B;
 constexpr uint32_t PlaceCopySync = 0x0008000C;
 constexpr uint32_t PlaceCopyClose = 0x0008000D;
+constexpr uint32_t PlaceChangeScan = 0x0008000E;
 
 #endif  // QUILLON_SYSTEM_ERROR_PLACES_H_

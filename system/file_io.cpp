@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -150,6 +151,18 @@ int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got) {
   }
   *got = done;
   return 0;
+}
+
+int ReadStream(int fd, void* bytes, size_t count, size_t* got) {
+  *got = 0;
+  for (;;) {
+    ssize_t n = read(fd, bytes, count);
+    if (n >= 0) {
+      *got = static_cast<size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return LastError();
+  }
 }
 
 int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset) {

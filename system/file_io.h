@@ -46,6 +46,10 @@ int FileLength(int fd, int64_t* size);
 // less than count only at the end of the file.
 int ReadFileAt(int fd, void* bytes, size_t count, int64_t offset, size_t* got);
 
+// Reads up to count bytes from where a stream (a pipe, say) stands; *got
+// receives how many, 0 at its end.
+int ReadStream(int fd, void* bytes, size_t count, size_t* got);
+
 // Writes all count bytes at offset. A write that stores nothing at all
 // fails as a full disk (ENOSPC).
 int WriteFileAt(int fd, const void* bytes, size_t count, int64_t offset);

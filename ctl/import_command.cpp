@@ -1,0 +1,174 @@
+// import: users from CSV or JSON Lines, all or nothing. The source is read
+// and checked whole first; then, under the exclusive lock, the file is read
+// once for the names it carries, and the new records are written in one
+// append, synced once and cut back off on a failure.
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "ctl/code_page.h"
+#include "ctl/commands.h"
+#include "ctl/ctl_support.h"
+#include "ctl/import_source.h"
+#include "ctl/new_records.h"
+#include "datafile/data_file.h"
+#include "system/file_io.h"
+
+namespace {
+
+// Reads the whole source: a file, or standard input for "-".
+bool ReadSource(const std::string& source, std::string* text, int* error) {
+  int fd = 0;
+  if (source != "-") {
+    OpenLook look = {false, false};
+    *error = OpenExistingFile(source.c_str(), true, &fd, &look);
+    if (*error != 0) return false;
+  }
+  char block[64 * 1024];
+  for (int64_t offset = 0;;) {
+    size_t got = 0;
+    // Standard input may be a pipe: read it as it comes.
+    if (source == "-") {
+      if ((*error = ReadStream(0, block, sizeof(block), &got)) != 0) {
+        return false;
+      }
+    } else if ((*error = ReadFileAt(fd, block, sizeof(block), offset, &got)) !=
+               0) {
+      CloseFile(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text->append(block, got);
+    offset += static_cast<int64_t>(got);
+  }
+  if (source != "-") CloseFile(fd);
+  return true;
+}
+
+// Where a name is carried already: "record N" or "line L".
+using Carriers = std::unordered_map<std::string, std::string>;
+
+FileOutcome NamesOfFile(int64_t length, Carriers* carriers) {
+  const int64_t count = length / RecordSize;
+  RecordNo number = 0;
+  while (number < count) {
+    const AliasRecord* records = nullptr;
+    size_t got = 0;
+    FileOutcome outcome = NextListedBlock(records, got);
+    if (outcome.Kind != OutcomeDone || got == 0) return outcome;
+    for (size_t i = 0; i < got && number < count; ++i) {
+      const std::string where = "record " + std::to_string(++number);
+      carriers->emplace(NameKey(records[i].RealName), where);
+      carriers->emplace(NameKey(records[i].Alias), where);
+    }
+  }
+  return DoneOutcome();
+}
+
+}  // namespace
+
+int RunImport(const ImportOptions& options) {
+  CodePage page;
+  std::string error;
+  if (!page.Open(options.encoding, &error)) {
+    Complain("--encoding", error);
+    return StatusUsage;
+  }
+  if (page.raw() && options.format == "json") {
+    Complain("--encoding", "raw bytes are for csv only");
+    return StatusUsage;
+  }
+  const std::string& source_name =
+      options.source == "-" ? std::string("standard input") : options.source;
+  std::string source;
+  int read_error = 0;
+  if (!ReadSource(options.source, &source, &read_error)) {
+    Complain(source_name, strerror(read_error));
+    return StatusFileError;
+  }
+  std::vector<ImportRow> rows;
+  const bool read = options.format == "json"
+                        ? ReadJsonRows(source, &rows, &error)
+                        : ReadCsvRows(source, !page.raw(), &rows, &error);
+  if (!read) {
+    Complain(source_name, error + "; nothing imported");
+    return StatusRefused;
+  }
+  std::vector<AliasRecord> records(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].Problem.empty()) continue;
+    rows[i].Problem = MakeNewRecord(page, rows[i].Real, rows[i].Alias,
+                                    rows[i].Sec, rows[i].Exp, &records[i]);
+  }
+  if (!UseDataFile(options.file)) return StatusFileError;
+  int64_t length = 0;
+  FileOutcome outcome = BeginFileChange(true, length);
+  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  Carriers carriers;
+  outcome = NamesOfFile(length, &carriers);
+  std::vector<AliasRecord> good;
+  size_t bad = 0;
+  for (size_t i = 0; i < rows.size() && outcome.Kind == OutcomeDone; ++i) {
+    ImportRow& row = rows[i];
+    if (row.Problem.empty()) {
+      const ShortString* names[2] = {&records[i].RealName, &records[i].Alias};
+      const char* fields[2] = {"real_name", "alias"};
+      for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
+        const auto found = carriers.find(NameKey(*names[k]));
+        if (found != carriers.end()) {
+          row.Problem =
+              std::string(fields[k]) + ": already carried by " + found->second;
+        }
+      }
+    }
+    if (!row.Problem.empty()) {
+      ++bad;
+      continue;
+    }
+    const std::string where = "line " + std::to_string(row.Line);
+    carriers.emplace(NameKey(records[i].RealName), where);
+    carriers.emplace(NameKey(records[i].Alias), where);
+    good.push_back(records[i]);
+  }
+  const int64_t count = length / RecordSize;
+  bool refused = outcome.Kind == OutcomeDone && bad > 0 && !options.skip_bad;
+  bool full = false;
+  if (outcome.Kind == OutcomeDone && !refused &&
+      count + static_cast<int64_t>(good.size()) > MaxRecordCount) {
+    refused = full = true;
+  }
+  if (outcome.Kind == OutcomeDone && !refused && !good.empty()) {
+    outcome = AppendRecordsHeld(good.data(), good.size(), length);
+  }
+  outcome = EndFileChange(outcome);
+  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  for (const ImportRow& row : rows) {
+    if (!row.Problem.empty()) {
+      Complain(source_name + ":" + std::to_string(row.Line), row.Problem);
+    }
+  }
+  if (full) {
+    Complain(options.file, "the import would take the file past " +
+                               std::to_string(MaxRecordCount) +
+                               " records; nothing imported");
+    return StatusRefused;
+  }
+  if (refused) {
+    Complain(source_name, std::to_string(bad) +
+                              (bad == 1 ? " bad row" : " bad rows") +
+                              "; nothing imported");
+    return StatusRefused;
+  }
+  if (good.empty()) {
+    Output() += "added no records\n";
+  } else {
+    const int64_t last = count + static_cast<int64_t>(good.size());
+    Output() += good.size() == 1
+                    ? "added 1 record, " + std::to_string(last) + "\n"
+                    : "added " + std::to_string(good.size()) + " records, " +
+                          std::to_string(count + 1) + " to " +
+                          std::to_string(last) + "\n";
+  }
+  if (!FinishOutput()) return StatusFileError;
+  return bad == 0 ? StatusDone : StatusRefused;
+}

@@ -1,0 +1,35 @@
+// The rows of an import: CSV with a header row naming its columns (as the
+// export writes it) or JSON Lines, read whole into rows of text fields. A
+// row that cannot be used says why; a source that cannot be read as a
+// whole (unbalanced quotes, invalid UTF-8, no rows at all) refuses the
+// import.
+#ifndef QUILLON_CTL_IMPORT_SOURCE_H_
+#define QUILLON_CTL_IMPORT_SOURCE_H_
+
+#include <string>
+#include <vector>
+
+// One row as the source gives it, before it is checked against the file.
+struct ImportRow {
+  size_t Line = 0;   // the line it begins on, from 1
+  std::string Real;  // UTF-8 text (or bytes, with --encoding raw)
+  std::string Alias;
+  std::string Sec;      // decimal text; empty means 0
+  std::string Exp;      // one character; empty means N
+  std::string Problem;  // why the row cannot be used, or empty
+};
+
+// Longest row taken: a longer one is a bad row.
+constexpr size_t RowLimit = 4096;
+
+// Reads CSV source into rows; false, with why in error, when the source
+// cannot be read as a whole.
+bool ReadCsvRows(const std::string& source, bool check_utf8,
+                 std::vector<ImportRow>* rows, std::string* error);
+
+// Reads JSON Lines source into rows; false, with why in error, when the
+// source cannot be read as a whole.
+bool ReadJsonRows(const std::string& source, std::vector<ImportRow>* rows,
+                  std::string* error);
+
+#endif  // QUILLON_CTL_IMPORT_SOURCE_H_

@@ -1,0 +1,73 @@
+// New names and records from text.
+#include "ctl/new_records.h"
+
+#include <cstring>
+
+#include "dialogue/names.h"
+
+std::string MakeName(const CodePage& page, const std::string& text,
+                     ShortString* name) {
+  std::string bytes;
+  std::string error;
+  if (!page.ToBytes(text, &bytes, &error)) return error;
+  size_t kept = bytes.size();
+  while (kept > 0 && bytes[kept - 1] == ' ') --kept;
+  // Refused, not cut: a name the editor would cut is another name.
+  if (kept > static_cast<size_t>(NameLimit)) {
+    return "longer than " + std::to_string(NameLimit) + " characters";
+  }
+  memset(name, 0, sizeof(*name));
+  name->Length = static_cast<uint8_t>(kept);
+  memcpy(name->Chars, bytes.data(), kept);
+  NormalizeName(*name);
+  if (name->Length == 0) return "empty";
+  return "";
+}
+
+std::string MakeSec(const std::string& text, uint8_t* sec) {
+  if (text.empty()) {
+    *sec = 0;
+    return "";
+  }
+  if (text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(text) > 255) {
+    return "not a number from 0 to 255";
+  }
+  *sec = static_cast<uint8_t>(std::stoi(text));
+  return "";
+}
+
+std::string MakeExp(const CodePage& page, const std::string& text,
+                    unsigned char* exp) {
+  if (text.empty()) {
+    *exp = 'N';
+    return "";
+  }
+  std::string bytes;
+  std::string error;
+  if (!page.ToBytes(text, &bytes, &error)) return error;
+  if (bytes.size() != 1) return "not one character";
+  *exp = static_cast<unsigned char>(bytes[0]);
+  return "";
+}
+
+std::string MakeNewRecord(const CodePage& page, const std::string& real,
+                          const std::string& alias, const std::string& sec,
+                          const std::string& exp, AliasRecord* record) {
+  memset(record, 0, sizeof(*record));
+  std::string problem = MakeName(page, real, &record->RealName);
+  if (!problem.empty()) return "real_name: " + problem;
+  problem = MakeName(page, alias, &record->Alias);
+  if (!problem.empty()) return "alias: " + problem;
+  problem = MakeSec(sec, &record->Sec);
+  if (!problem.empty()) return "sec: " + problem;
+  problem = MakeExp(page, exp, &record->Exp);
+  if (!problem.empty()) return "exp: " + problem;
+  return "";
+}
+
+std::string NameKey(const ShortString& name) {
+  return std::string(reinterpret_cast<const char*>(&name),
+                     1 + static_cast<size_t>(name.Length));
+}

@@ -1,0 +1,33 @@
+// Names and records given to the companion tool as text, made into what
+// the editor would store: each name converted to the file's code page and
+// normalised by the editor's own routine, Sec and Exp checked.
+#ifndef QUILLON_CTL_NEW_RECORDS_H_
+#define QUILLON_CTL_NEW_RECORDS_H_
+
+#include <string>
+
+#include "ctl/code_page.h"
+#include "datafile/alias_record.h"
+
+// Makes text a name as the editor stores a typed one; returns why it
+// cannot be (not representable, longer than 25 characters once its
+// trailing blanks are gone, empty), or an empty string.
+std::string MakeName(const CodePage& page, const std::string& text,
+                     ShortString* name);
+
+// Makes Sec from decimal text (empty: 0); returns why not, or "".
+std::string MakeSec(const std::string& text, uint8_t* sec);
+
+// Makes Exp from text of one character (empty: N); returns why not, or "".
+std::string MakeExp(const CodePage& page, const std::string& text,
+                    unsigned char* exp);
+
+// Makes a whole new record; returns the first problem, naming its field.
+std::string MakeNewRecord(const CodePage& page, const std::string& real,
+                          const std::string& alias, const std::string& sec,
+                          const std::string& exp, AliasRecord* record);
+
+// The key under which a name is looked up: its length and characters.
+std::string NameKey(const ShortString& name);
+
+#endif  // QUILLON_CTL_NEW_RECORDS_H_
