@@ -580,6 +580,13 @@ TEST(CtlUsageTest, ErrorsGiveStatusTwoAndTheUsageLine) {
       {{"find", "f"}, "Usage: quillonctl find [OPTIONS] FILE NAME"},
       {{"check", "f", "g"}, "Usage: quillonctl check [OPTIONS] FILE"},
       {{"repair", "f", "--backup"}, "Usage: quillonctl repair [OPTIONS] FILE"},
+      {{"import"}, "Usage: quillonctl import [OPTIONS] FILE [SOURCE]"},
+      {{"import", "f", "--format", "xml"},
+       "Usage: quillonctl import [OPTIONS] FILE [SOURCE]"},
+      {{"add", "f", "x"}, "Usage: quillonctl add [OPTIONS] FILE REAL ALIAS"},
+      {{"delete", "f"}, "Usage: quillonctl delete [OPTIONS] FILE NAME"},
+      {{"update", "f", "n", "--sec"},
+       "Usage: quillonctl update [OPTIONS] FILE NAME"},
   };
   for (const auto& c : cases) {
     CtlRun run = Ctl(dir, c.args);
