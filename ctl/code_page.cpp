@@ -26,6 +26,14 @@ bool ConvertByte(iconv_t cd, unsigned char byte, std::string* text) {
   return true;
 }
 
+// The code point of the valid UTF-8 sequence of length bytes at s.
+uint32_t CodePoint(const unsigned char* s, size_t length) {
+  if (length == 1) return s[0];
+  uint32_t point = s[0] & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) point = point << 6 | (s[k] & 0x3F);
+  return point;
+}
+
 // The length of the UTF-8 sequence that starts with lead, or 0.
 size_t SequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -41,6 +49,13 @@ bool IsValidUtf8(const std::string& text, size_t* at) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
+    // Runs of ASCII, eight bytes at a time.
+    uint64_t word = 0;
+    if (i + 8 <= n &&
+        (memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;
+      continue;
+    }
     const size_t length = SequenceLength(s[i]);
     bool good = length > 0 && i + length <= n;
     for (size_t k = 1; good && k < length; ++k) {
@@ -67,7 +82,8 @@ bool IsValidUtf8(const std::string& text, size_t* at) {
 bool CodePage::Open(const std::string& name, std::string* error) {
   name_ = name;
   raw_ = name == "raw";
-  byte_of_text_.clear();
+  byte_of_character_.clear();
+  byte_of_ascii_.fill(-1);
   for (size_t byte = 0; byte < 256; ++byte) {
     csv_special_[byte] =
         byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
@@ -86,7 +102,15 @@ bool CodePage::Open(const std::string& name, std::string* error) {
     std::string text;
     if (ConvertByte(cd, static_cast<unsigned char>(byte), &text) &&
         text.size() <= 4) {
-      byte_of_text_.emplace(text, static_cast<unsigned char>(byte));
+      const unsigned char* t =
+          reinterpret_cast<const unsigned char*>(text.data());
+      const uint32_t point = CodePoint(t, text.size());
+      if (point < 128) {
+        if (byte_of_ascii_[point] < 0)
+          byte_of_ascii_[point] = static_cast<int>(byte);
+      } else {
+        byte_of_character_.emplace(point, static_cast<unsigned char>(byte));
+      }
     } else if (errno == EINVAL) {
       single_bytes = false;  // the byte begins a sequence of several
     } else {
@@ -152,16 +176,23 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
     *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
     return false;
   }
+  bytes->reserve(text.size());
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
     const size_t length = SequenceLength(s[i]);
-    const std::string character = text.substr(i, length);
-    const auto found = byte_of_text_.find(character);
-    if (found == byte_of_text_.end()) {
-      *error = "'" + character + "' cannot be written in " + name_;
+    const uint32_t point = CodePoint(s + i, length);
+    int byte = -1;
+    if (point < 128) {
+      byte = byte_of_ascii_[point];
+    } else {
+      const auto found = byte_of_character_.find(point);
+      if (found != byte_of_character_.end()) byte = found->second;
+    }
+    if (byte < 0) {
+      *error = "'" + text.substr(i, length) + "' cannot be written in " + name_;
       return false;
     }
-    bytes->push_back(static_cast<char>(found->second));
+    bytes->push_back(static_cast<char>(byte));
     i += length;
   }
   return true;

@@ -8,8 +8,9 @@
 #define QUILLON_CTL_CODE_PAGE_H_
 
 #include <array>
-#include <map>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class CodePage {
  public:
@@ -51,7 +52,10 @@ class CodePage {
   std::array<bool, 256> csv_special_;  // the byte stands for , " CR or LF
   std::array<bool, 256> plain_;        // the byte stands for itself, and is no
                                        // CSV special
-  std::map<std::string, unsigned char> byte_of_text_;
+  // The byte of each character the code page maps, by code point; -1 for
+  // an ASCII character it does not map.
+  std::array<int, 128> byte_of_ascii_;
+  std::unordered_map<uint32_t, unsigned char> byte_of_character_;
 };
 
 // Tells whether text is valid UTF-8; *at receives the offset of the first

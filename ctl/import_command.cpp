@@ -45,8 +45,14 @@ bool ReadSource(const std::string& source, std::string* text, int* error) {
   return true;
 }
 
-// Where a name is carried already: "record N" or "line L".
-using Carriers = std::unordered_map<std::string, std::string>;
+// Where a name is carried already: record N of the file as N, line L of
+// the source as -L.
+using Carriers = std::unordered_map<std::string, int64_t>;
+
+std::string Where(int64_t place) {
+  return place > 0 ? "record " + std::to_string(place)
+                   : "line " + std::to_string(-place);
+}
 
 FileOutcome NamesOfFile(int64_t length, Carriers* carriers) {
   const int64_t count = length / RecordSize;
@@ -57,9 +63,9 @@ FileOutcome NamesOfFile(int64_t length, Carriers* carriers) {
     FileOutcome outcome = NextListedBlock(records, got);
     if (outcome.Kind != OutcomeDone || got == 0) return outcome;
     for (size_t i = 0; i < got && number < count; ++i) {
-      const std::string where = "record " + std::to_string(++number);
-      carriers->emplace(NameKey(records[i].RealName), where);
-      carriers->emplace(NameKey(records[i].Alias), where);
+      ++number;
+      carriers->emplace(NameKey(records[i].RealName), number);
+      carriers->emplace(NameKey(records[i].Alias), number);
     }
   }
   return DoneOutcome();
@@ -105,8 +111,11 @@ int RunImport(const ImportOptions& options) {
   FileOutcome outcome = BeginFileChange(true, length);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
   Carriers carriers;
+  carriers.reserve(static_cast<size_t>(length / RecordSize + 1) * 2 +
+                   rows.size() * 2);
   outcome = NamesOfFile(length, &carriers);
-  std::vector<AliasRecord> good;
+  // The good records are gathered at the front of records, in their order.
+  size_t good = 0;
   size_t bad = 0;
   for (size_t i = 0; i < rows.size() && outcome.Kind == OutcomeDone; ++i) {
     ImportRow& row = rows[i];
@@ -116,8 +125,8 @@ int RunImport(const ImportOptions& options) {
       for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
         const auto found = carriers.find(NameKey(*names[k]));
         if (found != carriers.end()) {
-          row.Problem =
-              std::string(fields[k]) + ": already carried by " + found->second;
+          row.Problem = std::string(fields[k]) + ": already carried by " +
+                        Where(found->second);
         }
       }
     }
@@ -125,20 +134,21 @@ int RunImport(const ImportOptions& options) {
       ++bad;
       continue;
     }
-    const std::string where = "line " + std::to_string(row.Line);
+    const int64_t where = -static_cast<int64_t>(row.Line);
     carriers.emplace(NameKey(records[i].RealName), where);
     carriers.emplace(NameKey(records[i].Alias), where);
-    good.push_back(records[i]);
+    if (good != i) records[good] = records[i];
+    ++good;
   }
   const int64_t count = length / RecordSize;
   bool refused = outcome.Kind == OutcomeDone && bad > 0 && !options.skip_bad;
   bool full = false;
   if (outcome.Kind == OutcomeDone && !refused &&
-      count + static_cast<int64_t>(good.size()) > MaxRecordCount) {
+      count + static_cast<int64_t>(good) > MaxRecordCount) {
     refused = full = true;
   }
-  if (outcome.Kind == OutcomeDone && !refused && !good.empty()) {
-    outcome = AppendRecordsHeld(good.data(), good.size(), length);
+  if (outcome.Kind == OutcomeDone && !refused && good > 0) {
+    outcome = AppendRecordsHeld(records.data(), good, length);
   }
   outcome = EndFileChange(outcome);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
@@ -159,15 +169,14 @@ int RunImport(const ImportOptions& options) {
                               "; nothing imported");
     return StatusRefused;
   }
-  if (good.empty()) {
+  if (good == 0) {
     Output() += "added no records\n";
   } else {
-    const int64_t last = count + static_cast<int64_t>(good.size());
-    Output() += good.size() == 1
-                    ? "added 1 record, " + std::to_string(last) + "\n"
-                    : "added " + std::to_string(good.size()) + " records, " +
-                          std::to_string(count + 1) + " to " +
-                          std::to_string(last) + "\n";
+    const int64_t last = count + static_cast<int64_t>(good);
+    Output() += good == 1 ? "added 1 record, " + std::to_string(last) + "\n"
+                          : "added " + std::to_string(good) + " records, " +
+                                std::to_string(count + 1) + " to " +
+                                std::to_string(last) + "\n";
   }
   if (!FinishOutput()) return StatusFileError;
   return bad == 0 ? StatusDone : StatusRefused;

@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
   const std::string read_file = argc > 3 ? argv[3] : READ_FILE_BINARY;
   const std::string write_floor = argc > 4 ? argv[4] : WRITE_FLOOR_BINARY;
   const std::string ctl = argc > 5 ? argv[5] : QUILLONCTL_BINARY;
+  const std::string append_floor = argc > 6 ? argv[6] : APPEND_FLOOR_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -306,6 +307,64 @@ int main(int argc, char** argv) {
         "removal of record 1", "tail copy, sync", records, {quillon, work},
         folder + "/remove.in", {tail_copy, work}, true, master, work));
   }
+  // The companion tool's changes. Sources of new users, as CSV, and the
+  // editor's dialogue adding the same users, for the comparison.
+  auto write_rows = [](const std::string& path, int first, int last) {
+    std::string rows = "real_name,alias\n";
+    for (int i = first; i <= last; ++i) {
+      rows += "new user " + std::to_string(i) + ",new alias " +
+              std::to_string(i) + "\n";
+    }
+    WriteFile(path, rows);
+  };
+  write_rows(folder + "/rows32767.csv", 1, 32767);
+  write_rows(folder + "/rows4000.csv", 1, 4000);
+  write_rows(folder + "/rows1000.csv", 1, 1000);
+  std::string dialogue = "1\r\n";
+  for (int i = 1; i <= 4000; ++i) {
+    dialogue += "new user " + std::to_string(i) + "\r\nnew alias " +
+                std::to_string(i) + "\r\n" + (i < 4000 ? "y\r\n" : "n\r\n");
+  }
+  WriteFile(folder + "/add4000.in", dialogue + "q\r\n");
+  const std::string empty = folder + "/master0.dat";
+  const std::string full = folder + "/master32767.dat";
+  const std::string room = folder + "/master31000.dat";
+  const std::string almost = folder + "/master32766.dat";
+  const std::string work = folder + "/work_ctl.dat";
+  WriteDataFile(room, 31000);
+  WriteDataFile(almost, 32766);
+  // The file an import of all 32,767 users makes, for cp to copy.
+  Run({ctl, "import", work, folder + "/rows32767.csv"}, "/dev/null");
+  CopyFile(work, folder + "/imported32767.dat");
+  unlink(work.c_str());
+  scenarios.push_back(MakeScenario(
+      "quillonctl import of 32,767 users", "cp FILE, sync", 0,
+      {ctl, "import", work, folder + "/rows32767.csv"}, "/dev/null",
+      {append_floor, work, "copy", folder + "/imported32767.dat"}, true, empty,
+      work));
+  scenarios.push_back(MakeScenario(
+      "quillonctl import of 1,000 users", "cat FILE, append 1,000, sync", 31000,
+      {ctl, "import", work, folder + "/rows1000.csv"}, "/dev/null",
+      {append_floor, work, "1000"}, true, room, work));
+  scenarios.push_back(
+      MakeScenario("quillonctl add", "3 reads, append, sync", 32766,
+                   {ctl, "add", work, "new user", "new alias"}, "/dev/null",
+                   {write_floor, work, "3", "append"}, true, almost, work));
+  scenarios.push_back(MakeScenario("quillonctl delete of record 1",
+                                   "tail copy, sync", 32767,
+                                   {ctl, "delete", work, "user1"}, "/dev/null",
+                                   {tail_copy, work}, true, full, work));
+  scenarios.push_back(MakeScenario(
+      "quillonctl update of record 1", "2 reads, overwrite, sync", 32767,
+      {ctl, "update", work, "user1", "--real", "new name"}, "/dev/null",
+      {write_floor, work, "2", "overwrite"}, true, full, work));
+  // Not against a floor: the editor's dialogue against the import, adding
+  // the same 4,000 users to an empty file.
+  scenarios.push_back(MakeScenario(
+      "editor adding 4,000 users", "quillonctl import of them", 0,
+      {quillon, work}, folder + "/add4000.in",
+      {ctl, "import", work, folder + "/rows4000.csv"}, true, empty, work));
+
   Scenario startup =
       MakeScenario("start-up to the syntax line", "/bin/true", 0, {quillon},
                    "/dev/null", {"/bin/true"}, false, "", "");
@@ -381,6 +440,12 @@ int main(int argc, char** argv) {
     unlink((folder + "/list" + tag + ".in").c_str());
     unlink((folder + "/list_many" + tag + ".in").c_str());
     unlink((folder + "/master_add.dat").c_str());
+  }
+  for (const char* made :
+       {"/rows32767.csv", "/rows4000.csv", "/rows1000.csv", "/add4000.in",
+        "/master31000.dat", "/master32766.dat", "/imported32767.dat",
+        "/work_ctl.dat"}) {
+    unlink((folder + made).c_str());
   }
   for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/edit.in",
                          "/miss_many.in", "/add_many.in", "/remove_many.in"}) {
