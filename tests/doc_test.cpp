@@ -14,7 +14,8 @@ namespace {
 
 // The quoted text that each line of the page sets in bold: the first
 // argument of .B, .BI and .BR, the second of .RB; with troff's escapes
-// undone, and references to sections (words in capitals alone) left out.
+// undone; references to sections (words in capitals alone) and options
+// (beginning with -) are left out.
 std::vector<std::string> QuotedInBold(const std::string& page) {
   std::vector<std::string> quoted;
   std::istringstream lines(page);
@@ -33,7 +34,9 @@ std::vector<std::string> QuotedInBold(const std::string& page) {
          at = text.find("\\-", at + 1)) {
       text.replace(at, 2, "-");
     }
-    if (!std::regex_match(text, section)) quoted.push_back(text);
+    if (!text.empty() && !std::regex_match(text, section) && text[0] != '-') {
+      quoted.push_back(text);
+    }
   }
   return quoted;
 }
@@ -64,8 +67,9 @@ TEST(DocTest, EveryQuotedMessageIsOneTheProgramWrites) {
 }
 
 TEST(DocTest, TheCheckSeesAMessageNoProgramWrites) {
-  const std::vector<std::string> quoted =
-      QuotedInBold(".B \"Record Vanished.\"\n.BR \"EXIT STATUS\" .\n");
+  const std::vector<std::string> quoted = QuotedInBold(
+      ".B \"Record Vanished.\"\n.BR \"EXIT STATUS\" .\n"
+      ".BR \"\\-\\-format json\" ,\n");
   ASSERT_EQ(quoted, std::vector<std::string>{"Record Vanished."});
   EXPECT_EQ(ReadWholeFile(QUILLON_BINARY).find(quoted[0]), std::string::npos);
 }
