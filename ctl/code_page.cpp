@@ -176,9 +176,16 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
     *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
     return false;
   }
-  bytes->reserve(text.size());
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  bytes->resize(text.size());
+  size_t out = 0;
   for (size_t i = 0; i < text.size();) {
+    // ASCII, most text, straight through the table.
+    if (s[i] < 0x80 && byte_of_ascii_[s[i]] >= 0) {
+      (*bytes)[out++] = static_cast<char>(byte_of_ascii_[s[i]]);
+      ++i;
+      continue;
+    }
     const size_t length = SequenceLength(s[i]);
     const uint32_t point = CodePoint(s + i, length);
     int byte = -1;
@@ -192,8 +199,9 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
       *error = "'" + text.substr(i, length) + "' cannot be written in " + name_;
       return false;
     }
-    bytes->push_back(static_cast<char>(byte));
+    (*bytes)[out++] = static_cast<char>(byte);
     i += length;
   }
+  bytes->resize(out);
   return true;
 }

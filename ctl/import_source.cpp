@@ -23,8 +23,18 @@ bool SplitCsv(const std::string& source, std::vector<CsvRecord>* records,
   size_t line = 1;
   size_t i = 0;
   const char* data = source.data();
+  size_t lines = 0;
+  for (const char* at = data;
+       (at = static_cast<const char*>(memchr(
+            at, '\n', source.size() - static_cast<size_t>(at - data)))) !=
+       nullptr;
+       ++at) {
+    ++lines;
+  }
+  records->reserve(lines + 1);
   while (i < source.size()) {
     CsvRecord record = {line, {}, 0};
+    record.Fields.reserve(5);
     const size_t start = i;
     const void* newline = memchr(data + i, '\n', source.size() - i);
     const size_t end =
@@ -123,8 +133,9 @@ struct Columns {
   int Exp = -1;
 };
 
-std::string Field(const std::vector<std::string>& fields, int at) {
-  return at >= 0 ? fields[static_cast<size_t>(at)] : std::string();
+std::string TakeField(std::vector<std::string>* fields, int at) {
+  return at >= 0 ? std::move((*fields)[static_cast<size_t>(at)])
+                 : std::string();
 }
 
 }  // namespace
@@ -175,8 +186,9 @@ bool ReadCsvRows(const std::string& source, bool check_utf8,
     *error = "no rows after the header";
     return false;
   }
+  rows->reserve(records.size() - 1);
   for (size_t r = 1; r < records.size(); ++r) {
-    const CsvRecord& record = records[r];
+    CsvRecord& record = records[r];
     ImportRow row;
     row.Line = record.Line;
     if (record.Bytes > RowLimit) {
@@ -186,10 +198,10 @@ bool ReadCsvRows(const std::string& source, bool check_utf8,
       row.Problem = std::to_string(record.Fields.size()) + " columns, not " +
                     std::to_string(header.size());
     } else {
-      row.Real = Field(record.Fields, columns.Real);
-      row.Alias = Field(record.Fields, columns.Alias);
-      row.Sec = Field(record.Fields, columns.Sec);
-      row.Exp = Field(record.Fields, columns.Exp);
+      row.Real = TakeField(&record.Fields, columns.Real);
+      row.Alias = TakeField(&record.Fields, columns.Alias);
+      row.Sec = TakeField(&record.Fields, columns.Sec);
+      row.Exp = TakeField(&record.Fields, columns.Exp);
     }
     rows->push_back(row);
   }
