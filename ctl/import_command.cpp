@@ -3,13 +3,13 @@
 // once for the names it carries, and the new records are written in one
 // append, synced once and cut back off on a failure.
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "ctl/code_page.h"
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/import_source.h"
+#include "ctl/name_hash.h"
 #include "ctl/new_records.h"
 #include "datafile/data_file.h"
 #include "system/file_io.h"
@@ -45,16 +45,21 @@ bool ReadSource(const std::string& source, std::string* text, int* error) {
   return true;
 }
 
-// Where a name is carried already: record N of the file as N, line L of
-// the source as -L.
-using Carriers = std::unordered_map<std::string, int64_t>;
-
-std::string Where(int64_t place) {
-  return place > 0 ? "record " + std::to_string(place)
-                   : "line " + std::to_string(-place);
+// Where a name is carried already: record N of the file as N, the i-th
+// good row of the source as -(i + 1).
+std::string Where(int64_t place, const std::vector<size_t>& good_lines) {
+  return place > 0
+             ? "record " + std::to_string(place)
+             : "line " +
+                   std::to_string(good_lines[static_cast<size_t>(-place - 1)]);
 }
 
-FileOutcome NamesOfFile(int64_t length, Carriers* carriers) {
+const ShortString& NameAt(const AliasRecord& record, int field) {
+  return field == 0 ? record.RealName : record.Alias;
+}
+
+// Enters the names of the file's records in places.
+FileOutcome NamesOfFile(int64_t length, NamePlaces* places) {
   const int64_t count = length / RecordSize;
   RecordNo number = 0;
   while (number < count) {
@@ -64,8 +69,8 @@ FileOutcome NamesOfFile(int64_t length, Carriers* carriers) {
     if (outcome.Kind != OutcomeDone || got == 0) return outcome;
     for (size_t i = 0; i < got && number < count; ++i) {
       ++number;
-      carriers->emplace(NameKey(records[i].RealName), number);
-      carriers->emplace(NameKey(records[i].Alias), number);
+      places->Enter(HashName(records[i].RealName), number);
+      places->Enter(HashName(records[i].Alias), number);
     }
   }
   return DoneOutcome();
@@ -110,34 +115,50 @@ int RunImport(const ImportOptions& options) {
   int64_t length = 0;
   FileOutcome outcome = BeginFileChange(true, length);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  Carriers carriers;
-  carriers.reserve(static_cast<size_t>(length / RecordSize + 1) * 2 +
-                   rows.size() * 2);
-  outcome = NamesOfFile(length, &carriers);
-  // The good records are gathered at the front of records, in their order.
+  NamePlaces places(static_cast<size_t>(length / RecordSize) * 2 +
+                    rows.size() * 2);
+  outcome = NamesOfFile(length, &places);
+  // The good records are gathered at the front of records, in their order,
+  // and their names entered, so that later rows meet them.
   size_t good = 0;
   size_t bad = 0;
+  std::vector<size_t> good_lines;
+  good_lines.reserve(rows.size());
   for (size_t i = 0; i < rows.size() && outcome.Kind == OutcomeDone; ++i) {
     ImportRow& row = rows[i];
-    if (row.Problem.empty()) {
-      const ShortString* names[2] = {&records[i].RealName, &records[i].Alias};
-      const char* fields[2] = {"real_name", "alias"};
-      for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
-        const auto found = carriers.find(NameKey(*names[k]));
-        if (found != carriers.end()) {
-          row.Problem = std::string(fields[k]) + ": already carried by " +
-                        Where(found->second);
+    const char* fields[2] = {"real_name", "alias"};
+    uint64_t hashes[2] = {0, 0};
+    for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
+      const ShortString& name = NameAt(records[i], k);
+      // The same hash: the same name, if the place says so.
+      auto same = [&](int64_t place) {
+        if (place < 0) {
+          const AliasRecord& earlier = records[static_cast<size_t>(-place - 1)];
+          return StringsEqual(earlier.RealName, name) ||
+                 StringsEqual(earlier.Alias, name);
         }
+        AliasRecord earlier;
+        outcome = ReadRecordHeld(static_cast<RecordNo>(place), earlier);
+        return outcome.Kind != OutcomeDone ||
+               StringsEqual(earlier.RealName, name) ||
+               StringsEqual(earlier.Alias, name);
+      };
+      hashes[k] = HashName(name);
+      const int64_t found = places.Find(hashes[k], same);
+      if (outcome.Kind != OutcomeDone) break;
+      if (found != 0) {
+        row.Problem = std::string(fields[k]) + ": already carried by " +
+                      Where(found, good_lines);
       }
     }
     if (!row.Problem.empty()) {
       ++bad;
       continue;
     }
-    const int64_t where = -static_cast<int64_t>(row.Line);
-    carriers.emplace(NameKey(records[i].RealName), where);
-    carriers.emplace(NameKey(records[i].Alias), where);
     if (good != i) records[good] = records[i];
+    places.Enter(hashes[0], -static_cast<int64_t>(good) - 1);
+    places.Enter(hashes[1], -static_cast<int64_t>(good) - 1);
+    good_lines.push_back(row.Line);
     ++good;
   }
   const int64_t count = length / RecordSize;
