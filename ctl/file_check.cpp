@@ -105,7 +105,14 @@ class NameTable {
     mask_ = size - 1;
   }
 
-  size_t Start(uint64_t hash) const { return hash & mask_; }
+  // The hash's bits mixed once more, so that names alike in their last
+  // bytes spread over the whole table.
+  size_t Start(uint64_t hash) const {
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return static_cast<size_t>(hash) & mask_;
+  }
   size_t Next(size_t slot) const { return (slot + 1) & mask_; }
   bool IsFree(size_t slot) const { return slots_[slot] == 0; }
   bool Matches(size_t slot, uint64_t hash) const {

@@ -29,7 +29,7 @@ class NamePlaces {
   // true, or 0.
   template <typename Same>
   int64_t Find(uint64_t hash, Same same) const {
-    for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    for (size_t at = Start(hash);; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
       if (slot.Place == 0) return 0;
       if (slot.Hash == hash && same(slot.Place)) return slot.Place;
@@ -38,12 +38,21 @@ class NamePlaces {
 
   // Enters place under hash.
   void Enter(uint64_t hash, int64_t place) {
-    size_t at = hash & mask_;
+    size_t at = Start(hash);
     while (slots_[at].Place != 0) at = (at + 1) & mask_;
     slots_[at] = Slot{hash, place};
   }
 
  private:
+  // The first slot to look in: the hash's bits mixed once more, so that
+  // names alike in their last bytes spread over the whole table.
+  size_t Start(uint64_t hash) const {
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return static_cast<size_t>(hash) & mask_;
+  }
+
   struct Slot {
     uint64_t Hash;
     int64_t Place;
