@@ -84,6 +84,7 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   raw_ = name == "raw";
   byte_of_character_.clear();
   byte_of_ascii_.fill(-1);
+  ascii_is_itself_ = raw_;
   for (size_t byte = 0; byte < 256; ++byte) {
     csv_special_[byte] =
         byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
@@ -126,6 +127,10 @@ bool CodePage::Open(const std::string& name, std::string* error) {
                    static_cast<unsigned char>(text[0]) == byte;
   }
   iconv_close(cd);
+  ascii_is_itself_ = true;
+  for (int c = 0; c < 128; ++c) {
+    if (byte_of_ascii_[static_cast<size_t>(c)] != c) ascii_is_itself_ = false;
+  }
   if (!single_bytes) {
     *error = "'" + name + "' is not a code page of single bytes";
     return false;

@@ -20,6 +20,10 @@ class CodePage {
   bool Open(const std::string& name, std::string* error);
 
   bool raw() const { return raw_; }
+
+  // Tells whether the code page's bytes 0 to 127 are ASCII itself (or it
+  // is raw): then ASCII text is its own bytes.
+  bool ascii_is_itself() const { return ascii_is_itself_; }
   const std::string& name() const { return name_; }
 
   // Appends the UTF-8 form of bytes (or the bytes, when raw) to out. A byte
@@ -42,6 +46,7 @@ class CodePage {
 
  private:
   bool raw_ = false;
+  bool ascii_is_itself_ = false;
   std::string name_;
   // The UTF-8 form of each byte: at most 4 bytes, and its length.
   struct Character {
