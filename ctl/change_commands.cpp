@@ -13,13 +13,6 @@
 
 namespace {
 
-bool OpenPage(const std::string& encoding, CodePage* page) {
-  std::string error;
-  if (page->Open(encoding, &error)) return true;
-  Complain("--encoding", error);
-  return false;
-}
-
 // Appends the record line of record number to the output.
 void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
                const std::string& before = "") {
@@ -56,7 +49,7 @@ int EndRefused(const std::string& file, FileOutcome outcome) {
 
 int RunAdd(const AddOptions& options) {
   CodePage page;
-  if (!OpenPage(options.encoding, &page)) return StatusUsage;
+  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   AliasRecord record;
   const std::string problem = MakeNewRecord(page, options.real, options.alias,
                                             options.sec, options.exp, &record);
@@ -95,7 +88,7 @@ int RunAdd(const AddOptions& options) {
 
 int RunDelete(const DeleteOptions& options) {
   CodePage page;
-  if (!OpenPage(options.encoding, &page)) return StatusUsage;
+  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   ShortString name;
   if (!NameToFind(page, options.name, &name)) return StatusRefused;
   if (!UseDataFile(options.file)) return StatusFileError;
@@ -119,7 +112,7 @@ int RunDelete(const DeleteOptions& options) {
 
 int RunUpdate(const UpdateOptions& options) {
   CodePage page;
-  if (!OpenPage(options.encoding, &page)) return StatusUsage;
+  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   ShortString name;
   if (!NameToFind(page, options.name, &name)) return StatusRefused;
   // The new values, checked before the file is touched.

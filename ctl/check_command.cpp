@@ -8,20 +8,10 @@
 
 int RunCheck(const CheckOptions& options) {
   CodePage page;
-  std::string error;
-  if (!page.Open(options.encoding, &error)) {
-    Complain("--encoding", error);
-    return StatusUsage;
-  }
+  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   if (!UseDataFile(options.file)) return StatusFileError;
-  FileOutcome outcome = OpenListing(LockWholeReading);
-  int64_t length = 0;
-  if (outcome.Kind == OutcomeDone) outcome = ListingLength(length);
   FileReport report;
-  if (outcome.Kind == OutcomeDone) {
-    outcome = CheckOpenFile(page, length, &report);
-  }
-  if (outcome.Kind == OutcomeDone) outcome = CloseListing();
+  const FileOutcome outcome = CheckWholeFile(page, &report);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
   const std::vector<std::string> lines = ReportLines(report);
   for (const std::string& line : lines) Output() += line + "\n";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ctl/code_page.h"
 #include "datafile/data_file.h"
 
 namespace {
@@ -55,6 +56,19 @@ std::string OutcomeWords(const FileOutcome& outcome) {
 int FileFailure(const std::string& file, const FileOutcome& outcome) {
   Complain(file, OutcomeWords(outcome));
   return StatusFileError;
+}
+
+bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
+  std::string error;
+  if (!page->Open(encoding, &error)) {
+    Complain("--encoding", error);
+    return false;
+  }
+  if (page->raw() && json) {
+    Complain("--encoding", "raw bytes are for text and csv only");
+    return false;
+  }
+  return true;
 }
 
 bool UseDataFile(const std::string& path) {

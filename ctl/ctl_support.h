@@ -24,6 +24,13 @@ std::string OutcomeWords(const FileOutcome& outcome);
 // Reports a failed outcome for file and returns StatusFileError.
 int FileFailure(const std::string& file, const FileOutcome& outcome);
 
+class CodePage;
+
+// Opens the code page named encoding for a command, which with json writes
+// or reads JSON, which raw bytes cannot be; false, after saying why (a
+// usage error), when it cannot.
+bool OpenCodePage(const std::string& encoding, bool json, CodePage* page);
+
 // Makes path, which must live as long as the command runs, the data file
 // of the operations; false, after saying why, when it cannot be.
 bool UseDataFile(const std::string& path);

@@ -10,13 +10,7 @@ int RunExport(const ExportOptions& options) {
   RecordFormat format = RecordFormat::Text;
   ParseRecordFormat(options.format, &format);
   CodePage page;
-  std::string error;
-  if (!page.Open(options.encoding, &error)) {
-    Complain("--encoding", error);
-    return StatusUsage;
-  }
-  if (page.raw() && format == RecordFormat::Json) {
-    Complain("--encoding", "raw bytes are for text and csv only");
+  if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
     return StatusUsage;
   }
   if (!UseDataFile(options.file)) return StatusFileError;

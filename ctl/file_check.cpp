@@ -253,6 +253,16 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
   return DoneOutcome();
 }
 
+FileOutcome CheckWholeFile(const CodePage& page, FileReport* report) {
+  FileOutcome outcome = OpenListing(LockWholeReading);
+  int64_t length = 0;
+  if (outcome.Kind == OutcomeDone) outcome = ListingLength(length);
+  if (outcome.Kind == OutcomeDone)
+    outcome = CheckOpenFile(page, length, report);
+  if (outcome.Kind == OutcomeDone) outcome = CloseListing();
+  return outcome;
+}
+
 std::string ExtraLine(const ExtraRecord& extra) {
   return RecordPrefix(extra.Number) + extra.Why +
          ", left by an interrupted removal";

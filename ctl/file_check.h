@@ -41,6 +41,10 @@ struct FileReport {
 FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
                           FileReport* report);
 
+// Opens the data file for a whole reading, under one shared lock, checks
+// it and closes it again.
+FileOutcome CheckWholeFile(const CodePage& page, FileReport* report);
+
 // The findings that would remain once the extra records were removed,
 // with the records numbered as they are now.
 std::vector<Finding> FindingsLeftAfterMends(const FileReport& report);

@@ -11,16 +11,11 @@ int RunFind(const FindOptions& options) {
   RecordFormat format = RecordFormat::Text;
   ParseRecordFormat(options.format, &format);
   CodePage page;
-  std::string error;
-  if (!page.Open(options.encoding, &error)) {
-    Complain("--encoding", error);
-    return StatusUsage;
-  }
-  if (page.raw() && format == RecordFormat::Json) {
-    Complain("--encoding", "raw bytes are for text and csv only");
+  if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
     return StatusUsage;
   }
   std::string bytes;
+  std::string error;
   if (!page.ToBytes(options.name, &bytes, &error)) {
     Complain(options.name, error);
     return StatusRefused;

@@ -80,15 +80,10 @@ FileOutcome NamesOfFile(int64_t length, NamePlaces* places) {
 
 int RunImport(const ImportOptions& options) {
   CodePage page;
+  if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
+    return StatusUsage;
+  }
   std::string error;
-  if (!page.Open(options.encoding, &error)) {
-    Complain("--encoding", error);
-    return StatusUsage;
-  }
-  if (page.raw() && options.format == "json") {
-    Complain("--encoding", "raw bytes are for csv only");
-    return StatusUsage;
-  }
   const std::string& source_name =
       options.source == "-" ? std::string("standard input") : options.source;
   std::string source;

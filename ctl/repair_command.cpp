@@ -35,14 +35,8 @@ int SayTheRest(const std::vector<Finding>& left) {
 }
 
 int DryRun(const RepairOptions& options, const CodePage& page) {
-  FileOutcome outcome = OpenListing(LockWholeReading);
-  int64_t length = 0;
-  if (outcome.Kind == OutcomeDone) outcome = ListingLength(length);
   FileReport report;
-  if (outcome.Kind == OutcomeDone) {
-    outcome = CheckOpenFile(page, length, &report);
-  }
-  if (outcome.Kind == OutcomeDone) outcome = CloseListing();
+  const FileOutcome outcome = CheckWholeFile(page, &report);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
   SayMends(report, true);
   return SayTheRest(FindingsLeftAfterMends(report));
@@ -75,11 +69,7 @@ FileOutcome Mend(const RepairOptions& options, const FileReport& report) {
 
 int RunRepair(const RepairOptions& options) {
   CodePage page;
-  std::string error;
-  if (!page.Open(options.encoding, &error)) {
-    Complain("--encoding", error);
-    return StatusUsage;
-  }
+  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   if (!UseDataFile(options.file)) return StatusFileError;
   if (options.dry_run) return DryRun(options, page);
   int64_t length = 0;

@@ -15,31 +15,9 @@
 
 namespace {
 
-struct CtlRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
-           const std::string& input = "", RunOptions options = RunOptions()) {
-  options.binary = CtlBinary;
-  options.stderr_path = dir.File("stderr.txt");
-  RunResult run = RunQuillon(dir.path(), args, input, options);
-  return {run.output, ReadWholeFile(options.stderr_path), run.exit_status};
-}
-
 std::string Rec(const std::string& real, const std::string& alias, int sec = 0,
                 char exp = 'N') {
   return Bytes(MakeRecord(real, alias, sec, exp));
-}
-
-std::string WithLf(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos;
-       at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-  return text;
 }
 
 TEST(CtlImportTest, WhatExportWritesImportReadsBack) {

@@ -21,32 +21,9 @@
 
 namespace {
 
-struct CtlRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
-           RunOptions options = RunOptions()) {
-  options.binary = CtlBinary;
-  options.stderr_path = dir.File("stderr.txt");
-  RunResult run = RunQuillon(dir.path(), args, "", options);
-  return {run.output, ReadWholeFile(options.stderr_path), run.exit_status};
-}
-
 std::string Rec(const std::string& real, const std::string& alias, int sec = 0,
                 char exp = 'N') {
   return Bytes(MakeRecord(real, alias, sec, exp));
-}
-
-// The lines of a CRLF transcript with LF line ends.
-std::string WithLf(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos;
-       at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-  return text;
 }
 
 // Converts UTF-8 text to CP437 bytes, as a reader of an export would.
@@ -467,7 +444,7 @@ TEST(CtlFilesTest, WhatCannotBeOpenedIsAnErrorAndNeverCreated) {
       SCOPED_TRACE(args[0] + " " + f.path);
       RunOptions options;
       options.as_nobody = true;  // so that the file's modes apply to root
-      CtlRun run = Ctl(dir, args, options);
+      CtlRun run = Ctl(dir, args, "", options);
       EXPECT_EQ(run.status, 3);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "quillonctl: " + f.path + ": " + f.words + "\n");
@@ -482,53 +459,13 @@ TEST(CtlFilesTest, AReadOnlyFileCanBeReadButNotRepaired) {
   chmod(dir.File("aliases.dat").c_str(), 0444);
   RunOptions options;
   options.as_nobody = true;
-  EXPECT_EQ(Ctl(dir, {"export", "aliases.dat"}, options).status, 0);
-  EXPECT_EQ(Ctl(dir, {"find", "aliases.dat", "user2"}, options).status, 0);
-  EXPECT_EQ(Ctl(dir, {"check", "aliases.dat"}, options).status, 1);
-  CtlRun repair = Ctl(dir, {"repair", "aliases.dat"}, options);
+  EXPECT_EQ(Ctl(dir, {"export", "aliases.dat"}, "", options).status, 0);
+  EXPECT_EQ(Ctl(dir, {"find", "aliases.dat", "user2"}, "", options).status, 0);
+  EXPECT_EQ(Ctl(dir, {"check", "aliases.dat"}, "", options).status, 1);
+  CtlRun repair = Ctl(dir, {"repair", "aliases.dat"}, "", options);
   EXPECT_EQ(repair.status, 3);
   EXPECT_EQ(repair.err, "quillonctl: aliases.dat: Permission denied\n");
   EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(2) + "xy");
-}
-
-// Holds a classic fcntl lock on the whole of a file while it lives.
-class HeldLock {
- public:
-  HeldLock(const std::string& path, short type) {
-    fd_ = open(path.c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    if (fd_ < 0 || fcntl(fd_, F_SETLK, &lock) != 0) ADD_FAILURE() << "lock";
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-bool SomeoneWaitsFor(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
-  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-  for (int tries = 0; tries < 500; ++tries) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-      if (line.find("->") != std::string::npos &&
-          line.find(inode) != std::string::npos) {
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST(CtlFilesTest, ALockedFileIsWaitedFor) {

@@ -20,49 +20,6 @@
 
 namespace {
 
-// Holds a classic fcntl lock on the whole of a file while it lives, as
-// another program would.
-class HeldLock {
- public:
-  HeldLock(const std::string& path, short type) {
-    fd_ = open(path.c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    if (fd_ < 0 || fcntl(fd_, F_SETLK, &lock) != 0) ADD_FAILURE() << "lock";
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// Waits until some process waits for a lock on the file at path, as the
-// kernel's list of locks shows it.
-bool SomeoneWaitsFor(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
-  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-  for (int tries = 0; tries < 500; ++tries) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-      if (line.find("->") != std::string::npos &&
-          line.find(inode) != std::string::npos) {
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 // Waits until the process is stopped.
 bool IsStopped(pid_t pid) {
   for (int tries = 0; tries < 500; ++tries) {

@@ -394,3 +394,52 @@ RunResult Session::Finish() {
   pid_ = -1;
   return Wait(child, output_);
 }
+
+CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
+           const std::string& input, RunOptions options) {
+  options.binary = CtlBinary;
+  options.stderr_path = dir.File("stderr.txt");
+  RunResult run = RunQuillon(dir.path(), args, input, options);
+  return {run.output, ReadWholeFile(options.stderr_path), run.exit_status};
+}
+
+std::string WithLf(std::string text) {
+  for (size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
+HeldLock::HeldLock(const std::string& path, short type) {
+  fd_ = open(path.c_str(), O_RDWR);
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (fd_ < 0 || fcntl(fd_, F_SETLK, &lock) != 0) {
+    throw std::runtime_error("cannot lock " + path);
+  }
+}
+
+void HeldLock::Release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool SomeoneWaitsFor(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+      if (line.find("->") != std::string::npos &&
+          line.find(inode) != std::string::npos) {
+        return true;
+      }
+    }
+    usleep(10000);
+  }
+  return false;
+}

@@ -117,4 +117,36 @@ class Session {
   std::string output_;
 };
 
+// How a run of quillonctl ended: its standard output and error, and status.
+struct CtlRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Runs quillonctl in dir with args, feeding it input.
+CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
+           const std::string& input = "", RunOptions options = RunOptions());
+
+// The lines of a CR LF transcript with LF line ends.
+std::string WithLf(std::string text);
+
+// Holds a classic fcntl lock on the whole of a file while it lives, as
+// another program would.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, short type);
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Waits, up to 5 s, until some process waits for a lock on the file at
+// path, as the kernel's list of locks shows it.
+bool SomeoneWaitsFor(const std::string& path);
+
 #endif  // QUILLON_TESTS_SUPPORT_TEST_SUPPORT_H_
