@@ -12,7 +12,10 @@
 // the removed record and the block it was moving, so it first mends the
 // slots the failed write may have touched, then moves the moved records
 // back up in descending order (each step again leaving at worst one whole
-// extra copy) and writes the removed record in its place.
+// extra copy) and writes the removed record in its place. Only a disk that
+// stores part of a write and then refuses every write after it can leave
+// the one slot it cut short as a mix of two neighbours, both still whole
+// beside it, as a kill can.
 //
 // Nothing moves unless the record at the number is still the one the
 // operator confirmed: another copy or program may have changed the file
