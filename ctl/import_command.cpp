@@ -12,38 +12,9 @@
 #include "ctl/name_hash.h"
 #include "ctl/new_records.h"
 #include "datafile/data_file.h"
-#include "system/file_io.h"
+#include "system/source_reading.h"
 
 namespace {
-
-// Reads the whole source: a file, or standard input for "-".
-bool ReadSource(const std::string& source, std::string* text, int* error) {
-  int fd = 0;
-  if (source != "-") {
-    OpenLook look = {false, false};
-    *error = OpenExistingFile(source.c_str(), true, &fd, &look);
-    if (*error != 0) return false;
-  }
-  char block[64 * 1024];
-  for (int64_t offset = 0;;) {
-    size_t got = 0;
-    // Standard input may be a pipe: read it as it comes.
-    if (source == "-") {
-      if ((*error = ReadStream(0, block, sizeof(block), &got)) != 0) {
-        return false;
-      }
-    } else if ((*error = ReadFileAt(fd, block, sizeof(block), offset, &got)) !=
-               0) {
-      CloseFile(fd);
-      return false;
-    }
-    if (got == 0) break;
-    text->append(block, got);
-    offset += static_cast<int64_t>(got);
-  }
-  if (source != "-") CloseFile(fd);
-  return true;
-}
 
 // Where a name is carried already: record N of the file as N, the i-th
 // good row of the source as -(i + 1).
@@ -87,8 +58,9 @@ int RunImport(const ImportOptions& options) {
   const std::string& source_name =
       options.source == "-" ? std::string("standard input") : options.source;
   std::string source;
-  int read_error = 0;
-  if (!ReadSource(options.source, &source, &read_error)) {
+  const int read_error = ReadWholeSource(
+      options.source == "-" ? nullptr : options.source.c_str(), &source);
+  if (read_error != 0) {
     Complain(source_name, strerror(read_error));
     return StatusFileError;
   }

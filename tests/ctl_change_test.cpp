@@ -145,6 +145,15 @@ TEST(CtlImportTest, SkippingBadRowsAddsTheGoodOnes) {
   EXPECT_EQ(fresh.out, "added 3 records, 1 to 3\n");
 }
 
+TEST(CtlImportTest, ASourceThatCannotBeOpenedIsAnError) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(1));
+  CtlRun run = Ctl(dir, {"import", "aliases.dat", "missing.csv"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "quillonctl: missing.csv: No such file or directory\n");
+  EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(1));
+}
+
 TEST(CtlImportTest, NeverPastTheMostRecordsAFileHolds) {
   TempDir dir;
   const std::string before = NumberedFile(MaxRecordCount - 2);

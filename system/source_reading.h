@@ -1,0 +1,12 @@
+// Reading a whole source that is not the data file: the rows a companion
+// tool's import takes, from a file or from standard input.
+#ifndef QUILLON_SYSTEM_SOURCE_READING_H_
+#define QUILLON_SYSTEM_SOURCE_READING_H_
+
+#include <string>
+
+// Reads the whole of the regular file at path, or of standard input when
+// path is nullptr, into text; returns 0 or the errno of the failed call.
+int ReadWholeSource(const char* path, std::string* text);
+
+#endif  // QUILLON_SYSTEM_SOURCE_READING_H_
