@@ -9,7 +9,6 @@
 #include "ctl/new_records.h"
 #include "ctl/record_formats.h"
 #include "datafile/data_file.h"
-#include "dialogue/names.h"
 
 namespace {
 
@@ -25,17 +24,10 @@ void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
 // why, when no record can carry it.
 bool NameToFind(const CodePage& page, const std::string& text,
                 ShortString* name) {
-  std::string bytes;
-  std::string error;
-  if (!page.ToBytes(text, &bytes, &error)) {
-    Complain(text, error);
-    return false;
-  }
-  name->Length = static_cast<uint8_t>(
-      bytes.size() < StringCapacity ? bytes.size() : StringCapacity);
-  bytes.copy(reinterpret_cast<char*>(name->Chars), name->Length);
-  NormalizeName(*name);
-  return true;
+  const std::string error = MakeSearchName(page, text, name);
+  if (error.empty()) return true;
+  Complain(text, error);
+  return false;
 }
 
 // Ends a change that refused or failed, and gives the status.
@@ -155,26 +147,18 @@ int RunUpdate(const UpdateOptions& options) {
   if (options.sec_given) after.Sec = wanted.Sec;
   if (options.exp_given) after.Exp = wanted.Exp;
   // Its own names it may keep; a name another record carries it may not.
-  ShortString names[2];
-  int count = 0;
-  if (!StringsEqual(after.RealName, before.RealName)) {
-    names[count++] = after.RealName;
-  }
-  if (!StringsEqual(after.Alias, before.Alias)) names[count++] = after.Alias;
-  if (outcome.Kind == OutcomeDone && count > 0) {
-    AliasRecord carrier;
-    SearchResult other;
-    outcome = FindCarrierHeld(names, count, found.RecordNumber, carrier, other);
-    if (outcome.Kind == OutcomeDone && other.Found) {
-      Complain(options.file, "a new name is already carried by record " +
-                                 std::to_string(other.RecordNumber) +
-                                 "; not changed");
-      SayRecord(page, carrier, other.RecordNumber);
-      return EndRefused(options.file, outcome);
-    }
-  }
+  AliasRecord carrier;
+  SearchResult other;
   if (outcome.Kind == OutcomeDone) {
-    outcome = SaveRecordHeld(found.RecordNumber, after, before);
+    outcome = SaveRecordCheckedHeld(after, found.RecordNumber, before, carrier,
+                                    other);
+  }
+  if (outcome.Kind == OutcomeDuplicate) {
+    Complain(options.file, "a new name is already carried by record " +
+                               std::to_string(other.RecordNumber) +
+                               "; not changed");
+    SayRecord(page, carrier, other.RecordNumber);
+    return EndRefused(options.file, DoneOutcome());
   }
   outcome = EndFileChange(outcome);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);

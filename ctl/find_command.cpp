@@ -3,9 +3,9 @@
 #include "ctl/code_page.h"
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
+#include "ctl/new_records.h"
 #include "ctl/record_formats.h"
 #include "datafile/data_file.h"
-#include "dialogue/names.h"
 
 int RunFind(const FindOptions& options) {
   RecordFormat format = RecordFormat::Text;
@@ -14,18 +14,12 @@ int RunFind(const FindOptions& options) {
   if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
     return StatusUsage;
   }
-  std::string bytes;
-  std::string error;
-  if (!page.ToBytes(options.name, &bytes, &error)) {
+  ShortString name;
+  const std::string error = MakeSearchName(page, options.name, &name);
+  if (!error.empty()) {
     Complain(options.name, error);
     return StatusRefused;
   }
-  // As a typed line: its first 255 characters, then normalised.
-  ShortString name;
-  name.Length = static_cast<uint8_t>(
-      bytes.size() < StringCapacity ? bytes.size() : StringCapacity);
-  bytes.copy(reinterpret_cast<char*>(name.Chars), name.Length);
-  NormalizeName(name);
   if (!UseDataFile(options.file)) return StatusFileError;
   AliasRecord found;
   SearchResult result;

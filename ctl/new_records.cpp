@@ -38,6 +38,18 @@ std::string MakeName(const CodePage& page, const std::string& text,
   return "";
 }
 
+std::string MakeSearchName(const CodePage& page, const std::string& text,
+                           ShortString* name) {
+  std::string bytes;
+  std::string error;
+  if (!page.ToBytes(text, &bytes, &error)) return error;
+  name->Length = static_cast<uint8_t>(
+      bytes.size() < StringCapacity ? bytes.size() : StringCapacity);
+  bytes.copy(reinterpret_cast<char*>(name->Chars), name->Length);
+  NormalizeName(*name);
+  return "";
+}
+
 std::string MakeSec(const std::string& text, uint8_t* sec) {
   if (text.empty()) {
     *sec = 0;

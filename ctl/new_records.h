@@ -15,6 +15,12 @@
 std::string MakeName(const CodePage& page, const std::string& text,
                      ShortString* name);
 
+// Makes text the name a search looks for, as a typed line is: its first
+// 255 characters, normalised; returns why it cannot be (not representable
+// in the code page), or an empty string.
+std::string MakeSearchName(const CodePage& page, const std::string& text,
+                           ShortString* name);
+
 // Makes Sec from decimal text (empty: 0); returns why not, or "".
 std::string MakeSec(const std::string& text, uint8_t* sec);
 

@@ -127,6 +127,15 @@ FileOutcome FindCarrierHeld(const ShortString* names, int count, RecordNo skip,
 FileOutcome AppendRecordsHeld(const AliasRecord* records, size_t count,
                               int64_t length);
 
+// Writes record over record number, provided that it still holds shown
+// (else OutcomeChanged) and that no other record carries a name of record
+// that shown does not carry (else OutcomeDuplicate: the first such record
+// in duplicate, its number in carrier), as SaveRecordAt does.
+FileOutcome SaveRecordCheckedHeld(const AliasRecord& record, RecordNo number,
+                                  const AliasRecord& shown,
+                                  AliasRecord& duplicate,
+                                  SearchResult& carrier);
+
 // Writes record over record number, which holds shown; on a failure shown
 // is written back.
 FileOutcome SaveRecordHeld(RecordNo number, const AliasRecord& record,

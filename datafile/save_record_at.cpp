@@ -8,10 +8,12 @@
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
 
-namespace {
-
-FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
-                       const AliasRecord& shown, AliasRecord& duplicate) {
+FileOutcome SaveRecordCheckedHeld(const AliasRecord& record, RecordNo number,
+                                  const AliasRecord& shown,
+                                  AliasRecord& duplicate,
+                                  SearchResult& carrier) {
+  carrier.Found = false;
+  carrier.RecordNumber = 0;
   bool stands = false;
   FileOutcome outcome = RecordStandsAt(number, shown, stands, PlaceSaveRead);
   if (outcome.Kind != OutcomeDone) return outcome;
@@ -25,15 +27,12 @@ FileOutcome SaveLocked(const AliasRecord& record, RecordNo number,
   if (!StringsEqual(record.Alias, shown.Alias)) names[count++] = record.Alias;
   if (count > 0) {
     const NameScan scan = {names, count, number, false, PlaceSaveScan, 0};
-    SearchResult carrier;
     outcome = ScanForNames(scan, duplicate, carrier);
     if (outcome.Kind != OutcomeDone) return outcome;
     if (carrier.Found) return RefusedOutcome(OutcomeDuplicate);
   }
   return SaveRecordHeld(number, record, shown);
 }
-
-}  // namespace
 
 FileOutcome SaveRecordHeld(RecordNo number, const AliasRecord& record,
                            const AliasRecord& shown) {
@@ -58,6 +57,8 @@ FileOutcome SaveRecordAt(AliasRecord record, RecordNo number,
   FileOutcome outcome =
       BeginChange(CreateNever, {PlaceSaveOpen, 0, 0}, PlaceSaveLock);
   if (outcome.Kind != OutcomeDone) return outcome;
-  return EndChange(SaveLocked(record, number, shown, duplicate),
-                   PlaceSaveClose);
+  SearchResult carrier;
+  return EndChange(
+      SaveRecordCheckedHeld(record, number, shown, duplicate, carrier),
+      PlaceSaveClose);
 }

@@ -60,6 +60,29 @@ TEST(LockTest, ChangeWaitsForAReadLockAndCompletesOnceItGoes) {
                 "Add more Users? (Y/N): " + Pass(4));
 }
 
+TEST(LockTest, APausedListingKeepsNoOtherCopyWaiting) {
+  // One copy waits at the listing's pager; another changes the file
+  // meanwhile, and is not kept waiting.
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  WriteWholeFile(path, NumberedFile(30));
+  Session listing(dir.path(), {"aliases.dat"});
+  listing.Send("4\r\ny\r\n");
+  ASSERT_TRUE(listing.WaitForTail("More? (Y/n): "));
+  RunResult adding =
+      RunQuillon(dir.path(), {"aliases.dat"}, "1\r\nnew\r\nnew\r\nn\r\nq\r\n");
+  EXPECT_EQ(adding.exit_status, 0);
+  EXPECT_NE(adding.output.find("Writing User #31..."), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(path).size(), 31u * 514);
+  // The listing goes on, and shows the record added while it waited.
+  listing.Send("\r\n");
+  ASSERT_TRUE(listing.WaitForTail("End of List.  Hit Return to Continue..."));
+  EXPECT_NE(listing.output().find(RecordLine(31, "NEW", "NEW")),
+            std::string::npos);
+  listing.Send("\r\nq\r\n");
+  EXPECT_EQ(listing.Finish().exit_status, 0);
+}
+
 TEST(LockTest, SignalsEndTheProgramWhileItWaitsForALock) {
   const struct {
     int signal;
