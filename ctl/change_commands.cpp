@@ -138,9 +138,10 @@ int RunUpdate(const UpdateOptions& options) {
   AliasRecord before;
   SearchResult found;
   outcome = FindCarrierHeld(&name, 1, 0, before, found);
-  if (outcome.Kind == OutcomeDone && !found.Found) {
-    return EndRefused(options.file, outcome);
+  if (outcome.Kind != OutcomeDone) {
+    return FileFailure(options.file, EndFileChange(outcome));
   }
+  if (!found.Found) return EndRefused(options.file, outcome);
   AliasRecord after = before;
   if (options.real_given) AssignString(after.RealName, wanted.RealName);
   if (options.alias_given) AssignString(after.Alias, wanted.Alias);
@@ -148,11 +149,9 @@ int RunUpdate(const UpdateOptions& options) {
   if (options.exp_given) after.Exp = wanted.Exp;
   // Its own names it may keep; a name another record carries it may not.
   AliasRecord carrier;
-  SearchResult other;
-  if (outcome.Kind == OutcomeDone) {
-    outcome = SaveRecordCheckedHeld(after, found.RecordNumber, before, carrier,
-                                    other);
-  }
+  SearchResult other = {false, 0};
+  outcome =
+      SaveRecordCheckedHeld(after, found.RecordNumber, before, carrier, other);
   if (outcome.Kind == OutcomeDuplicate) {
     Complain(options.file, "a new name is already carried by record " +
                                std::to_string(other.RecordNumber) +
