@@ -41,21 +41,16 @@ std::string RecordPrefix(RecordNo number) {
   return "record " + std::to_string(number) + ": ";
 }
 
-// Looks at one name of a record: lists what is not normalised in it, and
-// returns its hash.
-uint64_t CheckName(const CodePage& page, const ShortString& name, int field,
-                   RecordNo number, std::vector<Finding>* out) {
-  bool lower = false;
-  const uint64_t hash = HashName(name, &lower);
+// Lists what is not normalised in one name of a record.
+void ReportName(const CodePage& page, const ShortString& name, int field,
+                RecordNo number, bool lower, std::vector<Finding>* out) {
   if (name.Length == 0) {
     out->push_back(
         {number, RecordPrefix(number) + FieldName(field) + " is empty", {}});
-    return hash;
+    return;
   }
   const bool blank = name.Chars[name.Length - 1] == ' ';
   const bool long_name = name.Length > NameLimit;
-  if (!lower && !blank && !long_name) return hash;
-  // Only a name with something to say is put in words.
   const std::string prefix =
       RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
   if (lower) out->push_back({number, prefix + " has lower-case letters", {}});
@@ -65,6 +60,19 @@ uint64_t CheckName(const CodePage& page, const ShortString& name, int field,
                     prefix + " is longer than " + std::to_string(NameLimit) +
                         " characters (" + std::to_string(name.Length) + ")",
                     {}});
+  }
+}
+
+// Looks at one name of a record: returns its hash, and lists what is not
+// normalised in it. Only a name with something to say is put in words.
+inline uint64_t CheckName(const CodePage& page, const ShortString& name,
+                          int field, RecordNo number,
+                          std::vector<Finding>* out) {
+  bool lower = false;
+  const uint64_t hash = HashName(name, &lower);
+  if (lower || name.Length == 0 || name.Length > NameLimit ||
+      name.Chars[name.Length - 1] == ' ') {
+    ReportName(page, name, field, number, lower, out);
   }
   return hash;
 }
@@ -87,49 +95,14 @@ bool MixesNeighbours(const AliasRecord& before, const AliasRecord& middle,
          prefix + suffix >= sizeof(middle);
 }
 
-// Where a name was seen: record number and field, in one number.
+// Where a name was seen, record number and field, as a place of the
+// table: 1 and 2 for the names of record 1, and so on.
 uint32_t Place(RecordNo number, int field) {
-  return static_cast<uint32_t>(number) << 1 | static_cast<uint32_t>(field);
+  return (static_cast<uint32_t>(number) - 1) * 2 + static_cast<uint32_t>(field) +
+         1;
 }
-
-// The names seen so far, by hash, in a table of open addressing: each slot
-// holds the upper 40 bits of a name's hash and, in the lower 24, the place
-// where it was first seen plus 1 (0 marks a free slot). Two names whose
-// slots match may still differ: the caller compares the names themselves.
-class NameTable {
- public:
-  explicit NameTable(size_t names) {
-    size_t size = 1024;
-    while (size < names * 2) size *= 2;
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-  }
-
-  // The hash's bits mixed once more, so that names alike in their last
-  // bytes spread over the whole table.
-  size_t Start(uint64_t hash) const {
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 33;
-    return static_cast<size_t>(hash) & mask_;
-  }
-  size_t Next(size_t slot) const { return (slot + 1) & mask_; }
-  bool IsFree(size_t slot) const { return slots_[slot] == 0; }
-  bool Matches(size_t slot, uint64_t hash) const {
-    return (slots_[slot] & ~PlaceMask) == (hash & ~PlaceMask);
-  }
-  uint32_t PlaceAt(size_t slot) const {
-    return static_cast<uint32_t>((slots_[slot] & PlaceMask) - 1);
-  }
-  void Put(size_t slot, uint64_t hash, uint32_t place) {
-    slots_[slot] = (hash & ~PlaceMask) | ((place + 1) & PlaceMask);
-  }
-
- private:
-  static constexpr uint64_t PlaceMask = (1u << 24) - 1;
-  std::vector<uint64_t> slots_;
-  size_t mask_ = 0;
-};
+RecordNo RecordOf(uint32_t place) { return static_cast<RecordNo>((place + 1) / 2); }
+int FieldOf(uint32_t place) { return static_cast<int>((place - 1) & 1); }
 
 const ShortString& NameAt(const AliasRecord& record, int field) {
   return field == 0 ? record.RealName : record.Alias;
@@ -143,21 +116,23 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
   report->Length = length;
   report->Tail = static_cast<size_t>(length % RecordSize);
   const int64_t count = length / RecordSize;
-  NameTable table(static_cast<size_t>(count) * 2);
+  NamePlaces table(static_cast<size_t>(count) * 2,
+                   static_cast<uint32_t>(std::max<int64_t>(count * 2, 1)));
   // Names met again: where first seen, where seen now.
   std::vector<std::pair<uint32_t, uint32_t>> again;
+  // The hashes of the names of the block's records: real name, alias.
+  std::vector<uint64_t> hashes;
   // The two records before the current one; copies once their block is
   // read over.
   AliasRecord kept[2];
   const AliasRecord* before = nullptr;
-  // The hashes of the names (real name, alias) of before, previous and the
-  // record now: names whose hashes differ differ, which spares most
-  // comparisons with the neighbours.
+  // The hashes of the names (real name, alias) of before and previous:
+  // names whose hashes differ differ, which spares most comparisons with
+  // the neighbours.
   uint64_t before_hash[2] = {0, 0};
   uint64_t previous_hash[2] = {0, 0};
-  uint64_t hash_now[2] = {0, 0};
   const AliasRecord* previous = nullptr;
-  RecordNo number = 0;
+  RecordNo number = 0;  // the records looked at so far
   for (;;) {
     if (previous != nullptr) {
       const AliasRecord previous_copy = *previous;
@@ -171,7 +146,13 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
     FileOutcome outcome = NextListedBlock(block, got);
     if (outcome.Kind != OutcomeDone) return outcome;
     if (got == 0 || number >= count) break;
-    for (size_t i = 0; i < got && number < count; ++i) {
+    const size_t used =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got),
+                                              count - number));
+    hashes.resize(2 * used);
+    uint64_t* const block_hashes = hashes.data();
+    const RecordNo block_start = number;
+    for (size_t i = 0; i < used; ++i) {
       const AliasRecord& record = block[i];
       ++number;
       if (number == MaxRecordCount + 1) {
@@ -182,29 +163,10 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
                                       ")",
                                   {}});
       }
-      for (int field = 0; field < 2; ++field) {
-        const ShortString& name = NameAt(record, field);
-        const uint64_t hash =
-            CheckName(page, name, field, number, &report->Others);
-        hash_now[field] = hash;
-        for (size_t slot = table.Start(hash);; slot = table.Next(slot)) {
-          if (table.IsFree(slot)) {
-            table.Put(slot, hash, Place(number, field));
-            break;
-          }
-          if (!table.Matches(slot, hash)) continue;
-          // The same hash: the same name, if the earlier record says so.
-          const uint32_t first = table.PlaceAt(slot);
-          AliasRecord earlier;
-          outcome = ReadRecordHeld(static_cast<RecordNo>(first >> 1), earlier);
-          if (outcome.Kind != OutcomeDone) return outcome;
-          if (StringsEqual(NameAt(earlier, static_cast<int>(first & 1)),
-                           name)) {
-            again.push_back({first, Place(number, field)});
-            break;
-          }
-        }
-      }
+      uint64_t* const hash_now = block_hashes + 2 * i;
+      hash_now[0] =
+          CheckName(page, record.RealName, 0, number, &report->Others);
+      hash_now[1] = CheckName(page, record.Alias, 1, number, &report->Others);
       if (previous != nullptr && hash_now[0] == previous_hash[0] &&
           hash_now[1] == previous_hash[1] &&
           memcmp(&record, previous, sizeof(record)) == 0) {
@@ -228,25 +190,46 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
       previous_hash[1] = hash_now[1];
       previous = &record;
     }
+    // Each name into the table, unless an earlier record carries it. The
+    // slots are fetched a few names ahead, so that the table's lines come
+    // in while the names before them are entered.
+    constexpr size_t Ahead = 8;
+    const size_t names = 2 * used;
+    const uint32_t first_place = Place(block_start + 1, 0);
+    for (size_t j = 0; j < names; ++j) {
+      if (j + Ahead < names) table.Prefetch(block_hashes[j + Ahead]);
+      const ShortString& name = NameAt(block[j / 2], static_cast<int>(j & 1));
+      // The same hash: the same name, if the earlier record says so.
+      auto same = [&](uint32_t place) {
+        AliasRecord earlier;
+        outcome = ReadRecordHeld(RecordOf(place), earlier);
+        return outcome.Kind != OutcomeDone ||
+               StringsEqual(NameAt(earlier, FieldOf(place)), name);
+      };
+      const uint32_t place = first_place + static_cast<uint32_t>(j);
+      const uint32_t first = table.FindOrEnter(block_hashes[j], place, same);
+      if (outcome.Kind != OutcomeDone) return outcome;
+      if (first != 0) again.push_back({first, place});
+    }
   }
   // Names met again, grouped by where each was first seen.
   std::map<uint32_t, std::vector<uint32_t>> carriers;
   for (const auto& pair : again) carriers[pair.first].push_back(pair.second);
   for (const auto& entry : carriers) {
     AliasRecord first;
-    const RecordNo first_number = static_cast<RecordNo>(entry.first >> 1);
+    const RecordNo first_number = RecordOf(entry.first);
     FileOutcome outcome = ReadRecordHeld(first_number, first);
     if (outcome.Kind != OutcomeDone) return outcome;
     std::string line =
         "record " + std::to_string(first_number) + ": name " +
-        Quoted(page, NameAt(first, static_cast<int>(entry.first & 1))) +
+        Quoted(page, NameAt(first, FieldOf(entry.first))) +
         " is carried by records " + std::to_string(first_number) + " (" +
-        FieldName(static_cast<int>(entry.first & 1)) + ")";
+        FieldName(FieldOf(entry.first)) + ")";
     std::vector<RecordNo> numbers = {first_number};
     for (uint32_t place : entry.second) {
-      line += ", " + std::to_string(place >> 1) + " (" +
-              FieldName(static_cast<int>(place & 1)) + ")";
-      numbers.push_back(static_cast<RecordNo>(place >> 1));
+      line += ", " + std::to_string(RecordOf(place)) + " (" +
+              FieldName(FieldOf(place)) + ")";
+      numbers.push_back(RecordOf(place));
     }
     report->Others.push_back({first_number, line, numbers});
   }

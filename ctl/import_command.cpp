@@ -17,12 +17,13 @@
 namespace {
 
 // Where a name is carried already: record N of the file as N, the i-th
-// good row of the source as -(i + 1).
-std::string Where(int64_t place, const std::vector<size_t>& good_lines) {
-  return place > 0
+// good row of the source as count + 1 + i, after the file's records.
+std::string Where(uint32_t place, int64_t count,
+                  const std::vector<size_t>& good_lines) {
+  return place <= count
              ? "record " + std::to_string(place)
-             : "line " +
-                   std::to_string(good_lines[static_cast<size_t>(-place - 1)]);
+             : "line " + std::to_string(
+                             good_lines[static_cast<size_t>(place - count - 1)]);
 }
 
 const ShortString& NameAt(const AliasRecord& record, int field) {
@@ -40,8 +41,9 @@ FileOutcome NamesOfFile(int64_t length, NamePlaces* places) {
     if (outcome.Kind != OutcomeDone || got == 0) return outcome;
     for (size_t i = 0; i < got && number < count; ++i) {
       ++number;
-      places->Enter(HashName(records[i].RealName), number);
-      places->Enter(HashName(records[i].Alias), number);
+      places->Enter(HashName(records[i].RealName),
+                    static_cast<uint32_t>(number));
+      places->Enter(HashName(records[i].Alias), static_cast<uint32_t>(number));
     }
   }
   return DoneOutcome();
@@ -82,8 +84,10 @@ int RunImport(const ImportOptions& options) {
   int64_t length = 0;
   FileOutcome outcome = BeginFileChange(true, length);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  NamePlaces places(static_cast<size_t>(length / RecordSize) * 2 +
-                    rows.size() * 2);
+  const int64_t count = length / RecordSize;
+  NamePlaces places(static_cast<size_t>(count) * 2 + rows.size() * 2,
+                    static_cast<uint32_t>(count + 1 +
+                                          static_cast<int64_t>(rows.size())));
   outcome = NamesOfFile(length, &places);
   // The good records are gathered at the front of records, in their order,
   // and their names entered, so that later rows meet them.
@@ -98,9 +102,10 @@ int RunImport(const ImportOptions& options) {
     for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
       const ShortString& name = NameAt(records[i], k);
       // The same hash: the same name, if the place says so.
-      auto same = [&](int64_t place) {
-        if (place < 0) {
-          const AliasRecord& earlier = records[static_cast<size_t>(-place - 1)];
+      auto same = [&](uint32_t place) {
+        if (place > count) {
+          const AliasRecord& earlier =
+              records[static_cast<size_t>(place - count - 1)];
           return StringsEqual(earlier.RealName, name) ||
                  StringsEqual(earlier.Alias, name);
         }
@@ -111,11 +116,11 @@ int RunImport(const ImportOptions& options) {
                StringsEqual(earlier.Alias, name);
       };
       hashes[k] = HashName(name);
-      const int64_t found = places.Find(hashes[k], same);
+      const uint32_t found = places.Find(hashes[k], same);
       if (outcome.Kind != OutcomeDone) break;
       if (found != 0) {
         row.Problem = std::string(fields[k]) + ": already carried by " +
-                      Where(found, good_lines);
+                      Where(found, count, good_lines);
       }
     }
     if (!row.Problem.empty()) {
@@ -123,12 +128,13 @@ int RunImport(const ImportOptions& options) {
       continue;
     }
     if (good != i) records[good] = records[i];
-    places.Enter(hashes[0], -static_cast<int64_t>(good) - 1);
-    places.Enter(hashes[1], -static_cast<int64_t>(good) - 1);
+    const uint32_t place = static_cast<uint32_t>(count + 1) +
+                           static_cast<uint32_t>(good);
+    places.Enter(hashes[0], place);
+    places.Enter(hashes[1], place);
     good_lines.push_back(row.Line);
     ++good;
   }
-  const int64_t count = length / RecordSize;
   bool refused = outcome.Kind == OutcomeDone && bad > 0 && !options.skip_bad;
   bool full = false;
   if (outcome.Kind == OutcomeDone && !refused &&
