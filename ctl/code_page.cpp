@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -167,6 +168,41 @@ char* CodePage::WriteText(const unsigned char* bytes, size_t count, char* out,
   }
   if (csv_special != nullptr) *csv_special = special;
   return out;
+}
+
+char* CodePage::WriteName(const ShortString& name, char* out,
+                          bool* csv_special) const {
+  constexpr uint64_t Ones = 0x0101010101010101ull;
+  // Tells whether a word has a byte of value byte in it.
+  auto has = [](uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (byte * Ones);
+    return ((x - Ones) & ~x & (0x80 * Ones)) != 0;
+  };
+  const size_t length = name.Length;
+  if (length <= 16 && ascii_is_itself_) {
+    // The name's 16 first bytes lie inside its 255; the bytes past its
+    // length are set to 'A' to stand for nothing that matters.
+    uint64_t words[2];
+    memcpy(words, name.Chars, sizeof(words));
+    uint64_t padded[2] = {words[0], words[1]};
+    for (size_t k = 0; k < 2; ++k) {
+      const size_t in_word = length > 8 * k ? std::min<size_t>(length - 8 * k, 8) : 0;
+      const uint64_t keep = in_word >= 8 ? ~0ull : (1ull << (8 * in_word)) - 1;
+      padded[k] = (padded[k] & keep) | (0x41 * Ones & ~keep);
+    }
+    const uint64_t high = raw_ ? 0 : (padded[0] | padded[1]) & (0x80 * Ones);
+    bool special = false;
+    for (uint64_t word : padded) {
+      special = special || has(word, ',') || has(word, '"') ||
+                has(word, '\r') || has(word, '\n');
+    }
+    if (high == 0 && !special) {
+      memcpy(out, words, sizeof(words));
+      if (csv_special != nullptr) *csv_special = false;
+      return out + length;
+    }
+  }
+  return WriteText(name.Chars, length, out, csv_special);
 }
 
 bool CodePage::ToBytes(const std::string& text, std::string* bytes,

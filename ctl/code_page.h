@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "datafile/short_string.h"
+
 class CodePage {
  public:
   // The code page named name, as iconv knows it, or "raw": bytes as they
@@ -36,6 +38,11 @@ class CodePage {
   // *csv_special, if given, is set when the text holds a comma, a double
   // quote, a CR or an LF: the characters that make a CSV field be quoted.
   char* WriteText(const unsigned char* bytes, size_t count, char* out,
+                  bool* csv_special = nullptr) const;
+
+  // As WriteText, for a name: writes up to 16 bytes more at out than its
+  // text takes, since most names are copied whole in one go.
+  char* WriteName(const ShortString& name, char* out,
                   bool* csv_special = nullptr) const;
 
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code

@@ -9,11 +9,23 @@ namespace {
 
 // Writes bytes as one CSV field in UTF-8, quoted only when it holds a
 // comma, a quote, a CR or an LF, with its quotes doubled.
+char* QuoteCsvField(char* out, char* end);
+
 char* WriteCsvField(const CodePage& page, const unsigned char* bytes,
                     size_t count, char* out) {
   bool special = false;
   char* end = page.WriteText(bytes, count, out, &special);
-  if (!special) return end;
+  return special ? QuoteCsvField(out, end) : end;
+}
+
+char* WriteCsvName(const CodePage& page, const ShortString& name, char* out) {
+  bool special = false;
+  char* end = page.WriteName(name, out, &special);
+  return special ? QuoteCsvField(out, end) : end;
+}
+
+// Writes the field written at out again, quoted, over itself.
+char* QuoteCsvField(char* out, char* end) {
   // Rare: written again, quoted, from a copy.
   const std::string text(out, static_cast<size_t>(end - out));
   *out++ = '"';
@@ -83,10 +95,9 @@ char* WriteRecordAs(RecordFormat format, const CodePage& page,
     case RecordFormat::Csv:
       out = WriteNumber(static_cast<uint32_t>(number), out);
       *out++ = ',';
-      out = WriteCsvField(page, record.RealName.Chars, record.RealName.Length,
-                          out);
+      out = WriteCsvName(page, record.RealName, out);
       *out++ = ',';
-      out = WriteCsvField(page, record.Alias.Chars, record.Alias.Length, out);
+      out = WriteCsvName(page, record.Alias, out);
       *out++ = ',';
       out = WriteNumber(record.Sec, out);
       *out++ = ',';

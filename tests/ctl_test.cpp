@@ -163,10 +163,19 @@ TEST(CtlExportTest, CsvQuotesOnlyWhereNeeded) {
       {"CR\rHERE", "\"CR\rHERE\""},
       {"LF\nHERE", "\"LF\nHERE\""},
       {"", ""},
+      // Most names are copied sixteen bytes at once: the ends of that.
+      {"FIFTEEN LETTERS", "FIFTEEN LETTERS"},
+      {"SIXTEEN LETTERS,", "\"SIXTEEN LETTERS,\""},
+      {"SEVENTEEN LETTER,", "\"SEVENTEEN LETTER,\""},
+      {"CAF\x82", "CAF\xC3\xA9"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteWholeFile(dir.File("aliases.dat"), Rec(c.name, "X", 7));
+    // Bytes past a name's length are no part of it, whatever they are.
+    std::string record = Rec(c.name, "X", 7);
+    for (size_t at = 1 + c.name.size(); at < 256; ++at) record[at] = ',';
+    WriteWholeFile(dir.File("aliases.dat"), record);
     CtlRun run = Ctl(dir, {"export", "aliases.dat", "--format", "csv"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
