@@ -74,11 +74,15 @@ int RunImport(const ImportOptions& options) {
     Complain(source_name, error + "; nothing imported");
     return StatusRefused;
   }
-  std::vector<AliasRecord> records(rows.size());
+  // The new users, kept small: a full file's worth would be 16.8 MB as
+  // records, but is 1.8 MB so, and is made into records as it is written.
+  std::vector<NewUser> users(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!rows[i].Problem.empty()) continue;
+    AliasRecord record;
     rows[i].Problem = MakeNewRecord(page, rows[i].Real, rows[i].Alias,
-                                    rows[i].Sec, rows[i].Exp, &records[i]);
+                                    rows[i].Sec, rows[i].Exp, &record);
+    if (rows[i].Problem.empty()) KeepNewUser(record, &users[i]);
   }
   if (!UseDataFile(options.file)) return StatusFileError;
   int64_t length = 0;
@@ -99,15 +103,15 @@ int RunImport(const ImportOptions& options) {
     ImportRow& row = rows[i];
     const char* fields[2] = {"real_name", "alias"};
     uint64_t hashes[2] = {0, 0};
+    AliasRecord record;
+    if (row.Problem.empty()) MakeRecordOf(users[i], &record);
     for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
-      const ShortString& name = NameAt(records[i], k);
+      const ShortString& name = NameAt(record, k);
       // The same hash: the same name, if the place says so.
       auto same = [&](uint32_t place) {
         if (place > count) {
-          const AliasRecord& earlier =
-              records[static_cast<size_t>(place - count - 1)];
-          return StringsEqual(earlier.RealName, name) ||
-                 StringsEqual(earlier.Alias, name);
+          return UserCarries(users[static_cast<size_t>(place - count - 1)],
+                             name);
         }
         AliasRecord earlier;
         outcome = ReadRecordHeld(static_cast<RecordNo>(place), earlier);
@@ -127,7 +131,7 @@ int RunImport(const ImportOptions& options) {
       ++bad;
       continue;
     }
-    if (good != i) records[good] = records[i];
+    if (good != i) users[good] = users[i];
     const uint32_t place = static_cast<uint32_t>(count + 1) +
                            static_cast<uint32_t>(good);
     places.Enter(hashes[0], place);
@@ -142,7 +146,10 @@ int RunImport(const ImportOptions& options) {
     refused = full = true;
   }
   if (outcome.Kind == OutcomeDone && !refused && good > 0) {
-    outcome = AppendRecordsHeld(records.data(), good, length);
+    auto make = [](size_t index, AliasRecord& made, const void* context) {
+      MakeRecordOf(static_cast<const NewUser*>(context)[index], &made);
+    };
+    outcome = AppendMadeRecordsHeld(good, length, make, users.data());
   }
   outcome = EndFileChange(outcome);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);

@@ -93,6 +93,32 @@ std::string MakeNewRecord(const CodePage& page, const std::string& real,
   return "";
 }
 
+void KeepNewUser(const AliasRecord& record, NewUser* user) {
+  user->RealLength = record.RealName.Length;
+  memcpy(user->Real, record.RealName.Chars, sizeof(user->Real));
+  user->AliasLength = record.Alias.Length;
+  memcpy(user->Alias, record.Alias.Chars, sizeof(user->Alias));
+  user->Sec = record.Sec;
+  user->Exp = record.Exp;
+}
+
+void MakeRecordOf(const NewUser& user, AliasRecord* record) {
+  memset(record, 0, sizeof(*record));
+  record->RealName.Length = user.RealLength;
+  memcpy(record->RealName.Chars, user.Real, user.RealLength);
+  record->Alias.Length = user.AliasLength;
+  memcpy(record->Alias.Chars, user.Alias, user.AliasLength);
+  record->Sec = user.Sec;
+  record->Exp = user.Exp;
+}
+
+bool UserCarries(const NewUser& user, const ShortString& name) {
+  return (name.Length == user.RealLength &&
+          memcmp(name.Chars, user.Real, name.Length) == 0) ||
+         (name.Length == user.AliasLength &&
+          memcmp(name.Chars, user.Alias, name.Length) == 0);
+}
+
 std::string NameKey(const ShortString& name) {
   return std::string(reinterpret_cast<const char*>(&name),
                      1 + static_cast<size_t>(name.Length));

@@ -8,6 +8,7 @@
 
 #include "ctl/code_page.h"
 #include "datafile/alias_record.h"
+#include "dialogue/names.h"
 
 // Makes text a name as the editor stores a typed one; returns why it
 // cannot be (not representable, longer than 25 characters once its
@@ -32,6 +33,26 @@ std::string MakeExp(const CodePage& page, const std::string& text,
 std::string MakeNewRecord(const CodePage& page, const std::string& real,
                           const std::string& alias, const std::string& sec,
                           const std::string& exp, AliasRecord* record);
+
+// A new user of an import, kept in little room until it is written: the
+// names MakeNewRecord makes are at most NameLimit characters.
+struct NewUser {
+  uint8_t RealLength;
+  unsigned char Real[NameLimit];
+  uint8_t AliasLength;
+  unsigned char Alias[NameLimit];
+  uint8_t Sec;
+  unsigned char Exp;
+};
+
+// Keeps the names and fields of record, made by MakeNewRecord, in user.
+void KeepNewUser(const AliasRecord& record, NewUser* user);
+
+// Makes the record user stands for, as MakeNewRecord made it.
+void MakeRecordOf(const NewUser& user, AliasRecord* record);
+
+// Tells whether name is the real name or the alias of user.
+bool UserCarries(const NewUser& user, const ShortString& name);
 
 // The key under which a name is looked up: its length and characters.
 std::string NameKey(const ShortString& name);

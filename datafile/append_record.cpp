@@ -51,6 +51,26 @@ FileOutcome AppendRecordsHeld(const AliasRecord* records, size_t count,
   return outcome;
 }
 
+FileOutcome AppendMadeRecordsHeld(size_t count, int64_t length,
+                                  RecordMaker make, const void* context) {
+  FileOutcome outcome = ReadTail(length, tail, PlaceAppendTailRead);
+  if (outcome.Kind != OutcomeDone) return outcome;
+  constexpr size_t Block = BlockRecords;
+  int64_t offset = tail.Offset;
+  for (size_t first = 0; first < count && outcome.Kind == OutcomeDone;
+       first += Block) {
+    const size_t made = count - first < Block ? count - first : Block;
+    for (size_t i = 0; i < made; ++i) make(first + i, RecordBlock[i], context);
+    outcome = WriteDataFile(RecordBlock, made * sizeof(AliasRecord), offset,
+                            PlaceAppendWrite);
+    offset += static_cast<int64_t>(made * sizeof(AliasRecord));
+  }
+  if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceAppendSync);
+  if (outcome.Kind != OutcomeDone) outcome = TakeBack(outcome);
+  outcome.Began = true;
+  return outcome;
+}
+
 // record is a copy, made before anything else happens, so that nothing the
 // operation does can change what it writes.
 // cppcheck-suppress passedByValue

@@ -127,6 +127,17 @@ FileOutcome FindCarrierHeld(const ShortString* names, int count, RecordNo skip,
 FileOutcome AppendRecordsHeld(const AliasRecord* records, size_t count,
                               int64_t length);
 
+// Makes record number index (from 0) of an append, in place.
+using RecordMaker = void (*)(size_t index, AliasRecord& record,
+                             const void* context);
+
+// As AppendRecordsHeld, for records made as they are written, a block at a
+// time, by make: a large append needs no copy of all its records. Written
+// in as many writes as blocks, synced once; on a failure the file is put
+// back as it was.
+FileOutcome AppendMadeRecordsHeld(size_t count, int64_t length,
+                                  RecordMaker make, const void* context);
+
 // Writes record over record number, provided that it still holds shown
 // (else OutcomeChanged) and that no other record carries a name of record
 // that shown does not carry (else OutcomeDuplicate: the first such record
