@@ -172,20 +172,25 @@ TEST(CtlImportTest, NeverPastTheMostRecordsAFileHolds) {
             static_cast<size_t>(MaxRecordCount) * 514);
 }
 
+// The new records are written a block of 512 at a time: the disk fills in
+// the first block, or after two whole blocks.
 TEST(CtlImportTest, AFullDiskLeavesTheFileAsItWas) {
-  TempDir dir;
   const std::string before = NumberedFile(3) + "xy";
-  WriteWholeFile(dir.File("aliases.dat"), before);
   std::string rows = "real_name,alias\n";
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     rows += "n" + std::to_string(i) + ",a" + std::to_string(i) + "\n";
   }
-  RunOptions options;
-  options.file_size_limit = static_cast<long>(before.size()) + 5000;
-  CtlRun run = Ctl(dir, {"import", "aliases.dat"}, rows, options);
-  EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "quillonctl: aliases.dat: File too large\n");
-  EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == before);
+  for (long room : {5000L, 1100L * 514}) {
+    SCOPED_TRACE(room);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), before);
+    RunOptions options;
+    options.file_size_limit = static_cast<long>(before.size()) + room;
+    CtlRun run = Ctl(dir, {"import", "aliases.dat"}, rows, options);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "quillonctl: aliases.dat: File too large\n");
+    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == before);
+  }
 }
 
 // The record with its names replaced as a change replaces them: only the
