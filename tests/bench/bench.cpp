@@ -4,8 +4,10 @@
 // interleaved, after a warm-up; the table gives medians, the ratios and the
 // peak memory of the editor.
 //
-// Processes are started with posix_spawn, so that the peak memory the
-// kernel reports is the spawned program's own and not the benchmark's.
+// Processes are timed as posix_spawn starts them. A program started so from
+// the benchmark is charged the benchmark's own peak memory, so each
+// scenario's peak is measured in one more run, untimed, through the small
+// peak_memory helper.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,10 +35,11 @@ constexpr int GrowthRepeats = 50;
 
 // The folder that holds the data files and the input scripts.
 std::string folder;
+// The helper that measures a run's peak memory.
+std::string peak_memory;
 
 struct Sample {
   double ms = 0;  // wall-clock time from start to end
-  long peak_kib = 0;
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -77,7 +80,6 @@ Sample Run(const std::vector<std::string>& args, const std::string& input_path,
   Sample sample;
   sample.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
-  sample.peak_kib = usage.ru_maxrss;
   return sample;
 }
 
@@ -163,7 +165,26 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The peak memory of one run of args, in KiB.
+long PeakOf(const std::vector<std::string>& args, const std::string& input,
+            int expected_status) {
+  const std::string out = folder + "/peak.txt";
+  std::vector<std::string> measured = {peak_memory, out};
+  measured.insert(measured.end(), args.begin(), args.end());
+  Run(measured, input, expected_status);
+  FILE* file = fopen(out.c_str(), "r");
+  long kib = 0;
+  if (file == nullptr || fscanf(file, "%ld", &kib) != 1) Fail("no peak");
+  fclose(file);
+  unlink(out.c_str());
+  return kib;
+}
+
 void RunScenario(Scenario& s, bool timed) {
+  if (timed && s.peak_kib == 0) {
+    if (s.fresh_copy) CopyFile(s.master, s.work);
+    s.peak_kib = PeakOf(s.subject, s.input, s.subject_status);
+  }
   if (s.fresh_copy) CopyFile(s.master, s.work);
   Sample subject = Run(s.subject, s.input, s.subject_status);
   Sample floor;
@@ -174,7 +195,6 @@ void RunScenario(Scenario& s, bool timed) {
   if (!timed) return;
   s.subject_ms.push_back(subject.ms);
   s.floor_ms.push_back(floor.ms);
-  s.peak_kib = std::max(s.peak_kib, subject.peak_kib);
 }
 
 }  // namespace
@@ -186,6 +206,7 @@ int main(int argc, char** argv) {
   const std::string write_floor = argc > 4 ? argv[4] : WRITE_FLOOR_BINARY;
   const std::string ctl = argc > 5 ? argv[5] : QUILLONCTL_BINARY;
   const std::string append_floor = argc > 6 ? argv[6] : APPEND_FLOOR_BINARY;
+  peak_memory = argc > 7 ? argv[7] : PEAK_MEMORY_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -262,8 +283,9 @@ int main(int argc, char** argv) {
                        {quillon, work}, folder + "/remove_many.in",
                        {tail_copy, work, repeats}, true, master, work));
     }
-    // The companion tool's readings of the whole file.
-    if (records == 32767) {
+    // The companion tool's readings of the whole file, at two sizes, to
+    // show their memory stays as it is.
+    if (records == 1000 || records == 32767) {
       scenarios.push_back(
           MakeScenario("quillonctl export --format csv", "cat FILE", records,
                        {ctl, "export", master, "--format", "csv"}, "/dev/null",
@@ -425,13 +447,27 @@ int main(int argc, char** argv) {
   }
   printf("(%d misses on an empty file: %.2f ms; its floor: %.2f ms)\n",
          GrowthRepeats, base, floor_base);
-  long peak_empty = scenarios[0].peak_kib;
-  long peak_full = 0;
+  // The editor's largest peak at each end, and each reading of the
+  // companion tool's at its two sizes.
+  long editor_empty = 0;
+  long editor_full = 0;
   for (const Scenario& s : scenarios) {
-    if (s.records == 32767) peak_full = std::max(peak_full, s.peak_kib);
+    if (s.subject.empty() || s.subject[0] != quillon) continue;
+    if (s.records == 0) editor_empty = std::max(editor_empty, s.peak_kib);
+    if (s.records == 32767) editor_full = std::max(editor_full, s.peak_kib);
   }
-  printf("\nPeak memory: %ld KiB at 0 records, %ld KiB at 32,767 records\n",
-         peak_empty, peak_full);
+  printf("\nPeak memory: quillon %ld KiB at 0 records, %ld KiB at 32,767",
+         editor_empty, editor_full);
+  for (const Scenario& big : scenarios) {
+    if (big.records != 32767 || big.subject[0] != ctl) continue;
+    for (const Scenario& small : scenarios) {
+      if (small.records == 1000 && small.name == big.name) {
+        printf("; %s %ld KiB at 1,000, %ld KiB at 32,767", big.name.c_str(),
+               small.peak_kib, big.peak_kib);
+      }
+    }
+  }
+  printf("\n");
 
   for (int records : sizes) {
     const std::string tag = std::to_string(records);
