@@ -186,7 +186,8 @@ char* CodePage::WriteName(const ShortString& name, char* out,
     memcpy(words, name.Chars, sizeof(words));
     uint64_t padded[2] = {words[0], words[1]};
     for (size_t k = 0; k < 2; ++k) {
-      const size_t in_word = length > 8 * k ? std::min<size_t>(length - 8 * k, 8) : 0;
+      const size_t in_word =
+          length > 8 * k ? std::min<size_t>(length - 8 * k, 8) : 0;
       const uint64_t keep = in_word >= 8 ? ~0ull : (1ull << (8 * in_word)) - 1;
       padded[k] = (padded[k] & keep) | (0x41 * Ones & ~keep);
     }

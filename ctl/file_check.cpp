@@ -98,10 +98,12 @@ bool MixesNeighbours(const AliasRecord& before, const AliasRecord& middle,
 // Where a name was seen, record number and field, as a place of the
 // table: 1 and 2 for the names of record 1, and so on.
 uint32_t Place(RecordNo number, int field) {
-  return (static_cast<uint32_t>(number) - 1) * 2 + static_cast<uint32_t>(field) +
-         1;
+  return (static_cast<uint32_t>(number) - 1) * 2 +
+         static_cast<uint32_t>(field) + 1;
 }
-RecordNo RecordOf(uint32_t place) { return static_cast<RecordNo>((place + 1) / 2); }
+RecordNo RecordOf(uint32_t place) {
+  return static_cast<RecordNo>((place + 1) / 2);
+}
 int FieldOf(uint32_t place) { return static_cast<int>((place - 1) & 1); }
 
 const ShortString& NameAt(const AliasRecord& record, int field) {
@@ -146,9 +148,8 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
     FileOutcome outcome = NextListedBlock(block, got);
     if (outcome.Kind != OutcomeDone) return outcome;
     if (got == 0 || number >= count) break;
-    const size_t used =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got),
-                                              count - number));
+    const size_t used = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(got), count - number));
     hashes.resize(2 * used);
     uint64_t* const block_hashes = hashes.data();
     const RecordNo block_start = number;
@@ -220,11 +221,11 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
     const RecordNo first_number = RecordOf(entry.first);
     FileOutcome outcome = ReadRecordHeld(first_number, first);
     if (outcome.Kind != OutcomeDone) return outcome;
-    std::string line =
-        "record " + std::to_string(first_number) + ": name " +
-        Quoted(page, NameAt(first, FieldOf(entry.first))) +
-        " is carried by records " + std::to_string(first_number) + " (" +
-        FieldName(FieldOf(entry.first)) + ")";
+    std::string line = "record " + std::to_string(first_number) + ": name " +
+                       Quoted(page, NameAt(first, FieldOf(entry.first))) +
+                       " is carried by records " +
+                       std::to_string(first_number) + " (" +
+                       FieldName(FieldOf(entry.first)) + ")";
     std::vector<RecordNo> numbers = {first_number};
     for (uint32_t place : entry.second) {
       line += ", " + std::to_string(RecordOf(place)) + " (" +

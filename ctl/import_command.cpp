@@ -22,8 +22,9 @@ std::string Where(uint32_t place, int64_t count,
                   const std::vector<size_t>& good_lines) {
   return place <= count
              ? "record " + std::to_string(place)
-             : "line " + std::to_string(
-                             good_lines[static_cast<size_t>(place - count - 1)]);
+             : "line " +
+                   std::to_string(
+                       good_lines[static_cast<size_t>(place - count - 1)]);
 }
 
 const ShortString& NameAt(const AliasRecord& record, int field) {
@@ -89,9 +90,9 @@ int RunImport(const ImportOptions& options) {
   FileOutcome outcome = BeginFileChange(true, length);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
   const int64_t count = length / RecordSize;
-  NamePlaces places(static_cast<size_t>(count) * 2 + rows.size() * 2,
-                    static_cast<uint32_t>(count + 1 +
-                                          static_cast<int64_t>(rows.size())));
+  NamePlaces places(
+      static_cast<size_t>(count) * 2 + rows.size() * 2,
+      static_cast<uint32_t>(count + 1 + static_cast<int64_t>(rows.size())));
   outcome = NamesOfFile(length, &places);
   // The good records are gathered at the front of records, in their order,
   // and their names entered, so that later rows meet them.
@@ -103,8 +104,12 @@ int RunImport(const ImportOptions& options) {
     ImportRow& row = rows[i];
     const char* fields[2] = {"real_name", "alias"};
     uint64_t hashes[2] = {0, 0};
+    if (!row.Problem.empty()) {
+      ++bad;
+      continue;
+    }
     AliasRecord record;
-    if (row.Problem.empty()) MakeRecordOf(users[i], &record);
+    MakeRecordOf(users[i], &record);
     for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
       const ShortString& name = NameAt(record, k);
       // The same hash: the same name, if the place says so.
@@ -132,8 +137,8 @@ int RunImport(const ImportOptions& options) {
       continue;
     }
     if (good != i) users[good] = users[i];
-    const uint32_t place = static_cast<uint32_t>(count + 1) +
-                           static_cast<uint32_t>(good);
+    const uint32_t place =
+        static_cast<uint32_t>(count + 1) + static_cast<uint32_t>(good);
     places.Enter(hashes[0], place);
     places.Enter(hashes[1], place);
     good_lines.push_back(row.Line);

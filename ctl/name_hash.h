@@ -31,8 +31,7 @@ __extension__ typedef unsigned __int128 Wide;
 // every bit of both words into every bit of the result.
 inline uint64_t Fold(uint64_t a, uint64_t b) {
   const Wide product = static_cast<Wide>(a) * b;
-  return static_cast<uint64_t>(product) ^
-         static_cast<uint64_t>(product >> 64);
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
 // Marks the bytes of a word that are a letter a to z (0x61 to 0x7A): with
@@ -75,7 +74,8 @@ inline uint64_t HashName(const ShortString& name, bool* lower) {
   first &= Masks.First[name.Length];
   second &= Masks.Second[name.Length];
   // The length byte is no letter.
-  if (lower != nullptr) *lower = (Letters(first & ~0xFFull) | Letters(second)) != 0;
+  if (lower != nullptr)
+    *lower = (Letters(first & ~0xFFull) | Letters(second)) != 0;
   return Fold(first ^ Seed[0], second ^ Seed[1]);
 }
 

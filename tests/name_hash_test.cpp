@@ -48,6 +48,7 @@ TEST(HashNameTest, SeesEveryCharacterAndNothingPastThem) {
 // names apart; with few places it keeps many bits.
 TEST(NamePlacesTest, GivesEachNameTheFirstPlaceItWasEnteredAt) {
   std::vector<ShortString> names;
+  names.reserve(3000);
   for (int i = 0; i < 3000; ++i) {
     names.push_back(Name("USER" + std::to_string(i % 1100), 'x'));
   }
