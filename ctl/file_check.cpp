@@ -1,7 +1,8 @@
 // The check of a whole file, in one reading: each record is compared with
-// its neighbours as the blocks go by, and each name is entered by its hash
-// in a table, so that only a name whose hash meets an earlier one's has the
-// earlier record read again, to compare the names themselves.
+// its neighbours as the blocks go by, and each name is sighted by its hash
+// (NameSightings). After the reading only the few suspect names are put in
+// a table, and only a name whose hash meets an earlier one's there has the
+// two records read again, to compare the names themselves.
 #include "ctl/file_check.h"
 
 #include <algorithm>
@@ -118,10 +119,7 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
   report->Length = length;
   report->Tail = static_cast<size_t>(length % RecordSize);
   const int64_t count = length / RecordSize;
-  NamePlaces table(static_cast<size_t>(count) * 2,
-                   static_cast<uint32_t>(std::max<int64_t>(count * 2, 1)));
-  // Names met again: where first seen, where seen now.
-  std::vector<std::pair<uint32_t, uint32_t>> again;
+  NameSightings sightings(static_cast<size_t>(count) * 2);
   // The hashes of the names of the block's records: real name, alias.
   std::vector<uint64_t> hashes;
   // The two records before the current one; copies once their block is
@@ -164,10 +162,14 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
                                       ")",
                                   {}});
       }
-      uint64_t* const hash_now = block_hashes + 2 * i;
+      uint64_t hash_now[2];
       hash_now[0] =
           CheckName(page, record.RealName, 0, number, &report->Others);
       hash_now[1] = CheckName(page, record.Alias, 1, number, &report->Others);
+      sightings.Prefetch(hash_now[0]);
+      sightings.Prefetch(hash_now[1]);
+      block_hashes[2 * i] = hash_now[0];
+      block_hashes[2 * i + 1] = hash_now[1];
       if (previous != nullptr && hash_now[0] == previous_hash[0] &&
           hash_now[1] == previous_hash[1] &&
           memcmp(&record, previous, sizeof(record)) == 0) {
@@ -191,27 +193,39 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
       previous_hash[1] = hash_now[1];
       previous = &record;
     }
-    // Each name into the table, unless an earlier record carries it. The
-    // slots are fetched a few names ahead, so that the table's lines come
-    // in while the names before them are entered.
-    constexpr size_t Ahead = 8;
-    const size_t names = 2 * used;
+    // The bits were fetched while the names were hashed.
     const uint32_t first_place = Place(block_start + 1, 0);
-    for (size_t j = 0; j < names; ++j) {
-      if (j + Ahead < names) table.Prefetch(block_hashes[j + Ahead]);
-      const ShortString& name = NameAt(block[j / 2], static_cast<int>(j & 1));
-      // The same hash: the same name, if the earlier record says so.
-      auto same = [&](uint32_t place) {
-        AliasRecord earlier;
-        outcome = ReadRecordHeld(RecordOf(place), earlier);
-        return outcome.Kind != OutcomeDone ||
-               StringsEqual(NameAt(earlier, FieldOf(place)), name);
-      };
-      const uint32_t place = first_place + static_cast<uint32_t>(j);
-      const uint32_t first = table.FindOrEnter(block_hashes[j], place, same);
-      if (outcome.Kind != OutcomeDone) return outcome;
-      if (first != 0) again.push_back({first, place});
+    for (size_t j = 0; j < 2 * used; ++j) {
+      sightings.Sight(block_hashes[j], first_place + static_cast<uint32_t>(j));
     }
+  }
+  // Names met again: where first seen, where seen now. Only the suspects
+  // go into the table, and a suspect whose kept hash meets an earlier one's
+  // has both records read again, to compare the names themselves.
+  std::vector<std::pair<uint32_t, uint32_t>> again;
+  const std::vector<uint32_t> suspects = sightings.Suspects();
+  NamePlaces table(suspects.size(),
+                   static_cast<uint32_t>(std::max<int64_t>(count * 2, 1)));
+  FileOutcome outcome = DoneOutcome();
+  for (const uint32_t place : suspects) {
+    AliasRecord now;
+    bool now_read = false;
+    auto same = [&](uint32_t earlier_place) {
+      if (!now_read) {
+        outcome = ReadRecordHeld(RecordOf(place), now);
+        if (outcome.Kind != OutcomeDone) return true;
+        now_read = true;
+      }
+      AliasRecord earlier;
+      outcome = ReadRecordHeld(RecordOf(earlier_place), earlier);
+      return outcome.Kind != OutcomeDone ||
+             StringsEqual(NameAt(earlier, FieldOf(earlier_place)),
+                          NameAt(now, FieldOf(place)));
+    };
+    const uint32_t first =
+        table.FindOrEnter(sightings.KeptHash(place), place, same);
+    if (outcome.Kind != OutcomeDone) return outcome;
+    if (first != 0) again.push_back({first, place});
   }
   // Names met again, grouped by where each was first seen.
   std::map<uint32_t, std::vector<uint32_t>> carriers;
@@ -219,7 +233,7 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
   for (const auto& entry : carriers) {
     AliasRecord first;
     const RecordNo first_number = RecordOf(entry.first);
-    FileOutcome outcome = ReadRecordHeld(first_number, first);
+    outcome = ReadRecordHeld(first_number, first);
     if (outcome.Kind != OutcomeDone) return outcome;
     std::string line = "record " + std::to_string(first_number) + ": name " +
                        Quoted(page, NameAt(first, FieldOf(entry.first))) +

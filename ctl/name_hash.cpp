@@ -1,6 +1,7 @@
-// The hash of a long name, and the table of places.
+// The hash of a long name, the table of places and the sightings of names.
 #include "ctl/name_hash.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace name_hash_internal {
@@ -11,20 +12,16 @@ uint64_t HashLongName(const ShortString& name, bool* lower) {
   const unsigned char* bytes = &name.Length;
   const size_t length = 1 + static_cast<size_t>(name.Length);
   uint64_t hash = Seed[0];
-  uint64_t letters = 0;
+  bool letters = false;
   for (size_t at = 0; at < length; at += 16) {
-    uint64_t first, second;
-    memcpy(&first, bytes + at, sizeof(first));
-    memcpy(&second, bytes + at + 8, sizeof(second));
     const size_t left = length - at;
-    if (left < 16) {
-      first &= Masks.First[left - 1];
-      second &= Masks.Second[left - 1];
-    }
-    letters |= Letters(at == 0 ? first & ~0xFFull : first) | Letters(second);
-    hash = Fold(first ^ hash, second ^ Seed[1]);
+    Bytes16 chunk = KeptBytes(bytes + at, left < 16 ? left - 1 : 15);
+    hash = HashBytes(chunk, hash);
+    // The length byte, first of all, may well be a letter's code.
+    if (at == 0) chunk[0] = 0;
+    letters = letters || AnyLetter(chunk);
   }
-  if (lower != nullptr) *lower = letters != 0;
+  if (lower != nullptr) *lower = letters;
   return hash;
 }
 
@@ -38,4 +35,31 @@ NamePlaces::NamePlaces(size_t names, uint32_t most_place) {
   uint32_t bits = 1;
   while (bits < 32 && (most_place >> bits) != 0) ++bits;
   place_mask_ = bits >= 32 ? ~0u : (1u << bits) - 1;
+}
+
+NameSightings::NameSightings(size_t names)
+    : halves_(new uint32_t[names]),
+      seen_((size_t{1} << SeenBits) / 64),
+      met_(MetSize / 64) {}
+
+std::vector<uint32_t> NameSightings::Suspects() const {
+  std::vector<uint32_t> suspects;
+  if (!any_met_) return suspects;
+  // Every place is written and only a suspect is kept, a run of places at
+  // a time: one suspect in ten or so would make a branch a poor guess.
+  constexpr uint32_t Run = 4096;
+  size_t kept = 0;
+  for (uint32_t start = 0; start < last_; start += Run) {
+    const uint32_t end = std::min(last_, start + Run);
+    suspects.resize(kept + (end - start));
+    uint32_t* out = suspects.data() + kept;
+    for (uint32_t at = start; at < end; ++at) {
+      const uint32_t half = halves_[at] & (MetSize - 1);
+      *out = at + 1;
+      out += (met_[half >> 6] >> (half & 63)) & 1;
+    }
+    kept = static_cast<size_t>(out - suspects.data());
+  }
+  suspects.resize(kept);
+  return suspects;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "datafile/short_string.h"
@@ -21,11 +22,14 @@ inline uint64_t HashName(const ShortString& name, bool* lower = nullptr);
 
 namespace name_hash_internal {
 
-constexpr uint64_t Ones = 0x0101010101010101ull;
 constexpr uint64_t Seed[2] = {0x9E3779B97F4A7C15ull, 0xC4CEB9FE1A85EC53ull};
 
 // The compilers this builds with all have a 128-bit integer.
 __extension__ typedef unsigned __int128 Wide;
+
+// And they all take sixteen bytes as one value whose operations act on each
+// byte, on every processor: a vector register where there is one.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 
 // The two halves of the 128-bit product, folded: one multiplication mixes
 // every bit of both words into every bit of the result.
@@ -34,28 +38,44 @@ inline uint64_t Fold(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-// Marks the bytes of a word that are a letter a to z (0x61 to 0x7A): with
-// its high bit clear, such a byte reaches 0x80 when 0x1F is added, but not
-// when 0x05 is.
-inline uint64_t Letters(uint64_t word) {
-  const uint64_t low = word & (0x7F * Ones);
-  return (low + 0x1F * Ones) & ~(low + 0x05 * Ones) & ~word & (0x80 * Ones);
+// Tells whether any of the sixteen bytes is a letter a to z; a byte below
+// 'a' wraps round to a large one when 'a' is taken away.
+inline bool AnyLetter(Bytes16 bytes) {
+  const auto letters = (bytes - 'a') < 26;
+  uint64_t words[2];
+  memcpy(words, &letters, sizeof(words));
+  return (words[0] | words[1]) != 0;
 }
 
 // The bytes of the first 16 of a name that belong to it, by its length:
 // the length byte and that many characters.
-struct WordMasks {
-  uint64_t First[16];
-  uint64_t Second[16];
-  constexpr WordMasks() : First(), Second() {
+struct ByteMasks {
+  uint64_t Kept[16][2];
+  constexpr ByteMasks() : Kept() {
     for (int length = 0; length < 16; ++length) {
       const int bytes = length + 1;
-      First[length] = bytes >= 8 ? ~0ull : (1ull << (8 * bytes)) - 1;
-      Second[length] = bytes <= 8 ? 0 : ~0ull >> (8 * (16 - bytes));
+      Kept[length][0] = bytes >= 8 ? ~0ull : (1ull << (8 * bytes)) - 1;
+      Kept[length][1] = bytes <= 8 ? 0 : ~0ull >> (8 * (16 - bytes));
     }
   }
 };
-constexpr WordMasks Masks;
+constexpr ByteMasks Masks;
+
+// The first 16 bytes at bytes, of which the first kept + 1 are kept and the
+// rest cleared.
+inline Bytes16 KeptBytes(const unsigned char* bytes, size_t kept) {
+  Bytes16 read, mask;
+  memcpy(&read, bytes, sizeof(read));
+  memcpy(&mask, Masks.Kept[kept], sizeof(mask));
+  return read & mask;
+}
+
+// The hash of sixteen bytes after the hash so far.
+inline uint64_t HashBytes(Bytes16 bytes, uint64_t hash) {
+  uint64_t words[2];
+  memcpy(words, &bytes, sizeof(words));
+  return Fold(words[0] ^ hash, words[1] ^ Seed[1]);
+}
 
 // The hash of a name of 15 characters or more.
 uint64_t HashLongName(const ShortString& name, bool* lower);
@@ -63,20 +83,15 @@ uint64_t HashLongName(const ShortString& name, bool* lower);
 }  // namespace name_hash_internal
 
 // Most names fit in the first 16 bytes, length byte included, and take one
-// multiplication; a name is 256 bytes whatever its length, so the words
-// read lie inside it, and the bytes past the length are masked off.
+// multiplication; a name is 256 bytes whatever its length, so the bytes
+// read lie inside it, and those past the length are cleared.
 inline uint64_t HashName(const ShortString& name, bool* lower) {
   using namespace name_hash_internal;
   if (name.Length >= 15) return HashLongName(name, lower);
-  uint64_t first, second;
-  memcpy(&first, &name.Length, sizeof(first));
-  memcpy(&second, &name.Length + 8, sizeof(second));
-  first &= Masks.First[name.Length];
-  second &= Masks.Second[name.Length];
-  // The length byte is no letter.
-  if (lower != nullptr)
-    *lower = (Letters(first & ~0xFFull) | Letters(second)) != 0;
-  return Fold(first ^ Seed[0], second ^ Seed[1]);
+  const Bytes16 bytes = KeptBytes(&name.Length, name.Length);
+  // The length byte, below 15 here, is no letter.
+  if (lower != nullptr) *lower = AnyLetter(bytes);
+  return HashBytes(bytes, Seed[0]);
 }
 
 // Places where names were first seen, by the names' hashes, in a table of
@@ -145,6 +160,63 @@ class NamePlaces {
   std::vector<uint32_t> slots_;
   uint64_t size_ = 0;  // slots_.size(), kept at hand for Start
   uint32_t place_mask_ = 0;
+};
+
+// The names of one reading, seen once each, for finding those carried twice
+// without a table of every name: a name leaves one bit for its hash, in a
+// map small enough to stay in the processor's cache, and the low half of
+// its hash under its place. A name whose bit was set before is met again,
+// or shares the bit by chance; only the places whose halves are those of
+// names met again are suspects, to be put in a NamePlaces afterwards.
+class NameSightings {
+ public:
+  // For places 1 to names.
+  explicit NameSightings(size_t names);
+
+  // Notes the name at place, places seen in increasing order, each once.
+  void Sight(uint64_t hash, uint32_t place) {
+    halves_[place - 1] = static_cast<uint32_t>(hash);
+    last_ = place;
+    const uint64_t bit = hash >> (64 - SeenBits);
+    uint64_t& word = seen_[bit >> 6];
+    const uint64_t mask = 1ull << (bit & 63);
+    if ((word & mask) != 0) {
+      const uint32_t half = static_cast<uint32_t>(hash) & (MetSize - 1);
+      met_[half >> 6] |= 1ull << (half & 63);
+      any_met_ = true;
+    }
+    word |= mask;
+  }
+
+  // Asks the processor to fetch the bit of hash, some time before the
+  // name is sighted.
+  void Prefetch(uint64_t hash) const {
+    __builtin_prefetch(&seen_[(hash >> (64 - SeenBits)) >> 6], 1);
+  }
+
+  // Every place seen whose name another place carries, and some more, in
+  // increasing order.
+  std::vector<uint32_t> Suspects() const;
+
+  // A hash of the name at place, made from the half kept of its hash:
+  // names carried twice have the same.
+  uint64_t KeptHash(uint32_t place) const {
+    return (halves_[place - 1] + 1ull) * 0x9E3779B97F4A7C15ull;
+  }
+
+ private:
+  // 2^19 bits, 64 KiB: a full file's 65,534 names set one in eight, so
+  // that one name in sixteen, on average, meets a bit already set.
+  static constexpr unsigned SeenBits = 19;
+  // The low halves of the names met again, by their last 17 bits.
+  static constexpr uint32_t MetSize = 1u << 17;
+
+  // The low halves by place; only those up to the last place seen are set.
+  std::unique_ptr<uint32_t[]> halves_;
+  uint32_t last_ = 0;
+  std::vector<uint64_t> seen_;
+  std::vector<uint64_t> met_;
+  bool any_met_ = false;
 };
 
 #endif  // QUILLON_CTL_NAME_HASH_H_

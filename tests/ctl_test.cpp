@@ -325,6 +325,29 @@ TEST(CtlCheckTest, MoreRecordsThanTheEditorHolds) {
   EXPECT_EQ(run.out, "record 32768: more than 32767 records (32769)\n");
 }
 
+// In a full file the names are seen in many blocks: a name carried twice
+// is found however far apart its records are, and a name carried thrice
+// is one line.
+TEST(CtlCheckTest, FindsNamesCarriedTwiceFarApartInAFullFile) {
+  std::string file = NumberedFile(MaxRecordCount);
+  auto put = [&file](int number, const std::string& record) {
+    file.replace(static_cast<size_t>(number - 1) * RecordSize, RecordSize,
+                 record);
+  };
+  put(30000, Rec("ALIAS2", "X30000"));
+  put(700, Rec("USER700", "USER1"));
+  put(32767, Rec("Y32767", "USER1"));
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), file);
+  CtlRun run = Ctl(dir, {"check", "aliases.dat"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "record 1: name \"USER1\" is carried by records 1 (real name), "
+            "700 (alias), 32767 (alias)\n"
+            "record 2: name \"ALIAS2\" is carried by records 2 (alias), 30000 "
+            "(real name)\n");
+}
+
 TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
   const std::string ann = Rec("ANN", "A1");
   const std::string bob = Rec("BOB", "B1");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,10 +37,33 @@ TEST(HashNameTest, SeesEveryCharacterAndNothingPastThem) {
       changed[at] = 'q';
       EXPECT_TRUE(HashName(Name(changed, '\0'), &lower) != hash && lower)
           << "at " << at;
-      changed[at] = '{';  // just past z
-      EXPECT_TRUE(HashName(Name(changed, '\0'), &lower) != hash && !lower)
-          << "at " << at;
+      for (char other : {'{', '`', '\xE1'}) {  // just past z, before a
+        changed[at] = other;
+        EXPECT_TRUE(HashName(Name(changed, '\0'), &lower) != hash && !lower)
+            << "at " << at << ": " << other;
+      }
     }
+  }
+}
+
+// A long name is read sixteen bytes at a time: its length byte may be a
+// letter's code, and no two of its bytes may make a letter together.
+TEST(HashNameTest, FindsLettersOnlyWhereTheyAre) {
+  const struct {
+    std::string name;
+    bool lower;
+  } cases[] = {
+      {std::string(97, 'A'), false},                         // length 'a'
+      {std::string(122, 'Z'), false},                        // length 'z'
+      {std::string(16, 'A') + std::string(16, ' '), false},  // A | ' ' is a
+      {std::string(254, 'X') + "x", true},
+      {std::string(255, '\xFA'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool lower = !c.lower;
+    HashName(Name(c.name, 'a'), &lower);
+    EXPECT_EQ(lower, c.lower);
   }
 }
 
@@ -70,6 +94,56 @@ TEST(NamePlacesTest, GivesEachNameTheFirstPlaceItWasEnteredAt) {
       if (expected == 0) first[text] = place;
     }
   }
+}
+
+// A full file's names, some carried twice, far apart and near: each of
+// those must be a suspect, the names carried once mostly not, and the
+// kept hashes of a name carried twice must agree.
+TEST(NameSightingsTest, SuspectsEveryNameCarriedTwice) {
+  constexpr uint32_t Names = 65534;
+  std::vector<uint64_t> hashes;
+  hashes.reserve(Names);
+  for (uint32_t i = 0; i < Names; ++i) {
+    hashes.push_back(HashName(Name("USER" + std::to_string(i), 'x')));
+  }
+  const std::vector<std::pair<uint32_t, uint32_t>> twice = {
+      {1, 65534}, {5, 6}, {3000, 40000}, {40000, 40001}};
+  for (const auto& pair : twice)
+    hashes[pair.second - 1] = hashes[pair.first - 1];
+  NameSightings sightings(Names);
+  for (uint32_t place = 1; place <= Names; ++place) {
+    sightings.Sight(hashes[place - 1], place);
+  }
+  const std::vector<uint32_t> suspects = sightings.Suspects();
+  EXPECT_TRUE(std::is_sorted(suspects.begin(), suspects.end()));
+  for (const auto& pair : twice) {
+    for (uint32_t place : {pair.first, pair.second}) {
+      EXPECT_TRUE(std::binary_search(suspects.begin(), suspects.end(), place))
+          << place;
+    }
+    EXPECT_EQ(sightings.KeptHash(pair.first), sightings.KeptHash(pair.second));
+  }
+  EXPECT_LT(suspects.size(), Names / 8);
+  EXPECT_NE(sightings.KeptHash(7), sightings.KeptHash(8));
+}
+
+// A reading that ends early has sighted only its first places; names all
+// different leave no suspect that was not sighted.
+TEST(NameSightingsTest, KnowsOnlyThePlacesSighted) {
+  const uint64_t hash = HashName(Name("ANN", ' '));
+  {
+    // The places not sighted are left as the memory was: here, as likely
+    // as not, full of the very hash a suspect has.
+    std::vector<uint32_t> stale(1000, static_cast<uint32_t>(hash));
+  }
+  NameSightings sightings(1000);
+  sightings.Sight(hash, 1);
+  sightings.Sight(HashName(Name("BOB", ' ')), 2);
+  sightings.Sight(hash, 3);
+  EXPECT_EQ(sightings.Suspects(), (std::vector<uint32_t>{1, 3}));
+  NameSightings once(10);
+  once.Sight(hash, 1);
+  EXPECT_TRUE(once.Suspects().empty());
 }
 
 }  // namespace
