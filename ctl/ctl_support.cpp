@@ -19,10 +19,10 @@ std::string output;
 bool output_failed = false;
 int output_error = 0;
 
-void WriteOut() {
+void WriteBytes(const char* bytes, size_t count) {
   size_t done = 0;
-  while (!output_failed && done < output.size()) {
-    ssize_t n = write(1, output.data() + done, output.size() - done);
+  while (!output_failed && done < count) {
+    ssize_t n = write(1, bytes + done, count - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno != EINTR) {
@@ -30,6 +30,10 @@ void WriteOut() {
       output_error = errno;
     }
   }
+}
+
+void WriteOut() {
+  WriteBytes(output.data(), output.size());
   output.clear();
 }
 
@@ -79,8 +83,9 @@ bool UseDataFile(const std::string& path) {
 
 std::string& Output() { return output; }
 
-void FlushOutputIfLarge() {
-  if (output.size() >= 256 * 1024) WriteOut();
+void PassOutput(const char* bytes, size_t count) {
+  WriteOut();
+  WriteBytes(bytes, count);
 }
 
 bool FinishOutput() {

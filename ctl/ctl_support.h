@@ -38,8 +38,9 @@ bool UseDataFile(const std::string& path);
 // Standard output, collected and written in large pieces.
 std::string& Output();
 
-// Writes out the collected output once it is large.
-void FlushOutputIfLarge();
+// Writes out the collected output and then count bytes: for output made
+// in a buffer of its own, which needs no second copy.
+void PassOutput(const char* bytes, size_t count);
 
 // Writes out everything; false, after saying why, when it cannot.
 bool FinishOutput();

@@ -18,11 +18,12 @@ int RunExport(const ExportOptions& options) {
   int64_t length = 0;
   if (outcome.Kind == OutcomeDone) outcome = ListingLength(length);
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  std::string& out = Output();
-  AppendHeader(format, &out);
-  // Rows are written in place, in a buffer passed on to the output a block
-  // of records at a time.
-  static char rows[256 * 1024 + RecordRoom];
+  AppendHeader(format, &Output());
+  // Rows are written in place, in a buffer passed on to the output each
+  // time it holds 64 KiB, what a pipe takes in one write.
+  constexpr size_t Passed = 64 * 1024;
+  static char rows[Passed + RecordRoom];
+  char* at = rows;
   const int64_t count = length / RecordSize;
   RecordNo number = 0;
   while (number < count) {
@@ -31,17 +32,15 @@ int RunExport(const ExportOptions& options) {
     outcome = NextListedBlock(records, got);
     if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
     if (got == 0) break;
-    char* at = rows;
     for (size_t i = 0; i < got && number < count; ++i) {
       at = WriteRecordAs(format, page, records[i], ++number, at);
-      if (at - rows > 256 * 1024) {
-        out.append(rows, static_cast<size_t>(at - rows));
+      if (static_cast<size_t>(at - rows) >= Passed) {
+        PassOutput(rows, static_cast<size_t>(at - rows));
         at = rows;
       }
     }
-    out.append(rows, static_cast<size_t>(at - rows));
-    FlushOutputIfLarge();
   }
+  PassOutput(rows, static_cast<size_t>(at - rows));
   outcome = CloseListing();
   if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
   if (!FinishOutput()) return StatusFileError;

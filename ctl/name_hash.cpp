@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "system/memory.h"
+
 namespace name_hash_internal {
 
 // Reads the name sixteen bytes at a time, its length byte first, as the
@@ -40,7 +42,10 @@ NamePlaces::NamePlaces(size_t names, uint32_t most_place) {
 NameSightings::NameSightings(size_t names)
     : halves_(new uint32_t[names]),
       seen_((size_t{1} << SeenBits) / 64),
-      met_(MetSize / 64) {}
+      met_(MetSize / 64) {
+  // Every one of them will be written, front to back.
+  PrepareMemory(halves_.get(), names * sizeof(uint32_t));
+}
 
 std::vector<uint32_t> NameSightings::Suspects() const {
   std::vector<uint32_t> suspects;

@@ -10,6 +10,7 @@
 #include "datafile/data_file.h"
 #include "datafile/data_file_access.h"
 #include "system/error_places.h"
+#include "system/memory.h"
 
 namespace {
 
@@ -38,7 +39,16 @@ FileOutcome OpenListing(ReadingLock lock) {
 }
 
 FileOutcome ListingLength(int64_t& length) {
-  return AbandonIfFailed(DataFileLength(length, PlaceListRead));
+  FileOutcome outcome = AbandonIfFailed(DataFileLength(length, PlaceListRead));
+  // A whole reading of a file of several blocks writes all of the block,
+  // and is asked for at once (PrepareMemory).
+  static bool block_prepared = false;
+  if (outcome.Kind == OutcomeDone && reading_lock == LockWholeReading &&
+      length >= static_cast<int64_t>(sizeof(RecordBlock)) && !block_prepared) {
+    PrepareMemory(RecordBlock, sizeof(RecordBlock));
+    block_prepared = true;
+  }
+  return outcome;
 }
 
 FileOutcome NextListedRecord(const AliasRecord*& record) {
