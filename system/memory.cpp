@@ -8,7 +8,7 @@
 
 void PrepareMemory(void* start, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  static const long page = sysconf(_SC_PAGESIZE);
+  const long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) return;
   const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
   const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + mask) & ~mask;
