@@ -2,7 +2,9 @@
 // line is read with CLI11; each command runs with its options and its
 // status is the program's.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -62,110 +64,135 @@ int RunTool(int argc, char** argv) {
       "Status: 0 done, 1 not found or findings, 2 usage, 3 the file could "
       "not be opened, read or written.\nSee quillonctl(1) and quillon(1).");
 
+  // Every command is there by its name and purpose, for the help and for
+  // the errors, but only the one named first on the command line gets its
+  // options: making them all took as long as the rest of the command
+  // line's work. When no command is named first, all get them.
+  const char* const names[] = {"export", "find", "check",  "repair",
+                               "import", "add",  "delete", "update"};
+  const std::string first = argc > 1 ? argv[1] : "";
+  const bool named =
+      std::find(std::begin(names), std::end(names), first) != std::end(names);
+  auto wanted = [&](const char* name) { return !named || first == name; };
+
   ExportOptions export_options;
   CLI::App* export_command = app.add_subcommand(
       "export", "Write every record, in file order, to standard output.");
-  export_command->add_option("FILE", export_options.file, "the data file")
-      ->required();
-  AddFormat(export_command, &export_options.format);
-  AddEncoding(export_command, &export_options.encoding);
+  if (wanted("export")) {
+    export_command->add_option("FILE", export_options.file, "the data file")
+        ->required();
+    AddFormat(export_command, &export_options.format);
+    AddEncoding(export_command, &export_options.encoding);
+  }
 
   FindOptions find_options;
   CLI::App* find_command = app.add_subcommand(
       "find",
       "Write the first record that carries NAME as real name or alias.");
-  find_command->add_option("FILE", find_options.file, "the data file")
-      ->required();
-  find_command
-      ->add_option("NAME", find_options.name,
-                   "the name, normalised as the editor does")
-      ->required();
-  AddFormat(find_command, &find_options.format);
-  AddEncoding(find_command, &find_options.encoding);
+  if (wanted("find")) {
+    find_command->add_option("FILE", find_options.file, "the data file")
+        ->required();
+    find_command
+        ->add_option("NAME", find_options.name,
+                     "the name, normalised as the editor does")
+        ->required();
+    AddFormat(find_command, &find_options.format);
+    AddEncoding(find_command, &find_options.encoding);
+  }
 
   CheckOptions check_options;
   CLI::App* check_command = app.add_subcommand(
       "check", "List everything the editor would not have left in the file.");
-  check_command->add_option("FILE", check_options.file, "the data file")
-      ->required();
-  AddEncoding(check_command, &check_options.encoding);
+  if (wanted("check")) {
+    check_command->add_option("FILE", check_options.file, "the data file")
+        ->required();
+    AddEncoding(check_command, &check_options.encoding);
+  }
 
   RepairOptions repair_options;
   CLI::App* repair_command = app.add_subcommand(
       "repair", "Remove what an interrupted removal left and cut stray bytes.");
-  repair_command->add_option("FILE", repair_options.file, "the data file")
-      ->required();
-  repair_command->add_flag("--dry-run", repair_options.dry_run,
-                           "say what would be done, change nothing");
-  repair_command
-      ->add_option("--backup", repair_options.backup_suffix,
-                   "first copy the file to FILE followed by SUFFIX")
-      ->type_name("SUFFIX");
-  AddEncoding(repair_command, &repair_options.encoding);
+  if (wanted("repair")) {
+    repair_command->add_option("FILE", repair_options.file, "the data file")
+        ->required();
+    repair_command->add_flag("--dry-run", repair_options.dry_run,
+                             "say what would be done, change nothing");
+    repair_command
+        ->add_option("--backup", repair_options.backup_suffix,
+                     "first copy the file to FILE followed by SUFFIX")
+        ->type_name("SUFFIX");
+    AddEncoding(repair_command, &repair_options.encoding);
+  }
 
   ImportOptions import_options;
   CLI::App* import_command = app.add_subcommand(
       "import", "Add users from CSV or JSON Lines, all or nothing.");
-  import_command->add_option("FILE", import_options.file, "the data file")
-      ->required();
-  import_command->add_option("SOURCE", import_options.source,
-                             "the rows to import, - for standard input "
-                             "(the default)");
-  import_command
-      ->add_option("--format", import_options.format, "csv (default) or json")
-      ->check(CLI::IsMember({"csv", "json"}))
-      ->type_name("FORMAT");
-  import_command->add_flag("--skip-bad", import_options.skip_bad,
-                           "add the good rows and list the bad ones");
-  AddEncoding(import_command, &import_options.encoding);
+  if (wanted("import")) {
+    import_command->add_option("FILE", import_options.file, "the data file")
+        ->required();
+    import_command->add_option("SOURCE", import_options.source,
+                               "the rows to import, - for standard input "
+                               "(the default)");
+    import_command
+        ->add_option("--format", import_options.format, "csv (default) or json")
+        ->check(CLI::IsMember({"csv", "json"}))
+        ->type_name("FORMAT");
+    import_command->add_flag("--skip-bad", import_options.skip_bad,
+                             "add the good rows and list the bad ones");
+    AddEncoding(import_command, &import_options.encoding);
+  }
 
   AddOptions add_options;
   CLI::App* add_command = app.add_subcommand(
       "add", "Add one user; print the record number it got.");
-  add_command->add_option("FILE", add_options.file, "the data file")
-      ->required();
-  add_command->add_option("REAL", add_options.real, "the real name")
-      ->required();
-  add_command->add_option("ALIAS", add_options.alias, "the alias")->required();
-  add_command->add_option("--sec", add_options.sec, "Sec, 0 to 255 (0)")
-      ->type_name("N");
-  add_command->add_option("--exp", add_options.exp, "Exp, one character (N)")
-      ->type_name("C");
-  AddEncoding(add_command, &add_options.encoding);
+  if (wanted("add")) {
+    add_command->add_option("FILE", add_options.file, "the data file")
+        ->required();
+    add_command->add_option("REAL", add_options.real, "the real name")
+        ->required();
+    add_command->add_option("ALIAS", add_options.alias, "the alias")
+        ->required();
+    add_command->add_option("--sec", add_options.sec, "Sec, 0 to 255 (0)")
+        ->type_name("N");
+    add_command->add_option("--exp", add_options.exp, "Exp, one character (N)")
+        ->type_name("C");
+    AddEncoding(add_command, &add_options.encoding);
+  }
 
   DeleteOptions delete_options;
   CLI::App* delete_command = app.add_subcommand(
       "delete", "Remove the first record that carries NAME; print it.");
-  delete_command->add_option("FILE", delete_options.file, "the data file")
-      ->required();
-  delete_command->add_option("NAME", delete_options.name, "real name or alias")
-      ->required();
-  AddEncoding(delete_command, &delete_options.encoding);
+  if (wanted("delete")) {
+    delete_command->add_option("FILE", delete_options.file, "the data file")
+        ->required();
+    delete_command
+        ->add_option("NAME", delete_options.name, "real name or alias")
+        ->required();
+    AddEncoding(delete_command, &delete_options.encoding);
+  }
 
   UpdateOptions update_options;
   CLI::App* update_command = app.add_subcommand(
       "update",
       "Change the first record that carries NAME in place; print it before "
       "and after.");
-  update_command->add_option("FILE", update_options.file, "the data file")
-      ->required();
-  update_command->add_option("NAME", update_options.name, "real name or alias")
-      ->required();
-  CLI::Option* real =
-      update_command
-          ->add_option("--real", update_options.real, "the new real name")
-          ->type_name("NEW");
-  CLI::Option* alias =
-      update_command
-          ->add_option("--alias", update_options.alias, "the new alias")
-          ->type_name("NEW");
-  CLI::Option* sec =
-      update_command->add_option("--sec", update_options.sec, "the new Sec")
-          ->type_name("N");
-  CLI::Option* exp =
-      update_command->add_option("--exp", update_options.exp, "the new Exp")
-          ->type_name("C");
-  AddEncoding(update_command, &update_options.encoding);
+  if (wanted("update")) {
+    update_command->add_option("FILE", update_options.file, "the data file")
+        ->required();
+    update_command
+        ->add_option("NAME", update_options.name, "real name or alias")
+        ->required();
+    update_command
+        ->add_option("--real", update_options.real, "the new real name")
+        ->type_name("NEW");
+    update_command->add_option("--alias", update_options.alias, "the new alias")
+        ->type_name("NEW");
+    update_command->add_option("--sec", update_options.sec, "the new Sec")
+        ->type_name("N");
+    update_command->add_option("--exp", update_options.exp, "the new Exp")
+        ->type_name("C");
+    AddEncoding(update_command, &update_options.encoding);
+  }
 
   for (CLI::App* command :
        {export_command, find_command, check_command, repair_command,
@@ -196,10 +223,10 @@ int RunTool(int argc, char** argv) {
   if (import_command->parsed()) return RunImport(import_options);
   if (add_command->parsed()) return RunAdd(add_options);
   if (delete_command->parsed()) return RunDelete(delete_options);
-  update_options.real_given = real->count() > 0;
-  update_options.alias_given = alias->count() > 0;
-  update_options.sec_given = sec->count() > 0;
-  update_options.exp_given = exp->count() > 0;
+  update_options.real_given = update_command->count("--real") > 0;
+  update_options.alias_given = update_command->count("--alias") > 0;
+  update_options.sec_given = update_command->count("--sec") > 0;
+  update_options.exp_given = update_command->count("--exp") > 0;
   return RunUpdate(update_options);
 }
 

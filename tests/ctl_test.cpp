@@ -578,4 +578,32 @@ TEST(CtlUsageTest, ErrorsGiveStatusTwoAndTheUsageLine) {
   EXPECT_EQ(version.out, "quillonctl 1.1\n");
 }
 
+// Each command's help shows all its options, and the program's help all
+// the commands, whichever command the line names first.
+TEST(CtlUsageTest, EachHelpShowsAllItsOptions) {
+  TempDir dir;
+  const struct {
+    std::string command;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"export", {"--format", "--encoding"}},
+      {"find", {"--format", "--encoding"}},
+      {"check", {"--encoding"}},
+      {"repair", {"--dry-run", "--backup", "--encoding"}},
+      {"import", {"--format", "--skip-bad", "--encoding"}},
+      {"add", {"--sec", "--exp", "--encoding"}},
+      {"delete", {"--encoding"}},
+      {"update", {"--real", "--alias", "--sec", "--exp", "--encoding"}},
+  };
+  const std::string program = Ctl(dir, {"--help"}).out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_NE(program.find("  " + c.command + " "), std::string::npos);
+    const std::string help = Ctl(dir, {c.command, "--help"}).out;
+    for (const std::string& option : c.options) {
+      EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+  }
+}
+
 }  // namespace
