@@ -71,7 +71,8 @@ inline uint64_t CheckName(const CodePage& page, const ShortString& name,
                           std::vector<Finding>* out) {
   bool lower = false;
   const uint64_t hash = HashName(name, &lower);
-  if (lower || name.Length == 0 || name.Length > NameLimit ||
+  // A length of 0 wraps round to the largest number, beyond the limit.
+  if (lower || name.Length - 1u >= NameLimit ||
       name.Chars[name.Length - 1] == ' ') {
     ReportName(page, name, field, number, lower, out);
   }
@@ -195,9 +196,7 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
     }
     // The bits were fetched while the names were hashed.
     const uint32_t first_place = Place(block_start + 1, 0);
-    for (size_t j = 0; j < 2 * used; ++j) {
-      sightings.Sight(block_hashes[j], first_place + static_cast<uint32_t>(j));
-    }
+    sightings.Sight(block_hashes, 2 * used, first_place);
   }
   // Names met again: where first seen, where seen now. Only the suspects
   // go into the table, and a suspect whose kept hash meets an earlier one's

@@ -9,6 +9,10 @@
 #ifndef QUILLON_CTL_NAME_HASH_H_
 #define QUILLON_CTL_NAME_HASH_H_
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,9 +46,16 @@ inline uint64_t Fold(uint64_t a, uint64_t b) {
 // 'a' wraps round to a large one when 'a' is taken away.
 inline bool AnyLetter(Bytes16 bytes) {
   const auto letters = (bytes - 'a') < 26;
+#if defined(__SSE2__)
+  // One instruction gathers the bytes' top bits.
+  __m128i marks;
+  memcpy(&marks, &letters, sizeof(marks));
+  return _mm_movemask_epi8(marks) != 0;
+#else
   uint64_t words[2];
   memcpy(words, &letters, sizeof(words));
   return (words[0] | words[1]) != 0;
+#endif
 }
 
 // The bytes of the first 16 of a name that belong to it, by its length:
@@ -173,19 +184,27 @@ class NameSightings {
   // For places 1 to names.
   explicit NameSightings(size_t names);
 
-  // Notes the name at place, places seen in increasing order, each once.
-  void Sight(uint64_t hash, uint32_t place) {
-    halves_[place - 1] = static_cast<uint32_t>(hash);
-    last_ = place;
-    const uint64_t bit = hash >> (64 - SeenBits);
-    uint64_t& word = seen_[bit >> 6];
-    const uint64_t mask = 1ull << (bit & 63);
-    if ((word & mask) != 0) {
-      const uint32_t half = static_cast<uint32_t>(hash) & (MetSize - 1);
-      met_[half >> 6] |= 1ull << (half & 63);
-      any_met_ = true;
+  // Notes the names of count places from first on, by their hashes; the
+  // places are seen in increasing order, each once.
+  void Sight(const uint64_t* hashes, size_t count, uint32_t first) {
+    uint32_t* const halves = halves_.get() + (first - 1);
+    uint64_t* const seen = seen_.data();
+    bool met = false;
+    for (size_t k = 0; k < count; ++k) {
+      const uint64_t hash = hashes[k];
+      halves[k] = static_cast<uint32_t>(hash);
+      const uint64_t bit = hash >> (64 - SeenBits);
+      uint64_t& word = seen[bit >> 6];
+      const uint64_t mask = 1ull << (bit & 63);
+      if ((word & mask) != 0) {
+        const uint32_t half = static_cast<uint32_t>(hash) & (MetSize - 1);
+        met_[half >> 6] |= 1ull << (half & 63);
+        met = true;
+      }
+      word |= mask;
     }
-    word |= mask;
+    any_met_ = any_met_ || met;
+    if (count > 0) last_ = first - 1 + static_cast<uint32_t>(count);
   }
 
   // Asks the processor to fetch the bit of hash, some time before the

@@ -111,8 +111,10 @@ TEST(NameSightingsTest, SuspectsEveryNameCarriedTwice) {
   for (const auto& pair : twice)
     hashes[pair.second - 1] = hashes[pair.first - 1];
   NameSightings sightings(Names);
-  for (uint32_t place = 1; place <= Names; ++place) {
-    sightings.Sight(hashes[place - 1], place);
+  // In runs of places, as a reading's blocks come.
+  for (uint32_t first = 1; first <= Names; first += 1000) {
+    sightings.Sight(&hashes[first - 1],
+                    std::min<uint32_t>(1000, Names - first + 1), first);
   }
   const std::vector<uint32_t> suspects = sightings.Suspects();
   EXPECT_TRUE(std::is_sorted(suspects.begin(), suspects.end()));
@@ -137,12 +139,11 @@ TEST(NameSightingsTest, KnowsOnlyThePlacesSighted) {
     std::vector<uint32_t> stale(1000, static_cast<uint32_t>(hash));
   }
   NameSightings sightings(1000);
-  sightings.Sight(hash, 1);
-  sightings.Sight(HashName(Name("BOB", ' ')), 2);
-  sightings.Sight(hash, 3);
+  const uint64_t sighted[] = {hash, HashName(Name("BOB", ' ')), hash};
+  sightings.Sight(sighted, 3, 1);
   EXPECT_EQ(sightings.Suspects(), (std::vector<uint32_t>{1, 3}));
   NameSightings once(10);
-  once.Sight(hash, 1);
+  once.Sight(&hash, 1, 1);
   EXPECT_TRUE(once.Suspects().empty());
 }
 
