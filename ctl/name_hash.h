@@ -1,11 +1,14 @@
-// Names by hash: the hash of a stored name, and a table of the places where
-// names were seen, as the check and the import use them to find a name
-// carried twice in one reading of the file.
+// Names by hash, as the check and the import find a name carried twice in
+// one reading of the file: the hash of a stored name; a table of the places
+// where names were seen (NamePlaces); and the sightings of every name of a
+// reading (NameSightings), which leave to the table only the few names that
+// may be carried twice.
 //
-// The table is made to stay in the processor's caches while the file goes
-// by: a slot is four bytes, the place in its low bits and as many bits of
-// the hash as are left over in the rest, and the table is filled to two
-// thirds. For a full file of 32,767 records that is 384 KiB.
+// The table is made to stay in the processor's caches: a slot is four
+// bytes, the place in its low bits and as many bits of the hash as are left
+// over in the rest, and the table is filled to two thirds. The import puts
+// every name in it (384 KiB for a full file); the check, which must go as
+// fast as the file can be read, only its suspects.
 #ifndef QUILLON_CTL_NAME_HASH_H_
 #define QUILLON_CTL_NAME_HASH_H_
 

@@ -1,5 +1,5 @@
-// The hash of stored names and the table of places that the check and the
-// import find names carried twice with.
+// The hash of stored names, the table of places and the sightings that the
+// check and the import find names carried twice with.
 #include "ctl/name_hash.h"
 
 #include <gtest/gtest.h>
