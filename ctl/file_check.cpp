@@ -167,8 +167,6 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
       hash_now[0] =
           CheckName(page, record.RealName, 0, number, &report->Others);
       hash_now[1] = CheckName(page, record.Alias, 1, number, &report->Others);
-      sightings.Prefetch(hash_now[0]);
-      sightings.Prefetch(hash_now[1]);
       block_hashes[2 * i] = hash_now[0];
       block_hashes[2 * i + 1] = hash_now[1];
       if (previous != nullptr && hash_now[0] == previous_hash[0] &&
@@ -194,7 +192,7 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
       previous_hash[1] = hash_now[1];
       previous = &record;
     }
-    // The bits were fetched while the names were hashed.
+    // Sighted a block at a time, in a loop of their own.
     const uint32_t first_place = Place(block_start + 1, 0);
     sightings.Sight(block_hashes, 2 * used, first_place);
   }

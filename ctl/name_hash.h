@@ -154,12 +154,6 @@ class NamePlaces {
     }
   }
 
-  // Asks the processor to fetch the slot hash starts at, some time before
-  // it is looked at.
-  void Prefetch(uint64_t hash) const {
-    __builtin_prefetch(&slots_[Start(hash)], 1);
-  }
-
  private:
   // The first slot to look in, from the hash's upper half, and the bits of
   // the hash a slot keeps, from its lower half.
@@ -208,12 +202,6 @@ class NameSightings {
     }
     any_met_ = any_met_ || met;
     if (count > 0) last_ = first - 1 + static_cast<uint32_t>(count);
-  }
-
-  // Asks the processor to fetch the bit of hash, some time before the
-  // name is sighted.
-  void Prefetch(uint64_t hash) const {
-    __builtin_prefetch(&seen_[(hash >> (64 - SeenBits)) >> 6], 1);
   }
 
   // Every place seen whose name another place carries, and some more, in
