@@ -1,6 +1,8 @@
 # Front door: `make run` builds the editor alone and starts it on
-# aliases.dat (or FILE=path); `make test` builds and runs every test.
+# aliases.dat (or FILE=path); `make test` builds and runs every test. Each
+# first installs what it needs and is missing (tools/setup).
 BUILD_DIR ?= build
+EDITOR_DIR ?= build-editor
 CMAKE_FLAGS ?=
 FILE ?= aliases.dat
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,19 +17,27 @@ PREFIX ?= /usr/local
 all: build
 
 $(BUILD_DIR)/CMakeCache.txt:
+	@tools/setup editor test
 	@out=$$(cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) 2>&1) || \
 	  { echo "$$out"; exit 1; }
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Builds the editor alone, showing the build's output only when it fails.
-run: $(BUILD_DIR)/CMakeCache.txt
-	@out=$$(cmake --build $(BUILD_DIR) --target quillon -j $(JOBS) 2>&1) || \
+# The editor alone needs nothing but CMake and the C++ compiler; the build's
+# output shows only when it fails.
+$(EDITOR_DIR)/CMakeCache.txt:
+	@tools/setup editor
+	@out=$$(cmake -S . -B $(EDITOR_DIR) -DQUILLON_CTL=OFF 2>&1) || \
 	  { echo "$$out"; exit 1; }
-	@./$(BUILD_DIR)/quillon $(FILE)
+
+run: $(EDITOR_DIR)/CMakeCache.txt
+	@out=$$(cmake --build $(EDITOR_DIR) --target quillon -j $(JOBS) 2>&1) || \
+	  { echo "$$out"; exit 1; }
+	@./$(EDITOR_DIR)/quillon $(FILE)
 
 test: build
+	@tools/setup editor test
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # Installs the program, its manual page and the license under PREFIX.
@@ -70,6 +80,7 @@ test-sanitize:
 	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS=-DQUILLON_SANITIZE=ON
 
 $(FUZZ_DIR)/CMakeCache.txt:
+	@tools/setup editor test ci
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DQUILLON_FUZZ=ON \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -100,4 +111,4 @@ fuzz-replay: fuzz-build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-release $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(EDITOR_DIR) build-asan build-release $(FUZZ_DIR)
