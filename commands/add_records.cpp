@@ -1,11 +1,11 @@
 // Add: one user per pass, both names checked against every record first.
 #include "commands/commands.h"
-#include "datafile/data_file.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 
 namespace {
 
@@ -30,18 +30,18 @@ bool TakeNewName(ShortString& field, const char* prompt) {
 void WriteNewRecord(const AliasRecord& record) {
   RecordNo number = 0;
   AliasRecord duplicate;
-  FileOutcome outcome = AppendRecord(record, number, duplicate);
+  const Status status = AppendRecord(record, number, duplicate);
   WriteLineEnd();
-  if (outcome.Kind == OutcomeDuplicate) {
+  if (status.kind == Status::Duplicate) {
     WriteDuplicateReport(duplicate);
-  } else if (outcome.Kind == OutcomeFull) {
+  } else if (status.kind == Status::Full) {
     WriteLine("File full.  Record NOT added.");
-  } else if (outcome.Began) {
+  } else if (status.began) {
     WriteText("Writing User #");
     WriteNumber(number);
     WriteLine("...");
   }
-  StopOnFailure(outcome);
+  StopOnFailure(FileOperation::Append, status);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Delete: one user per pass, found by either name and removed on Y.
 #include "commands/commands.h"
-#include "datafile/data_file.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 
 void DeleteRecords() {
   WriteLineEnd();
@@ -24,9 +24,9 @@ void DeleteRecords() {
     if (!SearchState.Found) continue;
     ShowRecordAndAsk(answer, found, "Delete this Record? (Y/N): ");
     if (AnswerIsYes(answer)) {
-      FileOutcome outcome = RemoveRecordAt(SearchState.RecordNumber, found);
-      StopOnFailure(outcome);
-      if (outcome.Kind == OutcomeChanged) {
+      const Status status = RemoveRecordAt(SearchState.RecordNumber, found);
+      StopOnFailure(FileOperation::Remove, status);
+      if (status.kind == Status::Changed) {
         WriteLine("Record changed by another program.  Record NOT Deleted.");
       } else {
         WriteLine("Record DELETED.");

@@ -2,12 +2,12 @@
 // against every record, the one being edited included, and the record is
 // written back in its place, with Sec and Exp as found.
 #include "commands/commands.h"
-#include "datafile/data_file.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 
 namespace {
 
@@ -37,18 +37,18 @@ void TakeChangedName(ShortString& field, const char* prompt) {
 void SaveChanges(const AliasRecord& changed, RecordNo number,
                  const AliasRecord& as_found) {
   AliasRecord duplicate;
-  FileOutcome outcome = SaveRecordAt(changed, number, as_found, duplicate);
-  if (outcome.Kind == OutcomeCannotOpen) StopCantAccess();
-  if (!outcome.Began) StopOnFailure(outcome);
+  const Status status = SaveRecordAt(changed, number, as_found, duplicate);
+  if (status.kind == Status::CannotOpen) StopCantAccess();
+  if (!status.began) StopOnFailure(FileOperation::Save, status);
   WriteLineEnd();
-  if (outcome.Kind == OutcomeChanged) {
+  if (status.kind == Status::Changed) {
     WriteLine("Record changed by another program.  Record Unchanged.");
-  } else if (outcome.Kind == OutcomeDuplicate) {
+  } else if (status.kind == Status::Duplicate) {
     WriteDuplicateReport(duplicate);
     WriteLine("Record Unchanged.");
   } else {
     WriteLine("Saving Changes...");
-    StopOnFailure(outcome);
+    StopOnFailure(FileOperation::Save, status);
   }
 }
 

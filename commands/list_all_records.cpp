@@ -6,18 +6,18 @@
 // fresh read. Answers already read ahead from a pipe involve no wait.
 #include "commands/list_all_records.h"
 
-#include "datafile/data_file.h"
+#include "datafile/file_reading.h"
+#include "dialogue/console.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"
-#include "dialogue/record_line.h"
-#include "system/console.h"
 
 namespace {
 
-// Ends the program with the run-time error report when outcome failed; the
+// Ends the program with the run-time error report when status failed; the
 // listing's own open counts too, since it never creates the file.
-void CheckListing(const FileOutcome& outcome) {
-  if (IsFailure(outcome)) RaiseFileError(outcome);
+void CheckListing(const Status& status) {
+  if (status.failed()) RaiseFileError(FileOperation::List, status);
 }
 
 }  // namespace
@@ -25,11 +25,13 @@ void CheckListing(const FileOutcome& outcome) {
 void ListAllRecords() {
   RecordNo record_counter = 0;
   int page_counter = 0;
-  CheckListing(OpenListing());
+  UseDataFileName();
+  FileReading reading(DataFile, OpenMode::ReadWrite, ReadingLock::EachBlock);
+  CheckListing(reading.status());
   WriteLineEnd();
   for (;;) {
     const AliasRecord* record = nullptr;
-    CheckListing(NextListedRecord(record));
+    CheckListing(reading.Next(record));
     if (record == nullptr) break;
     ++page_counter;
     ++record_counter;
@@ -37,16 +39,16 @@ void ListAllRecords() {
     const uint64_t reads_before = InputReadCount();
     bool more = true;
     AskMore(page_counter, more);
-    if (InputReadCount() != reads_before) ForgetListedRecords();
+    if (InputReadCount() != reads_before) reading.Forget();
     if (!more) {
-      CheckListing(CloseListing());
+      CheckListing(reading.Close());
       return;
     }
   }
   WriteText("End of List.  Hit Return to Continue...");
   ShortString answer;
   ReadLine(answer);
-  CheckListing(CloseListing());
+  CheckListing(reading.Close());
 }
 
 void AskMore(int& count, bool& more) {

@@ -2,12 +2,11 @@
 // by either name, one per pass.
 #include "commands/commands.h"
 #include "commands/list_all_records.h"
-#include "datafile/alias_record.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
-#include "dialogue/record_line.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 
 void ViewRecords() {
   WriteLineEnd();

@@ -8,7 +8,7 @@
 #include "ctl/ctl_support.h"
 #include "ctl/new_records.h"
 #include "ctl/record_formats.h"
-#include "datafile/data_file.h"
+#include "datafile/file_change.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
                const std::string& before = "") {
   std::string line;
   AppendRecordAs(RecordFormat::Text, page, record, number, &line);
-  Output() += before + line;
+  Print(before + line);
 }
 
 // Makes the name to look for from text, as find does; false, after saying
@@ -31,15 +31,15 @@ bool NameToFind(const CodePage& page, const std::string& text,
 }
 
 // Ends a change that refused or failed, and gives the status.
-int EndRefused(const std::string& file, FileOutcome outcome) {
-  outcome = EndFileChange(outcome);
-  if (outcome.Kind != OutcomeDone) return FileFailure(file, outcome);
+int EndRefused(const std::string& file, FileChange& change, Status status) {
+  status = change.End(status);
+  if (!status.ok()) return FileFailure(file, status);
   return FinishOutput() ? StatusRefused : StatusFileError;
 }
 
 }  // namespace
 
-int RunAdd(const AddOptions& options) {
+int RunAdd(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   AliasRecord record;
@@ -49,60 +49,54 @@ int RunAdd(const AddOptions& options) {
     Complain(options.file, problem + "; not added");
     return StatusRefused;
   }
-  if (!UseDataFile(options.file)) return StatusFileError;
-  int64_t length = 0;
-  FileOutcome outcome = BeginFileChange(true, length);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  const int64_t count = length / RecordSize;
-  if (count >= MaxRecordCount) {
-    Complain(options.file, "the file is full; not added");
-    return EndRefused(options.file, DoneOutcome());
-  }
-  const ShortString names[2] = {record.RealName, record.Alias};
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::CreateIfMissing);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  RecordNo number = 0;
   AliasRecord carrier;
   SearchResult found;
-  outcome = FindCarrierHeld(names, 2, 0, carrier, found);
-  if (outcome.Kind == OutcomeDone && found.Found) {
+  Status status = change.Append(record, number, carrier, found);
+  if (status.kind == Status::Full) {
+    Complain(options.file, "the file is full; not added");
+    return EndRefused(options.file, change, Status());
+  }
+  if (status.kind == Status::Duplicate) {
     Complain(options.file, "a name is already carried by record " +
                                std::to_string(found.RecordNumber) +
                                "; not added");
     SayRecord(page, carrier, found.RecordNumber);
-    return EndRefused(options.file, DoneOutcome());
+    return EndRefused(options.file, change, Status());
   }
-  if (outcome.Kind == OutcomeDone) {
-    outcome = AppendRecordsHeld(&record, 1, length);
-  }
-  outcome = EndFileChange(outcome);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  Output() += std::to_string(count + 1) + "\n";
+  status = change.End(status);
+  if (!status.ok()) return FileFailure(options.file, status);
+  Print(std::to_string(number) + "\n");
   return FinishOutput() ? StatusDone : StatusFileError;
 }
 
-int RunDelete(const DeleteOptions& options) {
+int RunDelete(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   ShortString name;
   if (!NameToFind(page, options.name, &name)) return StatusRefused;
-  if (!UseDataFile(options.file)) return StatusFileError;
-  int64_t length = 0;
-  FileOutcome outcome = BeginFileChange(false, length);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::ReadWrite);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
   AliasRecord record;
   SearchResult found;
-  outcome = FindCarrierHeld(&name, 1, 0, record, found);
-  if (outcome.Kind == OutcomeDone && !found.Found) {
-    return EndRefused(options.file, outcome);
+  Status status = change.Find(&name, 1, 0, record, found);
+  if (status.ok() && !found.Found) {
+    return EndRefused(options.file, change, status);
   }
-  if (outcome.Kind == OutcomeDone) {
-    outcome = RemoveRecordHeld(found.RecordNumber, record);
-  }
-  outcome = EndFileChange(outcome);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  if (status.ok()) status = change.Remove(found.RecordNumber, record);
+  status = change.End(status);
+  if (!status.ok()) return FileFailure(options.file, status);
   SayRecord(page, record, found.RecordNumber);
   return FinishOutput() ? StatusDone : StatusFileError;
 }
 
-int RunUpdate(const UpdateOptions& options) {
+int RunUpdate(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
   ShortString name;
@@ -131,17 +125,15 @@ int RunUpdate(const UpdateOptions& options) {
     Complain(options.file, problem + "; not changed");
     return StatusRefused;
   }
-  if (!UseDataFile(options.file)) return StatusFileError;
-  int64_t length = 0;
-  FileOutcome outcome = BeginFileChange(false, length);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::ReadWrite);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
   AliasRecord before;
   SearchResult found;
-  outcome = FindCarrierHeld(&name, 1, 0, before, found);
-  if (outcome.Kind != OutcomeDone) {
-    return FileFailure(options.file, EndFileChange(outcome));
-  }
-  if (!found.Found) return EndRefused(options.file, outcome);
+  Status status = change.Find(&name, 1, 0, before, found);
+  if (!status.ok()) return FileFailure(options.file, change.End(status));
+  if (!found.Found) return EndRefused(options.file, change, status);
   AliasRecord after = before;
   if (options.real_given) AssignString(after.RealName, wanted.RealName);
   if (options.alias_given) AssignString(after.Alias, wanted.Alias);
@@ -150,17 +142,16 @@ int RunUpdate(const UpdateOptions& options) {
   // Its own names it may keep; a name another record carries it may not.
   AliasRecord carrier;
   SearchResult other = {false, 0};
-  outcome =
-      SaveRecordCheckedHeld(after, found.RecordNumber, before, carrier, other);
-  if (outcome.Kind == OutcomeDuplicate) {
+  status = change.Overwrite(after, found.RecordNumber, before, carrier, other);
+  if (status.kind == Status::Duplicate) {
     Complain(options.file, "a new name is already carried by record " +
                                std::to_string(other.RecordNumber) +
                                "; not changed");
     SayRecord(page, carrier, other.RecordNumber);
-    return EndRefused(options.file, DoneOutcome());
+    return EndRefused(options.file, change, Status());
   }
-  outcome = EndFileChange(outcome);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  status = change.End(status);
+  if (!status.ok()) return FileFailure(options.file, status);
   SayRecord(page, before, found.RecordNumber, "before: ");
   SayRecord(page, after, found.RecordNumber, "after:  ");
   return FinishOutput() ? StatusDone : StatusFileError;

@@ -4,17 +4,18 @@
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
-#include "datafile/data_file.h"
+#include "datafile/alias_file.h"
 
-int RunCheck(const CheckOptions& options) {
+int RunCheck(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
-  if (!UseDataFile(options.file)) return StatusFileError;
+  AliasFile file;
+  UsePath(file, options.file);
   FileReport report;
-  const FileOutcome outcome = CheckWholeFile(page, &report);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  const Status status = CheckWholeFile(page, file, &report);
+  if (!status.ok()) return FileFailure(options.file, status);
   const std::vector<std::string> lines = ReportLines(report);
-  for (const std::string& line : lines) Output() += line + "\n";
+  for (const std::string& line : lines) Print(line + "\n");
   if (!FinishOutput()) return StatusFileError;
   return lines.empty() ? StatusDone : StatusRefused;
 }

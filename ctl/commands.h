@@ -1,79 +1,40 @@
-// The commands of the companion tool, each run with its parsed options and
-// returning the exit status.
+// The commands of the companion tool. Each is a row of the command table
+// (main.cpp) and runs with the options its row made, returning the exit
+// status.
 #ifndef QUILLON_CTL_COMMANDS_H_
 #define QUILLON_CTL_COMMANDS_H_
 
 #include <string>
 
-struct ExportOptions {
-  std::string file;
-  std::string format = "text";
-  std::string encoding = "CP437";
-};
-
-struct FindOptions {
-  std::string file;
-  std::string name;
-  std::string format = "text";
-  std::string encoding = "CP437";
-};
-
-struct CheckOptions {
+// The options of every command, each filled only by the commands that take
+// it; empty strings are options not given.
+struct ToolOptions {
   std::string file;
   std::string encoding = "CP437";
-};
-
-struct RepairOptions {
-  std::string file;
-  bool dry_run = false;
-  std::string backup_suffix;
-  std::string encoding = "CP437";
-};
-
-struct ImportOptions {
-  std::string file;
-  std::string source = "-";
-  std::string format = "csv";
-  std::string encoding = "CP437";
-  bool skip_bad = false;
-};
-
-struct AddOptions {
-  std::string file;
-  std::string real;
+  std::string format;
+  std::string name;    // find, delete, update: the name looked for
+  std::string source;  // import
+  std::string real;    // add, update
   std::string alias;
   std::string sec;
   std::string exp;
-  std::string encoding = "CP437";
-};
-
-struct DeleteOptions {
-  std::string file;
-  std::string name;
-  std::string encoding = "CP437";
-};
-
-struct UpdateOptions {
-  std::string file;
-  std::string name;
-  std::string real;  // each empty when not given
-  std::string alias;
-  std::string sec;
-  std::string exp;
+  std::string backup_suffix;  // repair
+  bool dry_run = false;       // repair
+  bool skip_bad = false;      // import
+  // update: which of the new values were given at all
   bool real_given = false;
   bool alias_given = false;
   bool sec_given = false;
   bool exp_given = false;
-  std::string encoding = "CP437";
 };
 
-int RunExport(const ExportOptions& options);
-int RunFind(const FindOptions& options);
-int RunCheck(const CheckOptions& options);
-int RunRepair(const RepairOptions& options);
-int RunImport(const ImportOptions& options);
-int RunAdd(const AddOptions& options);
-int RunDelete(const DeleteOptions& options);
-int RunUpdate(const UpdateOptions& options);
+int RunExport(const ToolOptions& options);
+int RunFind(const ToolOptions& options);
+int RunCheck(const ToolOptions& options);
+int RunRepair(const ToolOptions& options);
+int RunImport(const ToolOptions& options);
+int RunAdd(const ToolOptions& options);
+int RunDelete(const ToolOptions& options);
+int RunUpdate(const ToolOptions& options);
 
 #endif  // QUILLON_CTL_COMMANDS_H_

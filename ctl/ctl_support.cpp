@@ -1,64 +1,46 @@
-// Diagnostics, output and the data file of the companion tool.
+// Diagnostics and output of the companion tool.
 #include "ctl/ctl_support.h"
 
 #include <errno.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "ctl/code_page.h"
-#include "datafile/data_file.h"
+#include "datafile/alias_file.h"
+#include "system/output_buffer.h"
+#include "system/standard_streams.h"
 
 namespace {
 
-// The output not yet written to descriptor 1.
-std::string output;
-
-// Set once writing the output failed: the rest is dropped.
-bool output_failed = false;
-int output_error = 0;
-
-void WriteBytes(const char* bytes, size_t count) {
-  size_t done = 0;
-  while (!output_failed && done < count) {
-    ssize_t n = write(1, bytes + done, count - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      output_failed = true;
-      output_error = errno;
-    }
-  }
-}
-
-void WriteOut() {
-  WriteBytes(output.data(), output.size());
-  output.clear();
-}
+OutputBuffer standard_output(1);
 
 }  // namespace
 
+void PrepareToolStreams() {
+  const ClosedStreams closed = OpenStandardStreams();
+  standard_output.SetClosed(closed.Output);
+}
+
 void Complain(const std::string& subject, const std::string& message) {
-  std::string line = "quillonctl: " + subject + ": " + message + "\n";
+  const std::string line = "quillonctl: " + subject + ": " + message + "\n";
   if (fwrite(line.data(), 1, line.size(), stderr) != line.size()) {
     // Nothing more can be said when standard error itself fails.
   }
+  fflush(stderr);
 }
 
-std::string OutcomeWords(const FileOutcome& outcome) {
-  if (outcome.Kind == OutcomePartial) {
-    return "the file ends inside a record";
-  }
-  if (outcome.Kind == OutcomeCannotOpen && outcome.NotRegular &&
-      outcome.SystemError != EISDIR) {
+std::string StatusWords(const Status& status) {
+  if (status.kind == Status::Partial) return "the file ends inside a record";
+  if (status.kind == Status::CannotOpen && status.not_regular &&
+      status.error != EISDIR) {
     return "not a regular file";
   }
-  return strerror(outcome.SystemError);
+  return strerror(status.error);
 }
 
-int FileFailure(const std::string& file, const FileOutcome& outcome) {
-  Complain(file, OutcomeWords(outcome));
+int FileFailure(const std::string& file, const Status& status) {
+  Complain(file, StatusWords(status));
   return StatusFileError;
 }
 
@@ -75,22 +57,20 @@ bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
   return true;
 }
 
-bool UseDataFile(const std::string& path) {
-  SetReadOnlyReadings(true);
-  SetDataFileName(path.c_str());
-  return true;
+void UsePath(AliasFile& file, const std::string& path) {
+  file.SetPath(path.data(), path.size());
 }
 
-std::string& Output() { return output; }
+OutputBuffer& Output() { return standard_output; }
 
-void PassOutput(const char* bytes, size_t count) {
-  WriteOut();
-  WriteBytes(bytes, count);
+void Print(const std::string& text) {
+  standard_output.Write(text.data(), text.size());
 }
 
 bool FinishOutput() {
-  WriteOut();
-  if (!output_failed) return true;
-  Complain("standard output", strerror(output_error));
+  standard_output.Flush();
+  const int error = standard_output.first_error();
+  if (error == 0) return true;
+  Complain("standard output", strerror(error));
   return false;
 }

@@ -4,45 +4,44 @@
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/record_formats.h"
-#include "datafile/data_file.h"
+#include "datafile/file_reading.h"
+#include "system/output_buffer.h"
 
-int RunExport(const ExportOptions& options) {
+int RunExport(const ToolOptions& options) {
   RecordFormat format = RecordFormat::Text;
   ParseRecordFormat(options.format, &format);
   CodePage page;
   if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
     return StatusUsage;
   }
-  if (!UseDataFile(options.file)) return StatusFileError;
-  FileOutcome outcome = OpenListing(LockWholeReading);
+  AliasFile file;
+  UsePath(file, options.file);
+  FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+  Status status = reading.status();
   int64_t length = 0;
-  if (outcome.Kind == OutcomeDone) outcome = ListingLength(length);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  AppendHeader(format, &Output());
-  // Rows are written in place, in a buffer passed on to the output each
-  // time it holds 64 KiB, what a pipe takes in one write.
-  constexpr size_t Passed = 64 * 1024;
-  static char rows[Passed + RecordRoom];
-  char* at = rows;
+  if (status.ok()) status = reading.Length(length);
+  if (!status.ok()) return FileFailure(options.file, status);
+  std::string header;
+  AppendHeader(format, &header);
+  Print(header);
+  // Each row is written in place at the end of the output.
   const int64_t count = length / RecordSize;
   RecordNo number = 0;
   while (number < count) {
     const AliasRecord* records = nullptr;
     size_t got = 0;
-    outcome = NextListedBlock(records, got);
-    if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+    status = reading.NextBlock(records, got);
+    if (!status.ok()) return FileFailure(options.file, status);
     if (got == 0) break;
     for (size_t i = 0; i < got && number < count; ++i) {
-      at = WriteRecordAs(format, page, records[i], ++number, at);
-      if (static_cast<size_t>(at - rows) >= Passed) {
-        PassOutput(rows, static_cast<size_t>(at - rows));
-        at = rows;
-      }
+      int error = 0;
+      char* room = Output().Reserve(RecordRoom, &error);
+      char* end = WriteRecordAs(format, page, records[i], ++number, room);
+      Output().Commit(static_cast<size_t>(end - room));
     }
   }
-  PassOutput(rows, static_cast<size_t>(at - rows));
-  outcome = CloseListing();
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  status = reading.Close();
+  if (!status.ok()) return FileFailure(options.file, status);
   if (!FinishOutput()) return StatusFileError;
   if (length % RecordSize != 0) {
     Complain(options.file, std::to_string(length % RecordSize) +

@@ -1,17 +1,16 @@
 // The check of a whole file, in one reading: each record is compared with
-// its neighbours as the blocks go by, and each name is sighted by its hash
-// (NameSightings). After the reading only the few suspect names are put in
-// a table, and only a name whose hash meets an earlier one's there has the
-// two records read again, to compare the names themselves.
+// its neighbours as the blocks go by, and each name is entered in a table
+// of names by hash; a name whose hash meets an earlier one's has the two
+// records read again, to compare the names themselves.
 #include "ctl/file_check.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "ctl/name_hash.h"
-#include "datafile/data_file.h"
-#include "dialogue/names.h"
+#include "ctl/name_table.h"
+#include "datafile/file_reading.h"
+#include "datafile/file_rules.h"
 
 namespace {
 
@@ -43,40 +42,29 @@ std::string RecordPrefix(RecordNo number) {
 }
 
 // Lists what is not normalised in one name of a record.
-void ReportName(const CodePage& page, const ShortString& name, int field,
-                RecordNo number, bool lower, std::vector<Finding>* out) {
-  if (name.Length == 0) {
+void CheckName(const CodePage& page, const ShortString& name, int field,
+               RecordNo number, std::vector<Finding>* out) {
+  const NameFaults faults = FaultsOfName(name);
+  if (!faults.any()) return;
+  if (faults.Empty) {
     out->push_back(
         {number, RecordPrefix(number) + FieldName(field) + " is empty", {}});
     return;
   }
-  const bool blank = name.Chars[name.Length - 1] == ' ';
-  const bool long_name = name.Length > NameLimit;
   const std::string prefix =
       RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
-  if (lower) out->push_back({number, prefix + " has lower-case letters", {}});
-  if (blank) out->push_back({number, prefix + " ends in a blank", {}});
-  if (long_name) {
+  if (faults.LowerCase) {
+    out->push_back({number, prefix + " has lower-case letters", {}});
+  }
+  if (faults.TrailingBlank) {
+    out->push_back({number, prefix + " ends in a blank", {}});
+  }
+  if (faults.TooLong) {
     out->push_back({number,
                     prefix + " is longer than " + std::to_string(NameLimit) +
                         " characters (" + std::to_string(name.Length) + ")",
                     {}});
   }
-}
-
-// Looks at one name of a record: returns its hash, and lists what is not
-// normalised in it. Only a name with something to say is put in words.
-inline uint64_t CheckName(const CodePage& page, const ShortString& name,
-                          int field, RecordNo number,
-                          std::vector<Finding>* out) {
-  bool lower = false;
-  const uint64_t hash = HashName(name, &lower);
-  // A length of 0 wraps round to the largest number, beyond the limit.
-  if (lower || name.Length - 1u >= NameLimit ||
-      name.Chars[name.Length - 1] == ' ') {
-    ReportName(page, name, field, number, lower, out);
-  }
-  return hash;
 }
 
 // Tells whether middle is a slot where the moves of a removal stopped
@@ -114,45 +102,44 @@ const ShortString& NameAt(const AliasRecord& record, int field) {
 
 }  // namespace
 
-FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
-                          FileReport* report) {
+Status CheckReading(const CodePage& page, FileReading& reading,
+                    FileReport* report) {
   *report = FileReport();
+  reading.Restart();
+  int64_t length = 0;
+  Status status = reading.Length(length);
+  if (!status.ok()) return status;
   report->Length = length;
   report->Tail = static_cast<size_t>(length % RecordSize);
   const int64_t count = length / RecordSize;
-  NameSightings sightings(static_cast<size_t>(count) * 2);
-  // The hashes of the names of the block's records: real name, alias.
-  std::vector<uint64_t> hashes;
-  // The two records before the current one; copies once their block is
+  NamePlaces table(static_cast<size_t>(count) * 2);
+  // Names met again: where first seen, where seen now.
+  std::vector<std::pair<uint32_t, uint32_t>> again;
+  // Tells whether the names at two places are the same, reading both
+  // records again; a failed read ends the check.
+  auto same_names = [&](uint32_t earlier, uint32_t now) {
+    AliasRecord a;
+    AliasRecord b;
+    status = reading.ReadRecord(RecordOf(earlier), a);
+    if (status.ok()) status = reading.ReadRecord(RecordOf(now), b);
+    return !status.ok() || StringsEqual(NameAt(a, FieldOf(earlier)),
+                                        NameAt(b, FieldOf(now)));
+  };
+  // The two records before the current one, copied when their block is
   // read over.
   AliasRecord kept[2];
   const AliasRecord* before = nullptr;
-  // The hashes of the names (real name, alias) of before and previous:
-  // names whose hashes differ differ, which spares most comparisons with
-  // the neighbours.
-  uint64_t before_hash[2] = {0, 0};
-  uint64_t previous_hash[2] = {0, 0};
   const AliasRecord* previous = nullptr;
-  RecordNo number = 0;  // the records looked at so far
-  for (;;) {
-    if (previous != nullptr) {
-      const AliasRecord previous_copy = *previous;
-      if (before != nullptr) kept[0] = *before;
-      kept[1] = previous_copy;
-      if (before != nullptr) before = &kept[0];
-      previous = &kept[1];
-    }
+  RecordNo number = 0;
+  while (number < count) {
+    if (before != nullptr) before = &(kept[0] = *before);
+    if (previous != nullptr) previous = &(kept[1] = *previous);
     const AliasRecord* block = nullptr;
     size_t got = 0;
-    FileOutcome outcome = NextListedBlock(block, got);
-    if (outcome.Kind != OutcomeDone) return outcome;
-    if (got == 0 || number >= count) break;
-    const size_t used = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(got), count - number));
-    hashes.resize(2 * used);
-    uint64_t* const block_hashes = hashes.data();
-    const RecordNo block_start = number;
-    for (size_t i = 0; i < used; ++i) {
+    status = reading.NextBlock(block, got);
+    if (!status.ok()) return status;
+    if (got == 0) break;
+    for (size_t i = 0; i < got && number < count; ++i) {
       const AliasRecord& record = block[i];
       ++number;
       if (number == MaxRecordCount + 1) {
@@ -163,66 +150,32 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
                                       ")",
                                   {}});
       }
-      uint64_t hash_now[2];
-      hash_now[0] =
-          CheckName(page, record.RealName, 0, number, &report->Others);
-      hash_now[1] = CheckName(page, record.Alias, 1, number, &report->Others);
-      block_hashes[2 * i] = hash_now[0];
-      block_hashes[2 * i + 1] = hash_now[1];
-      if (previous != nullptr && hash_now[0] == previous_hash[0] &&
-          hash_now[1] == previous_hash[1] &&
+      CheckName(page, record.RealName, 0, number, &report->Others);
+      CheckName(page, record.Alias, 1, number, &report->Others);
+      if (previous != nullptr &&
           memcmp(&record, previous, sizeof(record)) == 0) {
         report->Extras.push_back(
             {number, record, "a copy of record " + std::to_string(number - 1)});
       } else if (before != nullptr &&
-                 ((previous_hash[1] == before_hash[1] &&
-                   StringsEqual(previous->Alias, before->Alias)) ||
-                  (previous_hash[0] == hash_now[0] &&
-                   StringsEqual(previous->RealName, record.RealName))) &&
+                 (StringsEqual(previous->Alias, before->Alias) ||
+                  StringsEqual(previous->RealName, record.RealName)) &&
                  MixesNeighbours(*before, *previous, record)) {
         report->Extras.push_back({number - 1, *previous,
                                   "mixes records " +
                                       std::to_string(number - 2) + " and " +
                                       std::to_string(number)});
       }
+      for (int field = 0; field < 2; ++field) {
+        const uint32_t place = Place(number, field);
+        const uint32_t first = table.FindOrEnter(
+            HashName(NameAt(record, field)), place,
+            [&](uint32_t earlier) { return same_names(earlier, place); });
+        if (!status.ok()) return status;
+        if (first != 0) again.push_back({first, place});
+      }
       before = previous;
-      before_hash[0] = previous_hash[0];
-      before_hash[1] = previous_hash[1];
-      previous_hash[0] = hash_now[0];
-      previous_hash[1] = hash_now[1];
       previous = &record;
     }
-    // Sighted a block at a time, in a loop of their own.
-    const uint32_t first_place = Place(block_start + 1, 0);
-    sightings.Sight(block_hashes, 2 * used, first_place);
-  }
-  // Names met again: where first seen, where seen now. Only the suspects
-  // go into the table, and a suspect whose kept hash meets an earlier one's
-  // has both records read again, to compare the names themselves.
-  std::vector<std::pair<uint32_t, uint32_t>> again;
-  const std::vector<uint32_t> suspects = sightings.Suspects();
-  NamePlaces table(suspects.size(),
-                   static_cast<uint32_t>(std::max<int64_t>(count * 2, 1)));
-  FileOutcome outcome = DoneOutcome();
-  for (const uint32_t place : suspects) {
-    AliasRecord now;
-    bool now_read = false;
-    auto same = [&](uint32_t earlier_place) {
-      if (!now_read) {
-        outcome = ReadRecordHeld(RecordOf(place), now);
-        if (outcome.Kind != OutcomeDone) return true;
-        now_read = true;
-      }
-      AliasRecord earlier;
-      outcome = ReadRecordHeld(RecordOf(earlier_place), earlier);
-      return outcome.Kind != OutcomeDone ||
-             StringsEqual(NameAt(earlier, FieldOf(earlier_place)),
-                          NameAt(now, FieldOf(place)));
-    };
-    const uint32_t first =
-        table.FindOrEnter(sightings.KeptHash(place), place, same);
-    if (outcome.Kind != OutcomeDone) return outcome;
-    if (first != 0) again.push_back({first, place});
   }
   // Names met again, grouped by where each was first seen.
   std::map<uint32_t, std::vector<uint32_t>> carriers;
@@ -230,8 +183,8 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
   for (const auto& entry : carriers) {
     AliasRecord first;
     const RecordNo first_number = RecordOf(entry.first);
-    outcome = ReadRecordHeld(first_number, first);
-    if (outcome.Kind != OutcomeDone) return outcome;
+    status = reading.ReadRecord(first_number, first);
+    if (!status.ok()) return status;
     std::string line = "record " + std::to_string(first_number) + ": name " +
                        Quoted(page, NameAt(first, FieldOf(entry.first))) +
                        " is carried by records " +
@@ -245,19 +198,17 @@ FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
     }
     report->Others.push_back({first_number, line, numbers});
   }
-  return DoneOutcome();
+  return Status();
 }
 
-FileOutcome CheckWholeFile(const CodePage& page, FileReport* report) {
-  FileOutcome outcome = OpenListing(LockWholeReading);
-  int64_t length = 0;
-  if (outcome.Kind == OutcomeDone) outcome = ListingLength(length);
-  if (outcome.Kind == OutcomeDone)
-    outcome = CheckOpenFile(page, length, report);
-  if (outcome.Kind == OutcomeDone) outcome = CloseListing();
-  return outcome;
+Status CheckWholeFile(const CodePage& page, AliasFile& file,
+                      FileReport* report) {
+  FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+  Status status = reading.status();
+  if (status.ok()) status = CheckReading(page, reading, report);
+  if (status.ok()) status = reading.Close();
+  return status;
 }
-
 std::string ExtraLine(const ExtraRecord& extra) {
   return RecordPrefix(extra.Number) + extra.Why +
          ", left by an interrupted removal";

@@ -12,7 +12,10 @@
 
 #include "ctl/code_page.h"
 #include "datafile/alias_record.h"
-#include "datafile/file_outcome.h"
+#include "datafile/status.h"
+
+class AliasFile;
+class FileReading;
 
 // One thing found, as a line of the report.
 struct Finding {
@@ -36,14 +39,15 @@ struct FileReport {
   std::vector<Finding> Others;  // everything else
 };
 
-// Reads the whole file through the reading or change now open (length
-// bytes long) and fills report.
-FileOutcome CheckOpenFile(const CodePage& page, int64_t length,
-                          FileReport* report);
+// Reads the whole file through reading, from its first record, and fills
+// report.
+Status CheckReading(const CodePage& page, FileReading& reading,
+                    FileReport* report);
 
-// Opens the data file for a whole reading, under one shared lock, checks
-// it and closes it again.
-FileOutcome CheckWholeFile(const CodePage& page, FileReport* report);
+// Opens file for a whole reading, under one shared lock, checks it and
+// closes it again.
+Status CheckWholeFile(const CodePage& page, AliasFile& file,
+                      FileReport* report);
 
 // The findings that would remain once the extra records were removed,
 // with the records numbered as they are now.

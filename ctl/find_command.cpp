@@ -5,9 +5,9 @@
 #include "ctl/ctl_support.h"
 #include "ctl/new_records.h"
 #include "ctl/record_formats.h"
-#include "datafile/data_file.h"
+#include "datafile/file_reading.h"
 
-int RunFind(const FindOptions& options) {
+int RunFind(const ToolOptions& options) {
   RecordFormat format = RecordFormat::Text;
   ParseRecordFormat(options.format, &format);
   CodePage page;
@@ -20,19 +20,28 @@ int RunFind(const FindOptions& options) {
     Complain(options.name, error);
     return StatusRefused;
   }
-  if (!UseDataFile(options.file)) return StatusFileError;
+  AliasFile file;
+  UsePath(file, options.file);
+  FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+  Status status = reading.status();
   AliasRecord found;
-  SearchResult result;
-  FileOutcome outcome = FindRecord(name, found, result);
-  if (outcome.Kind == OutcomePartial) {
+  SearchResult result = {false, 0};
+  if (status.ok()) {
+    const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
+    status = file.Scan(scan, found, result);
+  }
+  if (status.ok()) status = reading.Close();
+  if (status.kind == Status::Partial) {
     Complain(options.file,
              "bytes after the last whole record are no record (see "
              "quillonctl check)");
-  } else if (outcome.Kind != OutcomeDone) {
-    return FileFailure(options.file, outcome);
+  } else if (!status.ok()) {
+    return FileFailure(options.file, status);
   }
   if (!result.Found) return StatusRefused;
-  AppendHeader(format, &Output());
-  AppendRecordAs(format, page, found, result.RecordNumber, &Output());
+  std::string out;
+  AppendHeader(format, &out);
+  AppendRecordAs(format, page, found, result.RecordNumber, &out);
+  Print(out);
   return FinishOutput() ? StatusDone : StatusFileError;
 }

@@ -9,9 +9,11 @@
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/import_source.h"
-#include "ctl/name_hash.h"
+#include "ctl/name_table.h"
 #include "ctl/new_records.h"
-#include "datafile/data_file.h"
+#include "datafile/file_change.h"
+#include "datafile/file_reading.h"
+#include "datafile/file_rules.h"
 #include "system/source_reading.h"
 
 namespace {
@@ -31,15 +33,14 @@ const ShortString& NameAt(const AliasRecord& record, int field) {
   return field == 0 ? record.RealName : record.Alias;
 }
 
-// Enters the names of the file's records in places.
-FileOutcome NamesOfFile(int64_t length, NamePlaces* places) {
-  const int64_t count = length / RecordSize;
+// Enters the names of the count records of the file in places.
+Status NamesOfFile(FileReading& reading, int64_t count, NamePlaces* places) {
   RecordNo number = 0;
   while (number < count) {
     const AliasRecord* records = nullptr;
     size_t got = 0;
-    FileOutcome outcome = NextListedBlock(records, got);
-    if (outcome.Kind != OutcomeDone || got == 0) return outcome;
+    const Status status = reading.NextBlock(records, got);
+    if (!status.ok() || got == 0) return status;
     for (size_t i = 0; i < got && number < count; ++i) {
       ++number;
       places->Enter(HashName(records[i].RealName),
@@ -47,12 +48,12 @@ FileOutcome NamesOfFile(int64_t length, NamePlaces* places) {
       places->Enter(HashName(records[i].Alias), static_cast<uint32_t>(number));
     }
   }
-  return DoneOutcome();
+  return Status();
 }
 
 }  // namespace
 
-int RunImport(const ImportOptions& options) {
+int RunImport(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
     return StatusUsage;
@@ -85,25 +86,24 @@ int RunImport(const ImportOptions& options) {
                                     rows[i].Sec, rows[i].Exp, &record);
     if (rows[i].Problem.empty()) KeepNewUser(record, &users[i]);
   }
-  if (!UseDataFile(options.file)) return StatusFileError;
-  int64_t length = 0;
-  FileOutcome outcome = BeginFileChange(true, length);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
-  const int64_t count = length / RecordSize;
-  NamePlaces places(
-      static_cast<size_t>(count) * 2 + rows.size() * 2,
-      static_cast<uint32_t>(count + 1 + static_cast<int64_t>(rows.size())));
-  outcome = NamesOfFile(length, &places);
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::CreateIfMissing);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  const int64_t count = change.record_count();
+  NamePlaces places(static_cast<size_t>(count) * 2 + rows.size() * 2);
+  FileReading reading(change);
+  Status outcome = NamesOfFile(reading, count, &places);
   // The good records are gathered at the front of records, in their order,
   // and their names entered, so that later rows meet them.
   size_t good = 0;
   size_t bad = 0;
   std::vector<size_t> good_lines;
   good_lines.reserve(rows.size());
-  for (size_t i = 0; i < rows.size() && outcome.Kind == OutcomeDone; ++i) {
+  for (size_t i = 0; i < rows.size() && outcome.ok(); ++i) {
     ImportRow& row = rows[i];
     const char* fields[2] = {"real_name", "alias"};
-    uint64_t hashes[2] = {0, 0};
+    NameHash hashes[2] = {0, 0};
     if (!row.Problem.empty()) {
       ++bad;
       continue;
@@ -119,14 +119,14 @@ int RunImport(const ImportOptions& options) {
                              name);
         }
         AliasRecord earlier;
-        outcome = ReadRecordHeld(static_cast<RecordNo>(place), earlier);
-        return outcome.Kind != OutcomeDone ||
+        outcome = reading.ReadRecord(static_cast<RecordNo>(place), earlier);
+        return !outcome.ok() ||
                StringsEqual(earlier.RealName, name) ||
                StringsEqual(earlier.Alias, name);
       };
       hashes[k] = HashName(name);
       const uint32_t found = places.Find(hashes[k], same);
-      if (outcome.Kind != OutcomeDone) break;
+      if (!outcome.ok()) break;
       if (found != 0) {
         row.Problem = std::string(fields[k]) + ": already carried by " +
                       Where(found, count, good_lines);
@@ -144,20 +144,20 @@ int RunImport(const ImportOptions& options) {
     good_lines.push_back(row.Line);
     ++good;
   }
-  bool refused = outcome.Kind == OutcomeDone && bad > 0 && !options.skip_bad;
+  bool refused = outcome.ok() && bad > 0 && !options.skip_bad;
   bool full = false;
-  if (outcome.Kind == OutcomeDone && !refused &&
-      count + static_cast<int64_t>(good) > MaxRecordCount) {
+  if (outcome.ok() && !refused &&
+      !HasRoomFor(count, static_cast<int64_t>(good))) {
     refused = full = true;
   }
-  if (outcome.Kind == OutcomeDone && !refused && good > 0) {
+  if (outcome.ok() && !refused && good > 0) {
     auto make = [](size_t index, AliasRecord& made, const void* context) {
       MakeRecordOf(static_cast<const NewUser*>(context)[index], &made);
     };
-    outcome = AppendMadeRecordsHeld(good, length, make, users.data());
+    outcome = change.AppendMade(good, make, users.data());
   }
-  outcome = EndFileChange(outcome);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  outcome = change.End(outcome);
+  if (!outcome.ok()) return FileFailure(options.file, outcome);
   for (const ImportRow& row : rows) {
     if (!row.Problem.empty()) {
       Complain(source_name + ":" + std::to_string(row.Line), row.Problem);
@@ -176,13 +176,13 @@ int RunImport(const ImportOptions& options) {
     return StatusRefused;
   }
   if (good == 0) {
-    Output() += "added no records\n";
+    Print("added no records\n");
   } else {
     const int64_t last = count + static_cast<int64_t>(good);
-    Output() += good == 1 ? "added 1 record, " + std::to_string(last) + "\n"
+    Print(good == 1 ? "added 1 record, " + std::to_string(last) + "\n"
                           : "added " + std::to_string(good) + " records, " +
                                 std::to_string(count + 1) + " to " +
-                                std::to_string(last) + "\n";
+                                std::to_string(last) + "\n");
   }
   if (!FinishOutput()) return StatusFileError;
   return bad == 0 ? StatusDone : StatusRefused;

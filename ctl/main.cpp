@@ -1,12 +1,14 @@
-// quillonctl: the alias data file for scripts and for repair. The command
-// line is read with CLI11; each command runs with its options and its
-// status is the program's.
+// quillonctl: the alias data file for scripts and for repair. Its commands
+// are the rows of one table: each names itself, says what it does, makes
+// its options and runs. The command line is read with CLI11, whose help,
+// usage lines and errors come from the table; the bash completion asks the
+// help for the commands and their options.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
@@ -15,6 +17,92 @@
 namespace {
 
 constexpr char Version[] = "quillonctl 1.1";
+
+struct ToolCommand {
+  const char* Name;
+  const char* Summary;
+  // Adds the options the command takes beyond FILE and --encoding.
+  void (*AddOptions)(CLI::App* command, ToolOptions* options);
+  int (*Run)(const ToolOptions& options);
+};
+
+void AddFormat(CLI::App* command, ToolOptions* options) {
+  options->format = "text";
+  command->add_option("--format", options->format, "text (default), csv or json")
+      ->check(CLI::IsMember({"text", "csv", "json"}))
+      ->type_name("FORMAT");
+}
+
+void AddName(CLI::App* command, ToolOptions* options, const char* what) {
+  command->add_option("NAME", options->name, what)->required();
+}
+
+const ToolCommand ToolCommands[] = {
+    {"export", "Write every record, in file order, to standard output.",
+     AddFormat, RunExport},
+    {"find", "Write the first record that carries NAME as real name or alias.",
+     [](CLI::App* command, ToolOptions* options) {
+       AddName(command, options, "the name, normalised as the editor does");
+       AddFormat(command, options);
+     },
+     RunFind},
+    {"check", "List everything the editor would not have left in the file.",
+     [](CLI::App*, ToolOptions*) {}, RunCheck},
+    {"repair", "Remove what an interrupted removal left and cut stray bytes.",
+     [](CLI::App* command, ToolOptions* options) {
+       command->add_flag("--dry-run", options->dry_run,
+                         "say what would be done, change nothing");
+       command
+           ->add_option("--backup", options->backup_suffix,
+                        "first copy the file to FILE followed by SUFFIX")
+           ->type_name("SUFFIX");
+     },
+     RunRepair},
+    {"import", "Add users from CSV or JSON Lines, all or nothing.",
+     [](CLI::App* command, ToolOptions* options) {
+       options->source = "-";
+       options->format = "csv";
+       command->add_option("SOURCE", options->source,
+                           "the rows to import, - for standard input "
+                           "(the default)");
+       command->add_option("--format", options->format, "csv (default) or json")
+           ->check(CLI::IsMember({"csv", "json"}))
+           ->type_name("FORMAT");
+       command->add_flag("--skip-bad", options->skip_bad,
+                         "add the good rows and list the bad ones");
+     },
+     RunImport},
+    {"add", "Add one user; print the record number it got.",
+     [](CLI::App* command, ToolOptions* options) {
+       command->add_option("REAL", options->real, "the real name")->required();
+       command->add_option("ALIAS", options->alias, "the alias")->required();
+       command->add_option("--sec", options->sec, "Sec, 0 to 255 (0)")
+           ->type_name("N");
+       command->add_option("--exp", options->exp, "Exp, one character (N)")
+           ->type_name("C");
+     },
+     RunAdd},
+    {"delete", "Remove the first record that carries NAME; print it.",
+     [](CLI::App* command, ToolOptions* options) {
+       AddName(command, options, "real name or alias");
+     },
+     RunDelete},
+    {"update",
+     "Change the first record that carries NAME in place; print it before "
+     "and after.",
+     [](CLI::App* command, ToolOptions* options) {
+       AddName(command, options, "real name or alias");
+       command->add_option("--real", options->real, "the new real name")
+           ->type_name("NEW");
+       command->add_option("--alias", options->alias, "the new alias")
+           ->type_name("NEW");
+       command->add_option("--sec", options->sec, "the new Sec")
+           ->type_name("N");
+       command->add_option("--exp", options->exp, "the new Exp")
+           ->type_name("C");
+     },
+     RunUpdate},
+};
 
 // Help that begins with the usage line, so that its first line is the one a
 // usage error repeats.
@@ -39,21 +127,18 @@ std::string UsageLine(const CLI::App* app) {
   return help.substr(0, help.find('\n'));
 }
 
-void AddEncoding(CLI::App* command, std::string* encoding) {
+// The options every command takes: the file and its code page.
+void AddCommonOptions(CLI::App* command, ToolOptions* options) {
+  command->add_option("FILE", options->file, "the data file")->required();
   command
-      ->add_option("--encoding", *encoding,
+      ->add_option("--encoding", options->encoding,
                    "code page of the names in the file, as iconv names it, "
                    "or raw (default CP437)")
       ->type_name("NAME");
 }
 
-void AddFormat(CLI::App* command, std::string* format) {
-  command->add_option("--format", *format, "text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}))
-      ->type_name("FORMAT");
-}
-
 int RunTool(int argc, char** argv) {
+  PrepareToolStreams();
   IgnoreFileSizeSignal();
   CLI::App app("Reads, checks, mends and changes the Veltrane alias data file.",
                "quillonctl");
@@ -68,137 +153,22 @@ int RunTool(int argc, char** argv) {
   // the errors, but only the one named first on the command line gets its
   // options: making them all took as long as the rest of the command
   // line's work. When no command is named first, all get them.
-  const char* const names[] = {"export", "find", "check",  "repair",
-                               "import", "add",  "delete", "update"};
   const std::string first = argc > 1 ? argv[1] : "";
-  const bool named =
-      std::find(std::begin(names), std::end(names), first) != std::end(names);
-  auto wanted = [&](const char* name) { return !named || first == name; };
-
-  ExportOptions export_options;
-  CLI::App* export_command = app.add_subcommand(
-      "export", "Write every record, in file order, to standard output.");
-  if (wanted("export")) {
-    export_command->add_option("FILE", export_options.file, "the data file")
-        ->required();
-    AddFormat(export_command, &export_options.format);
-    AddEncoding(export_command, &export_options.encoding);
-  }
-
-  FindOptions find_options;
-  CLI::App* find_command = app.add_subcommand(
-      "find",
-      "Write the first record that carries NAME as real name or alias.");
-  if (wanted("find")) {
-    find_command->add_option("FILE", find_options.file, "the data file")
-        ->required();
-    find_command
-        ->add_option("NAME", find_options.name,
-                     "the name, normalised as the editor does")
-        ->required();
-    AddFormat(find_command, &find_options.format);
-    AddEncoding(find_command, &find_options.encoding);
-  }
-
-  CheckOptions check_options;
-  CLI::App* check_command = app.add_subcommand(
-      "check", "List everything the editor would not have left in the file.");
-  if (wanted("check")) {
-    check_command->add_option("FILE", check_options.file, "the data file")
-        ->required();
-    AddEncoding(check_command, &check_options.encoding);
-  }
-
-  RepairOptions repair_options;
-  CLI::App* repair_command = app.add_subcommand(
-      "repair", "Remove what an interrupted removal left and cut stray bytes.");
-  if (wanted("repair")) {
-    repair_command->add_option("FILE", repair_options.file, "the data file")
-        ->required();
-    repair_command->add_flag("--dry-run", repair_options.dry_run,
-                             "say what would be done, change nothing");
-    repair_command
-        ->add_option("--backup", repair_options.backup_suffix,
-                     "first copy the file to FILE followed by SUFFIX")
-        ->type_name("SUFFIX");
-    AddEncoding(repair_command, &repair_options.encoding);
-  }
-
-  ImportOptions import_options;
-  CLI::App* import_command = app.add_subcommand(
-      "import", "Add users from CSV or JSON Lines, all or nothing.");
-  if (wanted("import")) {
-    import_command->add_option("FILE", import_options.file, "the data file")
-        ->required();
-    import_command->add_option("SOURCE", import_options.source,
-                               "the rows to import, - for standard input "
-                               "(the default)");
-    import_command
-        ->add_option("--format", import_options.format, "csv (default) or json")
-        ->check(CLI::IsMember({"csv", "json"}))
-        ->type_name("FORMAT");
-    import_command->add_flag("--skip-bad", import_options.skip_bad,
-                             "add the good rows and list the bad ones");
-    AddEncoding(import_command, &import_options.encoding);
-  }
-
-  AddOptions add_options;
-  CLI::App* add_command = app.add_subcommand(
-      "add", "Add one user; print the record number it got.");
-  if (wanted("add")) {
-    add_command->add_option("FILE", add_options.file, "the data file")
-        ->required();
-    add_command->add_option("REAL", add_options.real, "the real name")
-        ->required();
-    add_command->add_option("ALIAS", add_options.alias, "the alias")
-        ->required();
-    add_command->add_option("--sec", add_options.sec, "Sec, 0 to 255 (0)")
-        ->type_name("N");
-    add_command->add_option("--exp", add_options.exp, "Exp, one character (N)")
-        ->type_name("C");
-    AddEncoding(add_command, &add_options.encoding);
-  }
-
-  DeleteOptions delete_options;
-  CLI::App* delete_command = app.add_subcommand(
-      "delete", "Remove the first record that carries NAME; print it.");
-  if (wanted("delete")) {
-    delete_command->add_option("FILE", delete_options.file, "the data file")
-        ->required();
-    delete_command
-        ->add_option("NAME", delete_options.name, "real name or alias")
-        ->required();
-    AddEncoding(delete_command, &delete_options.encoding);
-  }
-
-  UpdateOptions update_options;
-  CLI::App* update_command = app.add_subcommand(
-      "update",
-      "Change the first record that carries NAME in place; print it before "
-      "and after.");
-  if (wanted("update")) {
-    update_command->add_option("FILE", update_options.file, "the data file")
-        ->required();
-    update_command
-        ->add_option("NAME", update_options.name, "real name or alias")
-        ->required();
-    update_command
-        ->add_option("--real", update_options.real, "the new real name")
-        ->type_name("NEW");
-    update_command->add_option("--alias", update_options.alias, "the new alias")
-        ->type_name("NEW");
-    update_command->add_option("--sec", update_options.sec, "the new Sec")
-        ->type_name("N");
-    update_command->add_option("--exp", update_options.exp, "the new Exp")
-        ->type_name("C");
-    AddEncoding(update_command, &update_options.encoding);
-  }
-
-  for (CLI::App* command :
-       {export_command, find_command, check_command, repair_command,
-        import_command, add_command, delete_command, update_command}) {
+  bool named = false;
+  for (const ToolCommand& row : ToolCommands) named = named || first == row.Name;
+  ToolOptions options;
+  const ToolCommand* chosen = nullptr;
+  CLI::App* parsed = nullptr;
+  std::vector<std::pair<const ToolCommand*, CLI::App*>> commands;
+  for (const ToolCommand& row : ToolCommands) {
+    CLI::App* command = app.add_subcommand(row.Name, row.Summary);
     command->formatter(app.get_formatter());
     command->footer(app.get_footer());
+    if (!named || first == row.Name) {
+      AddCommonOptions(command, &options);
+      row.AddOptions(command, &options);
+    }
+    commands.push_back({&row, command});
   }
 
   try {
@@ -216,18 +186,21 @@ int RunTool(int argc, char** argv) {
               << UsageLine(at) << "\n";
     return StatusUsage;
   }
-  if (export_command->parsed()) return RunExport(export_options);
-  if (find_command->parsed()) return RunFind(find_options);
-  if (check_command->parsed()) return RunCheck(check_options);
-  if (repair_command->parsed()) return RunRepair(repair_options);
-  if (import_command->parsed()) return RunImport(import_options);
-  if (add_command->parsed()) return RunAdd(add_options);
-  if (delete_command->parsed()) return RunDelete(delete_options);
-  update_options.real_given = update_command->count("--real") > 0;
-  update_options.alias_given = update_command->count("--alias") > 0;
-  update_options.sec_given = update_command->count("--sec") > 0;
-  update_options.exp_given = update_command->count("--exp") > 0;
-  return RunUpdate(update_options);
+  for (const auto& entry : commands) {
+    if (entry.second->parsed()) {
+      chosen = entry.first;
+      parsed = entry.second;
+    }
+  }
+  auto given = [parsed](const char* name) {
+    const CLI::Option* option = parsed->get_option_no_throw(name);
+    return option != nullptr && option->count() > 0;
+  };
+  options.real_given = given("--real");
+  options.alias_given = given("--alias");
+  options.sec_given = given("--sec");
+  options.exp_given = given("--exp");
+  return chosen->Run(options);
 }
 
 }  // namespace

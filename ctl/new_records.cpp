@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dialogue/names.h"
+#include "datafile/file_rules.h"
 
 namespace {
 

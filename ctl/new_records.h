@@ -8,7 +8,7 @@
 
 #include "ctl/code_page.h"
 #include "datafile/alias_record.h"
-#include "dialogue/names.h"
+#include "datafile/file_rules.h"
 
 // Makes text a name as the editor stores a typed one; returns why it
 // cannot be (not representable, longer than 25 characters once its

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialogue/record_line.h"
+#include "datafile/record_line.h"
 
 namespace {
 
@@ -86,9 +86,10 @@ char* WriteRecordAs(RecordFormat format, const CodePage& page,
     case RecordFormat::Text: {
       // The editor's line, whose blanks pad names by characters; without
       // the CR of its line end.
-      unsigned char line[RecordLineRoom];
+      char line[RecordLineRoom];
       const size_t length = FormatRecordLine(record, number, line);
-      out = page.WriteText(line, length - 2, out);
+      out = page.WriteText(reinterpret_cast<const unsigned char*>(line),
+                           length - 2, out);
       *out++ = '\n';
       return out;
     }

@@ -10,7 +10,8 @@
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
-#include "datafile/data_file.h"
+#include "datafile/file_change.h"
+#include "datafile/file_reading.h"
 
 namespace {
 
@@ -18,37 +19,39 @@ namespace {
 void SayMends(const FileReport& report, bool dry_run) {
   const std::string verb = dry_run ? "would remove " : "removed ";
   for (const ExtraRecord& extra : report.Extras) {
-    Output() += verb + ExtraLine(extra) + "\n";
+    Print(verb + ExtraLine(extra) + "\n");
   }
   if (report.Tail > 0 && report.Extras.empty()) {
-    Output() += (dry_run ? "would cut " : "cut ") + TailLine(report) + "\n";
+    Print((dry_run ? "would cut " : "cut ") + TailLine(report) + "\n");
   }
 }
 
 // Reports what is left that repair does not change; returns the status.
 int SayTheRest(const std::vector<Finding>& left) {
   for (const Finding& finding : left) {
-    Output() += "not changed: " + finding.Text + "\n";
+    Print("not changed: " + finding.Text + "\n");
   }
   if (!FinishOutput()) return StatusFileError;
   return left.empty() ? StatusDone : StatusRefused;
 }
 
-int DryRun(const RepairOptions& options, const CodePage& page) {
+int DryRun(const ToolOptions& options, const CodePage& page,
+           AliasFile& file) {
   FileReport report;
-  const FileOutcome outcome = CheckWholeFile(page, &report);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  const Status status = CheckWholeFile(page, file, &report);
+  if (!status.ok()) return FileFailure(options.file, status);
   SayMends(report, true);
   return SayTheRest(FindingsLeftAfterMends(report));
 }
 
-// The mends, under the change's lock; returns the outcome of the first
+// The mends, under the change's lock; returns the status of the first
 // step that failed.
-FileOutcome Mend(const RepairOptions& options, const FileReport& report) {
-  FileOutcome outcome = DoneOutcome();
+Status Mend(const ToolOptions& options, const FileReport& report,
+            FileChange& change) {
   if (!options.backup_suffix.empty()) {
-    outcome = CopyFileHeld((options.file + options.backup_suffix).c_str());
-    if (outcome.Kind != OutcomeDone) return outcome;
+    const Status copied =
+        change.Copy((options.file + options.backup_suffix).c_str());
+    if (!copied.ok()) return copied;
   }
   // From the last to the first, so that each number still names its record;
   // a removal takes the bytes after the last whole record with it.
@@ -58,38 +61,32 @@ FileOutcome Mend(const RepairOptions& options, const FileReport& report) {
               return a.Number > b.Number;
             });
   for (const ExtraRecord& extra : extras) {
-    outcome = RemoveRecordHeld(extra.Number, extra.Record);
-    if (outcome.Kind != OutcomeDone) return outcome;
+    const Status removed = change.Remove(extra.Number, extra.Record);
+    if (!removed.ok()) return removed;
   }
-  if (extras.empty()) outcome = CutTailHeld(report.Length);
-  return outcome;
+  return extras.empty() ? change.CutTail() : Status();
 }
 
 }  // namespace
 
-int RunRepair(const RepairOptions& options) {
+int RunRepair(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
-  if (!UseDataFile(options.file)) return StatusFileError;
-  if (options.dry_run) return DryRun(options, page);
-  int64_t length = 0;
-  FileOutcome outcome = BeginFileChange(false, length);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  AliasFile file;
+  UsePath(file, options.file);
+  if (options.dry_run) return DryRun(options, page, file);
+  FileChange change(file, OpenMode::ReadWrite);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  FileReading reading(change);
   FileReport report;
-  outcome = CheckOpenFile(page, length, &report);
+  Status status = CheckReading(page, reading, &report);
   const bool needed = !report.Extras.empty() || report.Tail > 0;
-  if (outcome.Kind == OutcomeDone && needed) outcome = Mend(options, report);
+  if (status.ok() && needed) status = Mend(options, report, change);
   FileReport after = report;
-  if (outcome.Kind == OutcomeDone && needed) {
-    // What is left, as the file now is.
-    RestartListing();
-    outcome = ListingLength(length);
-    if (outcome.Kind == OutcomeDone) {
-      outcome = CheckOpenFile(page, length, &after);
-    }
-  }
-  outcome = EndFileChange(outcome);
-  if (outcome.Kind != OutcomeDone) return FileFailure(options.file, outcome);
+  // What is left, as the file now is.
+  if (status.ok() && needed) status = CheckReading(page, reading, &after);
+  status = change.End(status);
+  if (!status.ok()) return FileFailure(options.file, status);
   SayMends(report, false);
   return SayTheRest(after.Others);
 }

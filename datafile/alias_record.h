@@ -1,6 +1,6 @@
 // The alias data file's record: a headerless file of 514-byte records, each
-// a user's real name and alias with two small fields. The operations on the
-// file are in data_file.h.
+// a user's real name and alias with two small fields. The file itself is
+// alias_file.h; its rules are file_rules.h.
 #ifndef QUILLON_DATAFILE_ALIAS_RECORD_H_
 #define QUILLON_DATAFILE_ALIAS_RECORD_H_
 
@@ -40,29 +40,5 @@ struct SearchResult {
 
 // Longest path the system opens: PATH_MAX less its NUL.
 constexpr size_t PathLimit = 4095;
-
-// A path as the command line gave it: bytes that stay where they are (in
-// the arguments, which live as long as the program), and their number.
-struct PathName {
-  const char* Chars;
-  size_t Length;
-};
-
-// Path of the data file, set once from the command line and used whole;
-// program-wide since every operation opens the file by it and the error
-// messages quote it. One longer than PathLimit cannot be opened.
-extern PathName DataFileName;
-
-// Descriptor of the data file while an operation has it open, -1 otherwise;
-// program-wide as the one file object every operation goes through.
-extern int DataFile;
-
-// Result of the commands' last search, read by each command right after its
-// own search; program-wide because the record to act on is named by it.
-extern SearchResult SearchState;
-
-// The record that Add builds and that Edit starts from; program-wide as the
-// one record buffer the commands fill.
-extern AliasRecord WorkRecord;
 
 #endif  // QUILLON_DATAFILE_ALIAS_RECORD_H_

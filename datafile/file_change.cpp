@@ -1,70 +1,193 @@
-// A change in several steps under one exclusive lock, as the companion tool
-// makes them: the lock, the cut of stray bytes, the copy of the file before
-// a change, and the end.
-#include <cstring>
+// The steps of a change but the removal: the search, the appends, the
+// overwrite, the cut of a tail and the copy.
+//
+// An append writes after the last whole record; when the write or its sync
+// fails, the file is cut back to what it was, with any bytes after the last
+// whole record as they were, so no partial and no unsynced record is left
+// behind. An overwrite that fails writes the record as shown back, so the
+// record is never left half new.
+#include "datafile/file_change.h"
 
-#include "datafile/data_file.h"
-#include "datafile/data_file_access.h"
-#include "system/error_places.h"
+#include "datafile/file_rules.h"
 #include "system/file_io.h"
 
-FileOutcome BeginFileChange(bool create, int64_t& length) {
-  length = 0;
-  // The reading within the change relies on its exclusive lock: a reading's
-  // own shared lock, taken and released, would release that one too.
-  StartHeldReading();
-  FileOutcome outcome =
-      BeginChange(create ? CreateIfMissing : CreateNever,
-                  {PlaceChangeOpen, PlaceChangeCreate, PlaceChangeFolderSync},
-                  PlaceChangeLock);
-  if (outcome.Kind != OutcomeDone) return outcome;
-  outcome = DataFileLength(length, PlaceChangeSize);
-  if (outcome.Kind != OutcomeDone) return EndChange(outcome, PlaceChangeClose);
+FileChange::FileChange(AliasFile& file, OpenMode mode) : file_(file) {
+  status_ = file_.Open(mode);
+  if (!status_.ok()) return;
+  status_ = file_.Lock(true);
+  if (status_.ok()) status_ = file_.Length(length_);
+  if (!status_.ok()) {
+    file_.Abandon();
+    return;
+  }
+  signals_.Hold();
+}
+
+FileChange::~FileChange() {
+  file_.Abandon();
+  signals_.Release();
+}
+
+Status FileChange::End(Status outcome) {
+  if (outcome.ok() && file_.is_open()) {
+    const bool began = outcome.began;
+    outcome = file_.Close();
+    outcome.began = began;
+  } else {
+    file_.Abandon();
+  }
+  signals_.Release();
   return outcome;
 }
 
-FileOutcome CutTailHeld(int64_t length) {
-  const int64_t whole = length / RecordSize * RecordSize;
-  if (whole == length) return DoneOutcome();
-  FileOutcome outcome = CutDataFile(whole, PlaceChangeCut);
-  if (outcome.Kind == OutcomeDone) outcome = SyncDataFile(PlaceChangeSync);
-  return outcome;
+bool FileChange::HasRoom(int64_t more) const {
+  return HasRoomFor(record_count(), more);
 }
 
-FileOutcome CopyFileHeld(const char* path) {
+Status FileChange::Find(const ShortString* names, int count, RecordNo skip,
+                        AliasRecord& buffer, SearchResult& result) {
+  const NameScan scan = {names, count, skip, false, FileStep::Scan};
+  return file_.Scan(scan, buffer, result);
+}
+
+Status FileChange::SaveTail() {
+  tail_.Offset = length_ / RecordSize * RecordSize;
+  tail_.Length = static_cast<size_t>(length_ - tail_.Offset);
+  if (tail_.Length == 0) return Status();
+  size_t got = 0;
+  const Status status = file_.ReadAt(tail_.Bytes, tail_.Length, tail_.Offset,
+                                     got, FileStep::Tail);
+  tail_.Length = got;
+  return status;
+}
+
+bool FileChange::PutBackTail() {
+  if (tail_.Length > 0 &&
+      !file_.WriteAt(tail_.Bytes, tail_.Length, tail_.Offset, FileStep::Main)
+           .ok()) {
+    return false;
+  }
+  return file_.Cut(tail_.Offset + static_cast<int64_t>(tail_.Length)).ok();
+}
+
+// Syncs an append written up to end, or puts the file back as it was.
+Status FileChange::AppendWritten(Status written, int64_t end) {
+  Status status = written;
+  if (status.ok()) status = file_.Sync();
+  if (status.ok()) {
+    length_ = end;
+  } else if (PutBackTail()) {
+    file_.Sync();
+  }
+  status.began = true;
+  return status;
+}
+
+Status FileChange::Append(const AliasRecord& record, RecordNo& number,
+                          AliasRecord& carrier, SearchResult& carrier_at) {
+  number = 0;
+  carrier_at = SearchResult{false, 0};
+  if (!HasRoom(1)) return Status::Refused(Status::Full);
+  // A copy: the record may live in the buffer the search fills.
+  const AliasRecord added = record;
+  const ShortString names[2] = {added.RealName, added.Alias};
+  Status status = Find(names, 2, 0, carrier, carrier_at);
+  if (!status.ok()) return status;
+  if (carrier_at.Found) return Status::Refused(Status::Duplicate);
+  status = SaveTail();
+  if (!status.ok()) return status;
+  number = static_cast<RecordNo>(record_count() + 1);
+  return AppendWritten(
+      file_.WriteAt(&added, RecordSize, tail_.Offset, FileStep::Main),
+      tail_.Offset + RecordSize);
+}
+
+Status FileChange::AppendMade(size_t count, RecordMaker make,
+                              const void* context) {
+  if (!HasRoom(static_cast<int64_t>(count))) {
+    return Status::Refused(Status::Full);
+  }
+  Status status = SaveTail();
+  if (!status.ok()) return status;
+  AliasRecord* const block = file_.block();
+  int64_t offset = tail_.Offset;
+  for (size_t first = 0; first < count && status.ok(); first += BlockRecords) {
+    const size_t made =
+        count - first < BlockRecords ? count - first : BlockRecords;
+    for (size_t i = 0; i < made; ++i) make(first + i, block[i], context);
+    const size_t bytes = made * sizeof(AliasRecord);
+    status = file_.WriteAt(block, bytes, offset, FileStep::Main);
+    offset += static_cast<int64_t>(bytes);
+  }
+  return AppendWritten(status, offset);
+}
+
+Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
+                             const AliasRecord& shown, AliasRecord& carrier,
+                             SearchResult& carrier_at) {
+  carrier_at = SearchResult{false, 0};
+  // Copies: the caller's records may live in the buffer the search fills.
+  const AliasRecord changed = record;
+  const AliasRecord before = shown;
+  bool stands = false;
+  Status status = file_.RecordStandsAt(number, before, stands);
+  if (!status.ok()) return status;
+  if (!stands) return Status::Refused(Status::Changed);
+  // Only the names the record does not carry yet can belong to another.
+  ShortString names[2];
+  int count = 0;
+  if (!StringsEqual(changed.RealName, before.RealName)) {
+    names[count++] = changed.RealName;
+  }
+  if (!StringsEqual(changed.Alias, before.Alias)) names[count++] = changed.Alias;
+  if (count > 0) {
+    status = Find(names, count, number, carrier, carrier_at);
+    if (!status.ok()) return status;
+    if (carrier_at.Found) return Status::Refused(Status::Duplicate);
+  }
+  const int64_t offset = static_cast<int64_t>(number - 1) * RecordSize;
+  status = file_.WriteAt(&changed, RecordSize, offset, FileStep::Main);
+  if (status.ok()) status = file_.Sync();
+  if (!status.ok() &&
+      file_.WriteAt(&before, RecordSize, offset, FileStep::Main).ok()) {
+    file_.Sync();
+  }
+  status.began = true;
+  return status;
+}
+
+Status FileChange::CutTail() {
+  const int64_t whole = length_ / RecordSize * RecordSize;
+  if (whole == length_) return Status();
+  Status status = file_.Cut(whole);
+  if (status.ok()) status = file_.Sync();
+  if (status.ok()) length_ = whole;
+  return status;
+}
+
+Status FileChange::Copy(const char* path) {
   int copy = -1;
   int error = CreateOrEmptyFile(path, &copy);
-  if (error != 0) return IoOutcome(error, PlaceCopyCreate);
-  FileOutcome outcome = DoneOutcome();
+  if (error != 0) return Status::Io(error, FileCall::Create);
+  AliasRecord* const block = file_.block();
+  Status status;
   for (int64_t offset = 0;;) {
     size_t got = 0;
-    outcome = ReadDataFile(RecordBlock, sizeof(RecordBlock), offset, got,
-                           PlaceCopyRead);
-    if (outcome.Kind != OutcomeDone || got == 0) break;
-    error = WriteFileAt(copy, RecordBlock, got, offset);
+    status = file_.ReadAt(block, AliasFile::BlockBytes, offset, got,
+                          FileStep::Main);
+    if (!status.ok() || got == 0) break;
+    error = WriteFileAt(copy, block, got, offset);
     if (error != 0) {
-      outcome = IoOutcome(error, PlaceCopyWrite);
+      status = Status::Io(error, FileCall::Write);
       break;
     }
     offset += static_cast<int64_t>(got);
   }
-  if (outcome.Kind == OutcomeDone && (error = SyncFile(copy)) != 0) {
-    outcome = IoOutcome(error, PlaceCopySync);
-  }
+  if (status.ok()) status = Status::Of(SyncFile(copy), FileCall::Sync);
   error = CloseFile(copy);
-  if (outcome.Kind == OutcomeDone && error != 0) {
-    outcome = IoOutcome(error, PlaceCopyClose);
+  if (status.ok()) status = Status::Of(error, FileCall::Close);
+  if (status.ok()) {
+    status = Status::Of(SyncFolderOf(path), FileCall::FolderSync);
   }
-  if (outcome.Kind == OutcomeDone && (error = SyncFolderOf(path)) != 0) {
-    outcome = IoOutcome(error, PlaceCopySync);
-  }
-  return outcome;
-}
-
-FileOutcome EndFileChange(FileOutcome outcome) {
-  return EndChange(outcome, PlaceChangeClose);
-}
-
-void SetDataFileName(const char* path) {
-  DataFileName = PathName{path, strlen(path)};
+  return status;
 }

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "system/console.h"
-
 // Most characters a string holds.
 constexpr int StringCapacity = 255;
 
@@ -30,12 +28,7 @@ inline bool StringsEqual(const ShortString& a, const ShortString& b) {
 // target stay as they were, as when a name is assigned in a record buffer.
 inline void AssignString(ShortString& target, const ShortString& source) {
   target.Length = source.Length;
-  memcpy(target.Chars, source.Chars, source.Length);
-}
-
-// Writes the characters of a string to the console.
-inline void WriteString(const ShortString& text) {
-  WriteBytes(text.Chars, text.Length);
+  memmove(target.Chars, source.Chars, source.Length);
 }
 
 #endif  // QUILLON_DATAFILE_SHORT_STRING_H_

@@ -4,8 +4,8 @@
 // between two pieces of input still counts as one line end.
 #include "dialogue/line_input.h"
 
-#include "system/console.h"
-#include "system/termination.h"
+#include "dialogue/console.h"
+#include "dialogue/runtime_error.h"
 
 namespace {
 

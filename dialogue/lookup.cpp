@@ -2,17 +2,17 @@
 // name: the search finds nothing and says nothing of it.
 #include "dialogue/lookup.h"
 
-#include "datafile/data_file.h"
+#include "dialogue/console.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
-#include "system/console.h"
 
 namespace {
 
 void Search(const ShortString& name, AliasRecord& buffer,
             SearchResult& result) {
-  FileOutcome outcome = FindRecord(name, buffer, result);
-  if (outcome.Kind != OutcomeCannotOpen && IsFailure(outcome)) {
-    RaiseFileError(outcome);
+  const Status status = FindRecord(name, buffer, result);
+  if (status.kind != Status::CannotOpen && status.failed()) {
+    RaiseFileError(FileOperation::Find, status);
   }
 }
 
@@ -27,16 +27,14 @@ void WriteDuplicateReport(const AliasRecord& record) {
   WriteLine("Record NOT added.");
 }
 
-// Takes name by value, as FindRecord does, for the same reason.
-// cppcheck-suppress passedByValue
-void CheckDuplicate(ShortString name, AliasRecord& buffer,
+void CheckDuplicate(const ShortString& name, AliasRecord& buffer,
                     SearchResult& result) {
   Search(name, buffer, result);
   if (result.Found) WriteDuplicateReport(buffer);
 }
 
-// cppcheck-suppress passedByValue
-void LocateRecord(ShortString name, AliasRecord& buffer, SearchResult& result) {
+void LocateRecord(const ShortString& name, AliasRecord& buffer,
+                  SearchResult& result) {
   Search(name, buffer, result);
   if (!result.Found) WriteLine("*** Entry NOT Found ***");
 }

@@ -9,11 +9,12 @@ void WriteDuplicateReport(const AliasRecord& record);
 
 // Searches for name, about to be stored; when a record carries it, writes
 // "Duplicate Entry! : <real name>, <alias>" and "Record NOT added.".
-void CheckDuplicate(ShortString name, AliasRecord& buffer,
+void CheckDuplicate(const ShortString& name, AliasRecord& buffer,
                     SearchResult& result);
 
 // Searches for name, about to be acted on; when no record carries it, writes
 // "*** Entry NOT Found ***".
-void LocateRecord(ShortString name, AliasRecord& buffer, SearchResult& result);
+void LocateRecord(const ShortString& name, AliasRecord& buffer,
+                  SearchResult& result);
 
 #endif  // QUILLON_DIALOGUE_LOOKUP_H_

@@ -1,8 +1,8 @@
-// Name input and normalisation.
+// Name input.
 #include "dialogue/names.h"
 
+#include "dialogue/console.h"
 #include "dialogue/line_input.h"
-#include "system/console.h"
 
 void ReadName(ShortString& name, const char* prompt, const char* blank_message,
               bool& blank) {
@@ -18,24 +18,4 @@ void ReadName(ShortString& name, const char* prompt, const char* blank_message,
   }
   NormalizeName(typed);
   AssignString(name, typed);
-}
-
-void NormalizeName(ShortString& name) {
-  UpperCaseName(name);
-  TrimName(name);
-}
-
-void UpperCaseName(ShortString& name) {
-  for (int i = 0; i < name.Length; ++i) {
-    if (name.Chars[i] >= 'a' && name.Chars[i] <= 'z') {
-      name.Chars[i] = static_cast<unsigned char>(name.Chars[i] - 'a' + 'A');
-    }
-  }
-}
-
-void TrimName(ShortString& name) {
-  int length = name.Length;
-  while (length > 0 && name.Chars[length - 1] == ' ') --length;
-  if (length > NameLimit) length = NameLimit;
-  name.Length = static_cast<uint8_t>(length);
 }

@@ -2,7 +2,7 @@
 #include "dialogue/questions.h"
 
 #include "dialogue/line_input.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef QUILLON_SHELL_COMMAND_LINE_H_
 #define QUILLON_SHELL_COMMAND_LINE_H_
 
-#include "datafile/alias_record.h"
+#include "dialogue/editor_file.h"
 
 // Sets path to the first run of the arguments, whole; returns false when
 // there is none.

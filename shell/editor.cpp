@@ -2,13 +2,13 @@
 // command line, then the main loop.
 #include "shell/editor.h"
 
-#include "datafile/alias_record.h"
+#include "dialogue/console.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/line_input.h"
+#include "dialogue/runtime_error.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
-#include "system/console.h"
 #include "system/signals.h"
-#include "system/termination.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "shell/main_menu.h"
 
 #include "commands/commands.h"
-#include "datafile/data_file.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 
 ShortString MenuChoice;
 
@@ -24,12 +24,12 @@ bool IsMenuAnswer(char c) {
 void CheckDataFile() {
   int64_t count = 0;
   bool created = false;
-  FileOutcome outcome = CountRecords(true, count, created);
+  const Status status = CountRecords(true, count, created);
   if (created) {
     WriteBytes(DataFileName.Chars, DataFileName.Length);
     WriteLine(" does not exist.  Creating...");
   }
-  StopOnFailure(outcome);
+  StopOnFailure(FileOperation::Check, status);
   WriteText("Total number of records: ");
   WriteNumber(count);
   WriteLineEnd();

@@ -1,6 +1,6 @@
 // The end of the process.
-#include <unistd.h>
+#include "system/process_exit.h"
 
-#include "system/termination.h"
+#include <unistd.h>
 
 void ExitProcess(int status) { _exit(status); }

@@ -1,24 +1,12 @@
 // Signal dispositions and the holding of signals around file changes.
 #include "system/signals.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace {
 
-// The signal mask in force before HoldSignals, restored by ReleaseSignals;
-// program-wide because the two calls bracket one change of the data file.
-sigset_t mask_before_hold;
-
 // Ends the process as Ctrl-C should: no message, nothing flushed.
 void OnBreak(int) { _exit(BreakStatus); }
-
-void FillHeldSet(sigset_t* set) {
-  sigemptyset(set);
-  sigaddset(set, SIGINT);
-  sigaddset(set, SIGTERM);
-  sigaddset(set, SIGHUP);
-}
 
 }  // namespace
 
@@ -38,10 +26,19 @@ void InstallSignalHandlers() {
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
-void HoldSignals() {
+void SignalHold::Hold() {
+  if (held_) return;
   sigset_t held;
-  FillHeldSet(&held);
-  sigprocmask(SIG_BLOCK, &held, &mask_before_hold);
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigprocmask(SIG_BLOCK, &held, &before_);
+  held_ = true;
 }
 
-void ReleaseSignals() { sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr); }
+void SignalHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  sigprocmask(SIG_SETMASK, &before_, nullptr);
+}

@@ -1,9 +1,11 @@
-// Signals: Ctrl-C ends the program at once with status 255, except while a
+// Signals: Ctrl-C ends the editor at once with status 255, except while a
 // change to the data file is under way; then it, SIGTERM and SIGHUP are held
 // until the change is complete and the file closed, so that no change is
 // ever left half done by them.
 #ifndef QUILLON_SYSTEM_SIGNALS_H_
 #define QUILLON_SYSTEM_SIGNALS_H_
+
+#include <signal.h>
 
 // Status of the program ended by Ctrl-C.
 constexpr int BreakStatus = 255;
@@ -16,10 +18,22 @@ void InstallSignalHandlers();
 // limit then fails the write, which is reported, instead of ending it.
 void IgnoreFileSizeSignal();
 
-// Holds SIGINT, SIGTERM and SIGHUP from here on.
-void HoldSignals();
+// SIGINT, SIGTERM and SIGHUP held from Hold to Release, or to the end of
+// the object's life.
+class SignalHold {
+ public:
+  SignalHold() = default;
+  ~SignalHold() { Release(); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
 
-// Lets held signals take effect now, and later ones at once.
-void ReleaseSignals();
+  void Hold();
+  // Lets held signals take effect now, and later ones at once.
+  void Release();
+
+ private:
+  bool held_ = false;
+  sigset_t before_ = {};  // the mask in force before Hold
+};
 
 #endif  // QUILLON_SYSTEM_SIGNALS_H_

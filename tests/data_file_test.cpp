@@ -1,6 +1,6 @@
 // The data file operations on real temporary files. Each operation runs in a
 // child process, since the stops and run-time errors end the process.
-#include "datafile/data_file.h"
+#include "dialogue/editor_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include "dialogue/file_reports.h"
 #include "shell/main_menu.h"
 #include "support/test_support.h"
-#include "system/console.h"
+#include "dialogue/console.h"
 #include "system/signals.h"
 
 namespace {
@@ -45,8 +45,8 @@ void ShowSearch(const std::string& name) {
   ShortString wanted;
   wanted.Length = static_cast<uint8_t>(name.size());
   memcpy(wanted.Chars, name.data(), name.size());
-  FileOutcome outcome = FindRecord(wanted, buffer, result);
-  if (outcome.Kind != OutcomeCannotOpen) StopOnFailure(outcome);
+  Status outcome = FindRecord(wanted, buffer, result);
+  if (outcome.kind != Status::CannotOpen) StopOnFailure(FileOperation::Find, outcome);
   WriteText(result.Found ? "found " : "missing ");
   WriteNumber(result.RecordNumber);
   WriteText(" ");
@@ -57,23 +57,23 @@ void ShowSearch(const std::string& name) {
 
 // Writes an outcome in a few words: its kind, and for a failure the error
 // and the place, so that a test states what an operation reported.
-void ShowOutcome(const FileOutcome& outcome) {
+void ShowOutcome(const Status& outcome) {
   static const char* const kinds[] = {"done",       "full",    "duplicate",
                                       "changed",    "no open", "partial",
                                       "i/o failure"};
-  WriteText(kinds[outcome.Kind]);
-  if (outcome.Kind == OutcomeCannotOpen || outcome.Kind == OutcomeIoFailed) {
+  WriteText(kinds[outcome.kind]);
+  if (outcome.kind == Status::CannotOpen || outcome.kind == Status::IoFailed) {
     WriteText(" ");
-    WriteText(strerror(outcome.SystemError));
+    WriteText(strerror(outcome.error));
   }
-  if (outcome.Began) WriteText(" (began)");
+  if (outcome.began) WriteText(" (began)");
 }
 
 // Writes a change's outcome, and for a duplicate the names of the record
 // that carries the name.
-void ShowChange(const FileOutcome& outcome, const AliasRecord& duplicate) {
+void ShowChange(const Status& outcome, const AliasRecord& duplicate) {
   ShowOutcome(outcome);
-  if (outcome.Kind != OutcomeDuplicate) return;
+  if (outcome.kind != Status::Duplicate) return;
   WriteText(": ");
   WriteString(duplicate.RealName);
   WriteText(", ");

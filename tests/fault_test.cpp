@@ -14,7 +14,7 @@
 
 #include "support/test_support.h"
 #include "support/transcript.h"
-#include "system/error_places.h"
+#include "dialogue/error_places.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Reading typed lines: line ends, long lines, Ctrl-Z and the end of input.
 #include "dialogue/line_input.h"
+#include "dialogue/console.h"
 
 #include <gtest/gtest.h>
 

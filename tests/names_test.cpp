@@ -1,5 +1,6 @@
 // Name normalisation and ReadName.
 #include "dialogue/names.h"
+#include "dialogue/console.h"
 
 #include <gtest/gtest.h>
 

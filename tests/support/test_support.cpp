@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "system/console.h"
+#include "dialogue/console.h"
 
 TempDir::TempDir() {
   char pattern[] = "/tmp/quillon-test-XXXXXX";

@@ -1,10 +1,11 @@
-// Ends the program, with or without the run-time error report.
-#include "system/termination.h"
+// Ends the editor, with or without the run-time error report.
+#include "dialogue/runtime_error.h"
 
 #include <errno.h>
 
-#include "system/console.h"
-#include "system/error_places.h"
+#include "dialogue/console.h"
+#include "dialogue/error_places.h"
+#include "system/process_exit.h"
 
 int ErrorNumberFor(int system_error) {
   switch (system_error) {
@@ -23,7 +24,7 @@ int ErrorNumberFor(int system_error) {
 }
 
 void EndProgram(int status) {
-  int failure = TryFlushConsole();
+  const int failure = TryFlushConsole();
   if (failure != 0) RaiseRuntimeError(failure, PlaceConsoleWrite);
   ExitProcess(status);
 }
@@ -42,6 +43,7 @@ void RaiseRuntimeError(int error_number, uint32_t place) {
   for (int i = 0; i < 8; ++i) {
     report[digit_at[i]] = hex[(place >> (28 - 4 * i)) & 0xF];
   }
+  // Into the buffer just emptied: this write cannot fail.
   WriteText(report);
   TryFlushConsole();
   ExitProcess(error_number);

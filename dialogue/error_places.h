@@ -1,8 +1,10 @@
-// The places named by run-time error reports, one for each operation site
-// that can fail, so that a report says exactly which call went wrong. The
-// high half names the operation, the low half the call within it.
-#ifndef QUILLON_SYSTEM_ERROR_PLACES_H_
-#define QUILLON_SYSTEM_ERROR_PLACES_H_
+// The places named by the editor's run-time error reports, one for each
+// site that can fail, so that a report says exactly which call went wrong.
+// The high half names the operation, the low half the call within it; the
+// place of a data file status is found from its call and step
+// (file_reports.cpp).
+#ifndef QUILLON_DIALOGUE_ERROR_PLACES_H_
+#define QUILLON_DIALOGUE_ERROR_PLACES_H_
 
 #include <cstdint>
 
@@ -45,6 +47,7 @@ constexpr uint32_t PlaceSaveOpen = 0x00050004;
 constexpr uint32_t PlaceSaveLock = 0x00050005;
 constexpr uint32_t PlaceSaveSync = 0x00050006;
 constexpr uint32_t PlaceSaveScan = 0x00050007;
+constexpr uint32_t PlaceSaveSize = 0x00050008;
 
 // Removal.
 constexpr uint32_t PlaceRemoveSize = 0x00060001;
@@ -67,20 +70,4 @@ constexpr uint32_t PlaceListClose = 0x00070004;
 constexpr uint32_t PlaceListLock = 0x00070005;
 constexpr uint32_t PlaceListUnlock = 0x00070006;
 
-// A change in several steps, and the copy of the file it may make.
-constexpr uint32_t PlaceChangeOpen = 0x00080001;
-constexpr uint32_t PlaceChangeCreate = 0x00080002;
-constexpr uint32_t PlaceChangeFolderSync = 0x00080003;
-constexpr uint32_t PlaceChangeLock = 0x00080004;
-constexpr uint32_t PlaceChangeSize = 0x00080005;
-constexpr uint32_t PlaceChangeCut = 0x00080006;
-constexpr uint32_t PlaceChangeSync = 0x00080007;
-constexpr uint32_t PlaceChangeClose = 0x00080008;
-constexpr uint32_t PlaceCopyCreate = 0x00080009;
-constexpr uint32_t PlaceCopyRead = 0x0008000A;
-constexpr uint32_t PlaceCopyWrite = 0x0008000B;
-constexpr uint32_t PlaceCopySync = 0x0008000C;
-constexpr uint32_t PlaceCopyClose = 0x0008000D;
-constexpr uint32_t PlaceChangeScan = 0x0008000E;
-
-#endif  // QUILLON_SYSTEM_ERROR_PLACES_H_
+#endif  // QUILLON_DIALOGUE_ERROR_PLACES_H_

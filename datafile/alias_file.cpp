@@ -1,0 +1,179 @@
+// Opening the data file, its file calls as statuses, and the scan for names.
+#include "datafile/alias_file.h"
+
+#include <errno.h>
+
+#include <cstring>
+
+#include "system/file_io.h"
+
+namespace {
+
+Status CannotOpen(int error, const OpenLook& look) {
+  Status status;
+  status.kind = Status::CannotOpen;
+  status.call = FileCall::Open;
+  status.error = error;
+  status.missing = look.Missing;
+  status.not_regular = look.NotRegular;
+  return status;
+}
+
+bool CarriesName(const AliasRecord& record, const NameScan& scan) {
+  for (int i = 0; i < scan.NameCount; ++i) {
+    if (StringsEqual(record.RealName, scan.Names[i]) ||
+        StringsEqual(record.Alias, scan.Names[i])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void AliasFile::SetPath(const char* chars, size_t length) {
+  path_too_long_ = length > PathLimit;
+  if (path_too_long_) length = 0;
+  memcpy(path_, chars, length);
+  path_[length] = '\0';
+}
+
+Status AliasFile::Open(OpenMode mode, bool* created) {
+  if (created != nullptr) *created = false;
+  OpenLook look = {false, false};
+  if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
+  int error = OpenExistingFile(path_, mode == OpenMode::ReadOnly, &fd_, &look);
+  if (error == 0) return Status();
+  fd_ = -1;
+  if (IsDeviceError(error)) return Status::Io(error, FileCall::Open);
+  if (mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite ||
+      (mode == OpenMode::CreateIfMissing && !look.Missing)) {
+    return CannotOpen(error, look);
+  }
+  if (created != nullptr) *created = true;
+  const int creation = CreateNewFile(path_, &fd_);
+  if (creation == EEXIST) {
+    error = OpenExistingFile(path_, false, &fd_, &look);
+    if (error == 0) {
+      if (created != nullptr) *created = false;
+      return Status();
+    }
+    fd_ = -1;
+    return Status::Io(IsDeviceError(error) ? error : EEXIST, FileCall::Create);
+  }
+  if (creation != 0) {
+    fd_ = -1;
+    return Status::Io(creation, FileCall::Create);
+  }
+  const Status synced = Status::Of(SyncFolderOf(path_), FileCall::FolderSync);
+  if (!synced.ok()) Abandon();
+  return synced;
+}
+
+Status AliasFile::Close() {
+  const int error = CloseFile(fd_);
+  fd_ = -1;
+  return Status::Of(error, FileCall::Close);
+}
+
+void AliasFile::Abandon() {
+  if (fd_ < 0) return;
+  CloseFile(fd_);
+  fd_ = -1;
+}
+
+Status AliasFile::Lock(bool exclusive) {
+  return Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
+}
+
+Status AliasFile::Unlock() {
+  return Status::Of(UnlockFile(fd_), FileCall::Unlock);
+}
+
+Status AliasFile::Length(int64_t& length) {
+  length = 0;
+  return Status::Of(FileLength(fd_, &length), FileCall::Length);
+}
+
+Status AliasFile::ReadAt(void* into, size_t bytes, int64_t offset, size_t& got,
+                         FileStep step) {
+  return Status::Of(ReadFileAt(fd_, into, bytes, offset, &got), FileCall::Read,
+                    step);
+}
+
+Status AliasFile::ReadWhole(void* into, size_t bytes, int64_t offset,
+                            FileStep step) {
+  size_t got = 0;
+  Status status = ReadAt(into, bytes, offset, got, step);
+  if (status.ok() && got < bytes) status = Status::PartialRead(step);
+  return status;
+}
+
+Status AliasFile::WriteAt(const void* bytes, size_t count, int64_t offset,
+                          FileStep step) {
+  return Status::Of(WriteFileAt(fd_, bytes, count, offset), FileCall::Write,
+                    step);
+}
+
+Status AliasFile::Cut(int64_t length) {
+  return Status::Of(CutFile(fd_, length), FileCall::Cut);
+}
+
+Status AliasFile::Sync() { return Status::Of(SyncFile(fd_), FileCall::Sync); }
+
+Status AliasFile::ReadRecord(RecordNo number, AliasRecord& record) {
+  return ReadWhole(&record, sizeof(record),
+                   static_cast<int64_t>(number - 1) * RecordSize,
+                   FileStep::Main);
+}
+
+Status AliasFile::RecordStandsAt(RecordNo number, const AliasRecord& shown,
+                                 bool& stands) {
+  stands = false;
+  if (number < 1) return Status();
+  AliasRecord now;
+  size_t got = 0;
+  const Status status =
+      ReadAt(&now, RecordSize, static_cast<int64_t>(number - 1) * RecordSize,
+             got, FileStep::Check);
+  stands = status.ok() && got == RecordSize &&
+           memcmp(&now, &shown, RecordSize) == 0;
+  return status;
+}
+
+Status AliasFile::Scan(const NameScan& scan, AliasRecord& buffer,
+                       SearchResult& result) {
+  result.Found = false;
+  result.RecordNumber = 0;
+  // The last record read goes to buffer only at the end: the names looked
+  // for may live there.
+  AliasRecord last;
+  bool any = false;
+  Status status;
+  for (int64_t offset = 0;; offset += static_cast<int64_t>(BlockBytes)) {
+    size_t got = 0;
+    status = ReadAt(block_, BlockBytes, offset, got, scan.Step);
+    if (!status.ok()) break;
+    const int whole = static_cast<int>(got / sizeof(AliasRecord));
+    for (int i = 0; i < whole; ++i) {
+      ++result.RecordNumber;
+      if (result.RecordNumber != scan.Skip && CarriesName(block_[i], scan)) {
+        result.Found = true;
+        buffer = block_[i];
+        return Status();
+      }
+    }
+    if (whole > 0) {
+      last = block_[whole - 1];
+      any = true;
+    }
+    // A partial record at the end comes after every whole record before it
+    // has been compared.
+    if (got % sizeof(AliasRecord) != 0 && scan.PartialIsError) {
+      status = Status::PartialRead(scan.Step);
+    }
+    if (got < BlockBytes) break;
+  }
+  if (any) buffer = last;
+  return status;
+}

@@ -1,0 +1,109 @@
+// The data file: its path, its descriptor while open, and the block buffer
+// through which runs of records are read and moved, owned by one object
+// that closes the file when it goes. Readings (file_reading.h) and changes
+// (file_change.h) work through it; nothing of the file is cached between
+// two opens, so each open sees the file as it is at that moment.
+//
+// Locks are whole-file fcntl locks of the open file, which other copies of
+// the programs and the classic fcntl and lockf locks of other programs all
+// respect; closing the file releases them.
+#ifndef QUILLON_DATAFILE_ALIAS_FILE_H_
+#define QUILLON_DATAFILE_ALIAS_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "datafile/alias_record.h"
+#include "datafile/status.h"
+
+// Records read or moved by one file call.
+constexpr int BlockRecords = 512;
+
+// How an open treats the file and a missing one.
+enum class OpenMode : uint8_t {
+  ReadOnly,          // for reading alone; a missing file cannot be opened
+  ReadWrite,         // for reading and writing; likewise
+  CreateIfMissing,   // as ReadWrite, creating a file missing in its folder
+  CreateIfUnopened,  // as ReadWrite, trying to create the file after any
+                     // failure to open it
+};
+
+// What a scan for names looks for.
+struct NameScan {
+  const ShortString* Names;
+  int NameCount;
+  RecordNo Skip;        // a record number passed over, or 0
+  bool PartialIsError;  // a partial record at the end fails the scan
+  FileStep Step;        // the step its reads report
+};
+
+class AliasFile {
+ public:
+  AliasFile() = default;
+  ~AliasFile() { Abandon(); }
+  AliasFile(const AliasFile&) = delete;
+  AliasFile& operator=(const AliasFile&) = delete;
+
+  // The path every open uses, as bytes; one longer than PathLimit cannot
+  // be opened. Copied: the caller's bytes need not stay.
+  void SetPath(const char* chars, size_t length);
+  const char* path() const { return path_; }
+
+  // Opens the file as mode says; created, if given, tells that a creation
+  // was tried (also when it then failed). A file another copy created a
+  // moment earlier is opened instead, and anything else at the path (a
+  // link to nowhere, say) is a failed creation, never followed. A file that
+  // is absent or out of reach is CannotOpen; a device failure and a failed
+  // creation are IoFailed.
+  Status Open(OpenMode mode, bool* created = nullptr);
+  bool is_open() const { return fd_ >= 0; }
+
+  // Closes the file, releasing its locks.
+  Status Close();
+  // Closes the file, if open, after a failure or a refusal: a failure to
+  // close then says nothing more than the first failure.
+  void Abandon();
+
+  // Locks the whole file, shared or exclusive, waiting for it.
+  Status Lock(bool exclusive);
+  Status Unlock();
+  Status Length(int64_t& length);
+
+  // Reads up to bytes at offset; got receives how many were read.
+  Status ReadAt(void* into, size_t bytes, int64_t offset, size_t& got,
+                FileStep step);
+  // Reads exactly bytes at offset; fewer is Partial.
+  Status ReadWhole(void* into, size_t bytes, int64_t offset, FileStep step);
+  Status WriteAt(const void* bytes, size_t count, int64_t offset,
+                 FileStep step);
+  Status Cut(int64_t length);
+  Status Sync();
+
+  // Reads record number (from 1) into record; a record beyond the last
+  // whole one is Partial.
+  Status ReadRecord(RecordNo number, AliasRecord& record);
+
+  // Sets stands to whether the file holds, as record number, a whole
+  // record equal to shown in all its bytes.
+  Status RecordStandsAt(RecordNo number, const AliasRecord& shown,
+                        bool& stands);
+
+  // Reads the file from record 1 until the first record (other than
+  // scan.Skip) whose real name or alias equals one of the names. result
+  // says whether one was found and its number (else the number of records
+  // read); buffer receives each record read, so it ends with the record
+  // found, or the last record read. buffer may be one of the names.
+  Status Scan(const NameScan& scan, AliasRecord& buffer, SearchResult& result);
+
+  // The block buffer, for the reading or change now working on the file.
+  AliasRecord* block() { return block_; }
+  static constexpr size_t BlockBytes = sizeof(AliasRecord) * BlockRecords;
+
+ private:
+  char path_[PathLimit + 1] = {};
+  bool path_too_long_ = false;
+  int fd_ = -1;
+  AliasRecord block_[BlockRecords];
+};
+
+#endif  // QUILLON_DATAFILE_ALIAS_FILE_H_

@@ -1,0 +1,113 @@
+// A change of the data file: a scoped object that opens the file, takes its
+// exclusive lock (waiting for it) and then holds SIGINT, SIGTERM and SIGHUP,
+// and that closes the file and lets the signals go when it ends or goes.
+// Its steps are the only writes there are; both programs call them, so the
+// rules of a change live here once:
+//  - each step checks again, under the lock, what the caller's dialogue
+//    checked before (the record is still the one shown, no other record
+//    carries a new name, the file has room), since another copy or program
+//    may have changed the file since;
+//  - each step is synced to the disk before it returns done;
+//  - a step that fails puts back what it had changed, wherever the file
+//    still lets it.
+#ifndef QUILLON_DATAFILE_FILE_CHANGE_H_
+#define QUILLON_DATAFILE_FILE_CHANGE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "datafile/alias_file.h"
+#include "datafile/status.h"
+#include "system/signals.h"
+
+// Makes record number index (from 0) of an append, in place.
+using RecordMaker = void (*)(size_t index, AliasRecord& record,
+                             const void* context);
+
+class FileChange {
+ public:
+  // Opens file as mode says and takes its exclusive lock; status() tells
+  // how it went. Signals are held only once the lock is granted: the wait
+  // for it can be ended like any other wait, since nothing has begun.
+  FileChange(AliasFile& file, OpenMode mode);
+  ~FileChange();
+  FileChange(const FileChange&) = delete;
+  FileChange& operator=(const FileChange&) = delete;
+
+  const Status& status() const { return status_; }
+  AliasFile& file() { return file_; }
+
+  // The length of the file, as the change's steps have left it.
+  int64_t length() const { return length_; }
+  int64_t record_count() const { return length_ / RecordSize; }
+
+  // Searches from the first record for the first record, other than number
+  // skip (or 0), that carries one of the names; bytes after the last whole
+  // record are passed over. buffer receives the record found.
+  Status Find(const ShortString* names, int count, RecordNo skip,
+              AliasRecord& buffer, SearchResult& result);
+
+  // Writes record after the last whole record (over any bytes after it) and
+  // sets number to the number it got. Refused as Full when the file holds
+  // MaxRecordCount records, and as Duplicate when a record carries its real
+  // name or alias: that record in carrier, its number in carrier_at.
+  Status Append(const AliasRecord& record, RecordNo& number,
+                AliasRecord& carrier, SearchResult& carrier_at);
+
+  // Writes count records made by make after the last whole record, a block
+  // at a time, synced once; the caller has checked their names. Refused as
+  // Full when they would not fit.
+  Status AppendMade(size_t count, RecordMaker make, const void* context);
+
+  // Writes record over record number, provided that it still holds shown
+  // (else Changed) and that no other record carries a name of record that
+  // shown does not carry (else Duplicate, with that record in carrier and
+  // its number in carrier_at). On a failure the record is left as shown.
+  Status Overwrite(const AliasRecord& record, RecordNo number,
+                   const AliasRecord& shown, AliasRecord& carrier,
+                   SearchResult& carrier_at);
+
+  // Removes record number, provided that it still holds shown (else
+  // Changed), moving every later record down one place and cutting the
+  // file after the new last record (remove_record.cpp).
+  Status Remove(RecordNo number, const AliasRecord& shown);
+
+  // Cuts off the bytes after the last whole record.
+  Status CutTail();
+
+  // Writes a copy of the whole file, as it is now, to a file at path (made
+  // anew or emptied, never through a symbolic link), synced with its
+  // folder entry.
+  Status Copy(const char* path);
+
+  // Ends the change with the outcome of its steps: closes the file (a
+  // failed close counts only when the steps were done) and lets the held
+  // signals go. Returns the outcome, or the failed close.
+  Status End(Status outcome);
+
+ private:
+  // The bytes after the last whole record, saved before a step that may
+  // cut or overwrite them, so that a failed step can put them back.
+  struct Tail {
+    int64_t Offset;  // where they begin: the end of the last whole record
+    size_t Length;   // how many there are, fewer than a record
+    unsigned char Bytes[RecordSize];
+  };
+
+  Status SaveTail();
+  bool PutBackTail();
+  Status AppendWritten(Status written, int64_t end);
+  bool HasRoom(int64_t more) const;
+  bool PutBackRemoval(RecordNo number, int64_t last,
+                      const AliasRecord& removed);
+  bool MendBlock(RecordNo number, int64_t from, int64_t records,
+                 const AliasRecord& removed);
+
+  AliasFile& file_;
+  Status status_;
+  int64_t length_ = 0;
+  Tail tail_ = {};
+  SignalHold signals_;
+};
+
+#endif  // QUILLON_DATAFILE_FILE_CHANGE_H_

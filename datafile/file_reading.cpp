@@ -1,0 +1,95 @@
+// Readings of the data file, a block of records at a time.
+#include "datafile/file_reading.h"
+
+#include "datafile/file_change.h"
+
+FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock)
+    : file_(file), lock_(lock), owns_file_(true) {
+  status_ = file_.Open(mode == OpenMode::ReadOnly ? OpenMode::ReadOnly
+                                                  : OpenMode::ReadWrite);
+  if (status_.ok() && lock_ == ReadingLock::WholeReading) {
+    status_ = file_.Lock(false);
+    if (!status_.ok()) file_.Abandon();
+  }
+}
+
+FileReading::FileReading(FileChange& change)
+    : file_(change.file()),
+      // The change's exclusive lock covers the reading: a shared lock of
+      // its own, taken and released, would release that one too.
+      lock_(ReadingLock::WholeReading),
+      owns_file_(false),
+      status_(change.status()) {}
+
+FileReading::~FileReading() {
+  if (owns_file_) file_.Abandon();
+}
+
+Status FileReading::Length(int64_t& length) {
+  const Status status = file_.Length(length);
+  if (!status.ok() && owns_file_) file_.Abandon();
+  return status;
+}
+
+Status FileReading::Next(const AliasRecord*& record) {
+  record = nullptr;
+  if (block_used_ == block_bytes_) {
+    const bool each_block = lock_ == ReadingLock::EachBlock;
+    Status status;
+    if (each_block) status = file_.Lock(false);
+    if (status.ok()) {
+      status = file_.ReadAt(file_.block(), AliasFile::BlockBytes,
+                            next_offset_, block_bytes_, FileStep::Main);
+    }
+    if (status.ok() && each_block) status = file_.Unlock();
+    if (!status.ok()) {
+      if (owns_file_) file_.Abandon();
+      return status;
+    }
+    block_used_ = 0;
+  }
+  if (block_used_ == block_bytes_) return Status();
+  if (block_bytes_ - block_used_ < sizeof(AliasRecord)) {
+    if (owns_file_) file_.Abandon();
+    return Status::PartialRead();
+  }
+  record = &file_.block()[block_used_ / sizeof(AliasRecord)];
+  block_used_ += sizeof(AliasRecord);
+  next_offset_ += RecordSize;
+  return Status();
+}
+
+Status FileReading::NextBlock(const AliasRecord*& records, size_t& count) {
+  records = file_.block();
+  count = 0;
+  const Status status =
+      file_.ReadAt(file_.block(), AliasFile::BlockBytes, next_offset_,
+                   block_bytes_, FileStep::Main);
+  if (!status.ok()) {
+    if (owns_file_) file_.Abandon();
+    return status;
+  }
+  count = block_bytes_ / sizeof(AliasRecord);
+  next_offset_ += static_cast<int64_t>(count) * RecordSize;
+  block_used_ = block_bytes_;
+  return Status();
+}
+
+Status FileReading::ReadRecord(RecordNo number, AliasRecord& record) {
+  return file_.ReadRecord(number, record);
+}
+
+void FileReading::Forget() {
+  block_bytes_ = 0;
+  block_used_ = 0;
+}
+
+void FileReading::Restart() {
+  next_offset_ = 0;
+  Forget();
+}
+
+Status FileReading::Close() {
+  if (!owns_file_ || !file_.is_open()) return Status();
+  return file_.Close();
+}

@@ -1,0 +1,85 @@
+// The editor's operations on its one data file, over the shared readings
+// and changes. The editor opens the file for reading and writing even to
+// read it, so that a file it may read but not write is one it cannot
+// access at all, as its dialogue says at the first count.
+#include "dialogue/editor_file.h"
+
+#include "datafile/file_change.h"
+#include "datafile/file_reading.h"
+
+PathName DataFileName = {"", 0};
+AliasFile DataFile;
+SearchResult SearchState = {false, 0};
+AliasRecord WorkRecord;
+
+void UseDataFileName() {
+  DataFile.SetPath(DataFileName.Chars, DataFileName.Length);
+}
+
+Status CountRecords(bool create, int64_t& count, bool& created) {
+  count = 0;
+  UseDataFileName();
+  Status status = DataFile.Open(
+      create ? OpenMode::CreateIfMissing : OpenMode::ReadWrite, &created);
+  if (!status.ok()) return status;
+  status = DataFile.Lock(false);
+  int64_t length = 0;
+  if (status.ok()) status = DataFile.Length(length);
+  if (!status.ok()) {
+    DataFile.Abandon();
+    return status;
+  }
+  count = length / RecordSize;
+  return DataFile.Close();
+}
+
+Status FindRecord(const ShortString& name, AliasRecord& buffer,
+                  SearchResult& result) {
+  result = SearchResult{false, 0};
+  UseDataFileName();
+  // A copy: the caller's name may live in the buffer the search fills.
+  const ShortString wanted = name;
+  Status status = DataFile.Open(OpenMode::ReadWrite);
+  if (!status.ok()) return status;
+  status = DataFile.Lock(false);
+  if (status.ok()) {
+    const NameScan scan = {&wanted, 1, 0, true, FileStep::Scan};
+    status = DataFile.Scan(scan, buffer, result);
+  }
+  if (!status.ok()) {
+    DataFile.Abandon();
+    return status;
+  }
+  return DataFile.Close();
+}
+
+Status AppendRecord(const AliasRecord& record, RecordNo& number,
+                    AliasRecord& duplicate) {
+  number = 0;
+  UseDataFileName();
+  const AliasRecord added = record;
+  FileChange change(DataFile, OpenMode::CreateIfUnopened);
+  if (!change.status().ok()) return change.status();
+  SearchResult carrier;
+  return change.End(change.Append(added, number, duplicate, carrier));
+}
+
+Status SaveRecordAt(const AliasRecord& record, RecordNo number,
+                    const AliasRecord& shown, AliasRecord& duplicate) {
+  UseDataFileName();
+  const AliasRecord changed = record;
+  const AliasRecord before = shown;
+  FileChange change(DataFile, OpenMode::ReadWrite);
+  if (!change.status().ok()) return change.status();
+  SearchResult carrier;
+  return change.End(
+      change.Overwrite(changed, number, before, duplicate, carrier));
+}
+
+Status RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
+  UseDataFileName();
+  const AliasRecord removed = shown;
+  FileChange change(DataFile, OpenMode::ReadWrite);
+  if (!change.status().ok()) return change.status();
+  return change.End(change.Remove(number, removed));
+}
