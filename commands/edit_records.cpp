@@ -2,12 +2,12 @@
 // against every record, the one being edited included, and the record is
 // written back in its place, with Sec and Exp as found.
 #include "commands/commands.h"
+#include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
-#include "dialogue/console.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // by either name, one per pass.
 #include "commands/commands.h"
 #include "commands/list_all_records.h"
+#include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
-#include "dialogue/console.h"
 
 void ViewRecords() {
   WriteLineEnd();

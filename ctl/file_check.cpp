@@ -122,8 +122,8 @@ Status CheckReading(const CodePage& page, FileReading& reading,
     AliasRecord b;
     status = reading.ReadRecord(RecordOf(earlier), a);
     if (status.ok()) status = reading.ReadRecord(RecordOf(now), b);
-    return !status.ok() || StringsEqual(NameAt(a, FieldOf(earlier)),
-                                        NameAt(b, FieldOf(now)));
+    return !status.ok() ||
+           StringsEqual(NameAt(a, FieldOf(earlier)), NameAt(b, FieldOf(now)));
   };
   // The two records before the current one, copied when their block is
   // read over.

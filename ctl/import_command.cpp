@@ -120,8 +120,7 @@ int RunImport(const ToolOptions& options) {
         }
         AliasRecord earlier;
         outcome = reading.ReadRecord(static_cast<RecordNo>(place), earlier);
-        return !outcome.ok() ||
-               StringsEqual(earlier.RealName, name) ||
+        return !outcome.ok() || StringsEqual(earlier.RealName, name) ||
                StringsEqual(earlier.Alias, name);
       };
       hashes[k] = HashName(name);
@@ -180,9 +179,9 @@ int RunImport(const ToolOptions& options) {
   } else {
     const int64_t last = count + static_cast<int64_t>(good);
     Print(good == 1 ? "added 1 record, " + std::to_string(last) + "\n"
-                          : "added " + std::to_string(good) + " records, " +
-                                std::to_string(count + 1) + " to " +
-                                std::to_string(last) + "\n");
+                    : "added " + std::to_string(good) + " records, " +
+                          std::to_string(count + 1) + " to " +
+                          std::to_string(last) + "\n");
   }
   if (!FinishOutput()) return StatusFileError;
   return bad == 0 ? StatusDone : StatusRefused;

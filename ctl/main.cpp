@@ -28,7 +28,8 @@ struct ToolCommand {
 
 void AddFormat(CLI::App* command, ToolOptions* options) {
   options->format = "text";
-  command->add_option("--format", options->format, "text (default), csv or json")
+  command
+      ->add_option("--format", options->format, "text (default), csv or json")
       ->check(CLI::IsMember({"text", "csv", "json"}))
       ->type_name("FORMAT");
 }
@@ -155,7 +156,8 @@ int RunTool(int argc, char** argv) {
   // line's work. When no command is named first, all get them.
   const std::string first = argc > 1 ? argv[1] : "";
   bool named = false;
-  for (const ToolCommand& row : ToolCommands) named = named || first == row.Name;
+  for (const ToolCommand& row : ToolCommands)
+    named = named || first == row.Name;
   ToolOptions options;
   const ToolCommand* chosen = nullptr;
   CLI::App* parsed = nullptr;

@@ -35,8 +35,7 @@ int SayTheRest(const std::vector<Finding>& left) {
   return left.empty() ? StatusDone : StatusRefused;
 }
 
-int DryRun(const ToolOptions& options, const CodePage& page,
-           AliasFile& file) {
+int DryRun(const ToolOptions& options, const CodePage& page, AliasFile& file) {
   FileReport report;
   const Status status = CheckWholeFile(page, file, &report);
   if (!status.ok()) return FileFailure(options.file, status);

@@ -136,8 +136,8 @@ Status AliasFile::RecordStandsAt(RecordNo number, const AliasRecord& shown,
   const Status status =
       ReadAt(&now, RecordSize, static_cast<int64_t>(number - 1) * RecordSize,
              got, FileStep::Check);
-  stands = status.ok() && got == RecordSize &&
-           memcmp(&now, &shown, RecordSize) == 0;
+  stands =
+      status.ok() && got == RecordSize && memcmp(&now, &shown, RecordSize) == 0;
   return status;
 }
 

@@ -139,7 +139,8 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
   if (!StringsEqual(changed.RealName, before.RealName)) {
     names[count++] = changed.RealName;
   }
-  if (!StringsEqual(changed.Alias, before.Alias)) names[count++] = changed.Alias;
+  if (!StringsEqual(changed.Alias, before.Alias))
+    names[count++] = changed.Alias;
   if (count > 0) {
     status = Find(names, count, number, carrier, carrier_at);
     if (!status.ok()) return status;
@@ -173,8 +174,8 @@ Status FileChange::Copy(const char* path) {
   Status status;
   for (int64_t offset = 0;;) {
     size_t got = 0;
-    status = file_.ReadAt(block, AliasFile::BlockBytes, offset, got,
-                          FileStep::Main);
+    status =
+        file_.ReadAt(block, AliasFile::BlockBytes, offset, got, FileStep::Main);
     if (!status.ok() || got == 0) break;
     error = WriteFileAt(copy, block, got, offset);
     if (error != 0) {

@@ -38,8 +38,8 @@ Status FileReading::Next(const AliasRecord*& record) {
     Status status;
     if (each_block) status = file_.Lock(false);
     if (status.ok()) {
-      status = file_.ReadAt(file_.block(), AliasFile::BlockBytes,
-                            next_offset_, block_bytes_, FileStep::Main);
+      status = file_.ReadAt(file_.block(), AliasFile::BlockBytes, next_offset_,
+                            block_bytes_, FileStep::Main);
     }
     if (status.ok() && each_block) status = file_.Unlock();
     if (!status.ok()) {

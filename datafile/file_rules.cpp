@@ -32,7 +32,6 @@ NameFaults FaultsOfName(const ShortString& name) {
   for (int i = 0; i < name.Length && !faults.LowerCase; ++i) {
     faults.LowerCase = IsLowerCase(name.Chars[i]);
   }
-  faults.TrailingBlank =
-      name.Length > 0 && name.Chars[name.Length - 1] == ' ';
+  faults.TrailingBlank = name.Length > 0 && name.Chars[name.Length - 1] == ' ';
   return faults;
 }

@@ -33,8 +33,7 @@ char* PutNumber(uint32_t value, size_t width, char* out) {
 
 }  // namespace
 
-size_t FormatRecordLine(const AliasRecord& record, RecordNo number,
-                        char* out) {
+size_t FormatRecordLine(const AliasRecord& record, RecordNo number, char* out) {
   char* at = PutLabel("#", out);
   at = PutNumber(static_cast<uint32_t>(number), 3, at);
   at = PutLabel(" R: ", at);

@@ -1,8 +1,8 @@
 // The confirmation question with its record, and the plain yes/no question.
 #include "dialogue/questions.h"
 
-#include "dialogue/line_input.h"
 #include "dialogue/console.h"
+#include "dialogue/line_input.h"
 
 namespace {
 

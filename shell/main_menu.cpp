@@ -2,10 +2,10 @@
 #include "shell/main_menu.h"
 
 #include "commands/commands.h"
+#include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"
-#include "dialogue/console.h"
 
 ShortString MenuChoice;
 

@@ -1,7 +1,5 @@
 // The data file operations on real temporary files. Each operation runs in a
 // child process, since the stops and run-time errors end the process.
-#include "dialogue/editor_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,10 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "dialogue/console.h"
+#include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "shell/main_menu.h"
 #include "support/test_support.h"
-#include "dialogue/console.h"
 #include "system/signals.h"
 
 namespace {
@@ -46,7 +45,8 @@ void ShowSearch(const std::string& name) {
   wanted.Length = static_cast<uint8_t>(name.size());
   memcpy(wanted.Chars, name.data(), name.size());
   Status outcome = FindRecord(wanted, buffer, result);
-  if (outcome.kind != Status::CannotOpen) StopOnFailure(FileOperation::Find, outcome);
+  if (outcome.kind != Status::CannotOpen)
+    StopOnFailure(FileOperation::Find, outcome);
   WriteText(result.Found ? "found " : "missing ");
   WriteNumber(result.RecordNumber);
   WriteText(" ");

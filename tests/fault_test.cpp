@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/error_places.h"
 #include "support/test_support.h"
 #include "support/transcript.h"
-#include "dialogue/error_places.h"
 
 namespace {
 

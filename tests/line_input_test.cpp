@@ -1,11 +1,11 @@
 // Reading typed lines: line ends, long lines, Ctrl-Z and the end of input.
 #include "dialogue/line_input.h"
-#include "dialogue/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dialogue/console.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Name normalisation and ReadName.
 #include "dialogue/names.h"
-#include "dialogue/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dialogue/console.h"
 #include "support/test_support.h"
 
 namespace {

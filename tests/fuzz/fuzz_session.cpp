@@ -1,6 +1,7 @@
 // The session harness. The editor ends the program through ExitProcess;
-// here that jumps back into RunSession. The code between holds no objects
-// with destructors, so nothing is skipped by the jump but plain frames.
+// here that jumps back into RunSession. The only object with a destructor
+// the jump can pass over is the listing's reading, which holds nothing but
+// the data file: the harness closes that itself.
 #include "tests/fuzz/fuzz_session.h"
 
 #include <setjmp.h>
@@ -11,9 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "datafile/alias_record.h"
-#include "system/file_io.h"
-#include "system/termination.h"
+#include "dialogue/editor_file.h"
+#include "system/process_exit.h"
 
 namespace {
 
@@ -66,10 +66,7 @@ int RunSession(const uint8_t* input, size_t size, void (*body)(void*),
   // A session may end inside a file operation: signals still held and the
   // data file still open.
   sigprocmask(SIG_SETMASK, &mask, nullptr);
-  if (DataFile >= 0) {
-    CloseFile(DataFile);
-    DataFile = -1;
-  }
+  DataFile.Abandon();
   dup2(saved_in, 0);
   dup2(saved_out, 1);
   close(saved_in);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/console.h"
 #include "dialogue/line_input.h"
 #include "dialogue/names.h"
-#include "system/console.h"
 #include "tests/fuzz/fuzz_session.h"
 
 namespace {
