@@ -39,6 +39,8 @@ struct NameScan {
 
 class AliasFile {
  public:
+  // The block is filled by each read before it is used.
+  // cppcheck-suppress uninitMemberVar
   AliasFile() = default;
   ~AliasFile() { Abandon(); }
   AliasFile(const AliasFile&) = delete;

@@ -13,6 +13,8 @@ class OutputBuffer {
  public:
   static constexpr size_t Capacity = 64 * 1024;
 
+  // Only the bytes up to length_ are ever read.
+  // cppcheck-suppress uninitMemberVar
   explicit OutputBuffer(int fd) : fd_(fd) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;

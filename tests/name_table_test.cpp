@@ -1,0 +1,61 @@
+// The table of names by hash: names whose hashes meet are still told apart,
+// and each name keeps the place it was first seen at.
+#include "ctl/name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(NamePlacesTest, NamesWhoseHashesMeetKeepTheirOwnFirstPlaces) {
+  // Every name under one hash, as if all hashes met: only the caller's
+  // comparison tells them apart.
+  const std::vector<std::string> seen = {"ANN", "BOB", "ANN", "CY",
+                                         "BOB", "CY",  "DEE"};
+  NamePlaces table(seen.size());
+  std::vector<uint32_t> firsts;
+  for (uint32_t place = 1; place <= seen.size(); ++place) {
+    firsts.push_back(table.FindOrEnter(42, place, [&](uint32_t earlier) {
+      return seen[earlier - 1] == seen[place - 1];
+    }));
+  }
+  EXPECT_EQ(firsts, (std::vector<uint32_t>{0, 0, 1, 0, 2, 4, 0}));
+  auto find = [&](const std::string& name) {
+    return table.Find(42, [&](uint32_t p) { return seen[p - 1] == name; });
+  };
+  EXPECT_EQ(find("CY"), 4u);
+  EXPECT_EQ(find("DEE"), 7u);
+  EXPECT_EQ(find("EVE"), 0u);
+  EXPECT_EQ(table.Find(43, [](uint32_t) { return true; }), 0u);
+}
+
+TEST(NamePlacesTest, EnteredPlacesAreFoundUnderTheirHashes) {
+  NamePlaces table(4);
+  table.Enter(7, 1);
+  table.Enter(9, 2);
+  table.Enter(7, 3);
+  auto at = [](uint32_t wanted) {
+    return [wanted](uint32_t place) { return place == wanted; };
+  };
+  EXPECT_EQ(table.Find(7, at(3)), 3u);
+  EXPECT_EQ(table.Find(7, at(1)), 1u);
+  EXPECT_EQ(table.Find(9, at(1)), 0u);
+}
+
+TEST(HashNameTest, TheHashSeesTheLengthAndCharactersAndNothingPast) {
+  ShortString a = {};
+  ShortString b = {};
+  a.Length = b.Length = 3;
+  memcpy(a.Chars, "ANNx", 4);
+  memcpy(b.Chars, "ANNy", 4);
+  EXPECT_EQ(HashName(a), HashName(b));  // bytes past the length
+  b.Length = 4;
+  EXPECT_NE(HashName(a), HashName(b));
+  b.Length = 3;
+  b.Chars[2] = 'M';
+  EXPECT_NE(HashName(a), HashName(b));
+}
+
+}  // namespace
