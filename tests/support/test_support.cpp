@@ -128,6 +128,7 @@ Child StartChild(const std::function<void()>& body, const RunOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     if (options.close_stdin) close(0);
     if (options.close_stdout) close(1);
+    if (options.close_stderr) close(2);
     signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit >= 0) {
       rlimit limit = {static_cast<rlim_t>(options.file_size_limit),

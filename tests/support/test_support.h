@@ -54,6 +54,7 @@ struct RunResult {
 struct RunOptions {
   bool close_stdin = false;   // start with descriptor 0 closed
   bool close_stdout = false;  // start with descriptor 1 closed
+  bool close_stderr = false;  // start with descriptor 2 closed
   std::string stdout_path;    // send standard output to this file instead
   std::string stderr_path;    // send standard error to this file
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not -1
