@@ -153,6 +153,7 @@ Status CheckReading(const CodePage& page, FileReading& reading,
       CheckName(page, record.RealName, 0, number, &report->Others);
       CheckName(page, record.Alias, 1, number, &report->Others);
       if (previous != nullptr &&
+          StringsEqual(record.RealName, previous->RealName) &&
           memcmp(&record, previous, sizeof(record)) == 0) {
         report->Extras.push_back(
             {number, record, "a copy of record " + std::to_string(number - 1)});

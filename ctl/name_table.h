@@ -1,11 +1,13 @@
 // Names by hash, as the check and the import find a name carried twice in
 // one reading of the file: the hash of a stored name (XXH3, of its length
 // byte and characters), and a table of the places where names were first
-// seen. A place is a number the caller gives, and two names whose hashes
-// meet are told apart by the caller, who knows what a place holds.
+// seen (Abseil's flat table, which allocates nothing a name). A place is a
+// number the caller gives, and two names whose hashes meet are told apart by
+// the caller, who knows what a place holds.
 #ifndef QUILLON_CTL_NAME_TABLE_H_
 #define QUILLON_CTL_NAME_TABLE_H_
 
+#include <absl/container/flat_hash_map.h>
 #include <xxhash.h>
 
 #include <cstdint>
@@ -13,10 +15,13 @@
 
 #include "datafile/short_string.h"
 
-using NameHash = XXH64_hash_t;
+// Half of XXH3's hash: names that meet in it are told apart all the same,
+// and a table of half the size is half the memory to fill.
+using NameHash = uint32_t;
 
 inline NameHash HashName(const ShortString& name) {
-  return XXH3_64bits(&name, 1 + static_cast<size_t>(name.Length));
+  return static_cast<NameHash>(
+      XXH3_64bits(&name, 1 + static_cast<size_t>(name.Length)));
 }
 
 class NamePlaces {
@@ -54,7 +59,7 @@ class NamePlaces {
   }
 
  private:
-  std::unordered_map<NameHash, uint32_t> first_;
+  absl::flat_hash_map<NameHash, uint32_t> first_;
   // Other names of a hash already taken: a table that stays empty but for
   // hashes of different names that meet.
   std::unordered_multimap<NameHash, uint32_t> others_;

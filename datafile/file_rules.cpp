@@ -29,8 +29,8 @@ void TrimName(ShortString& name) {
 
 NameFaults FaultsOfName(const ShortString& name) {
   NameFaults faults = {name.Length == 0, false, false, name.Length > NameLimit};
-  for (int i = 0; i < name.Length && !faults.LowerCase; ++i) {
-    faults.LowerCase = IsLowerCase(name.Chars[i]);
+  for (int i = 0; i < name.Length; ++i) {
+    faults.LowerCase |= IsLowerCase(name.Chars[i]);
   }
   faults.TrailingBlank = name.Length > 0 && name.Chars[name.Length - 1] == ' ';
   return faults;
