@@ -50,13 +50,6 @@ bool IsValidUtf8(const std::string& text, size_t* at) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
-    // Runs of ASCII, eight bytes at a time.
-    uint64_t word = 0;
-    if (i + 8 <= n &&
-        (memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0)) {
-      i += 8;
-      continue;
-    }
     const size_t length = SequenceLength(s[i]);
     bool good = length > 0 && i + length <= n;
     for (size_t k = 1; good && k < length; ++k) {
@@ -85,11 +78,9 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   raw_ = name == "raw";
   byte_of_character_.clear();
   byte_of_ascii_.fill(-1);
-  ascii_is_itself_ = raw_;
   for (size_t byte = 0; byte < 256; ++byte) {
     csv_special_[byte] =
         byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
-    plain_[byte] = !csv_special_[byte];
   }
   if (raw_) return true;
   iconv_t cd = iconv_open("UTF-8", name.c_str());
@@ -124,14 +115,8 @@ bool CodePage::Open(const std::string& name, std::string* error) {
     text.copy(character.Bytes, text.size());
     csv_special_[byte] =
         text == "," || text == "\"" || text == "\r" || text == "\n";
-    plain_[byte] = !csv_special_[byte] && text.size() == 1 &&
-                   static_cast<unsigned char>(text[0]) == byte;
   }
   iconv_close(cd);
-  ascii_is_itself_ = true;
-  for (int c = 0; c < 128; ++c) {
-    if (byte_of_ascii_[static_cast<size_t>(c)] != c) ascii_is_itself_ = false;
-  }
   if (!single_bytes) {
     *error = "'" + name + "' is not a code page of single bytes";
     return false;
@@ -150,12 +135,7 @@ void CodePage::AppendText(const unsigned char* bytes, size_t count,
 char* CodePage::WriteText(const unsigned char* bytes, size_t count, char* out,
                           bool* csv_special) const {
   bool special = false;
-  // Most names are plain ASCII: the longest plain start goes in one copy.
-  size_t plain = 0;
-  while (plain < count && plain_[bytes[plain]]) ++plain;
-  memcpy(out, bytes, plain);
-  out += plain;
-  for (size_t i = plain; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const unsigned char byte = bytes[i];
     special = special || csv_special_[byte];
     if (raw_) {
@@ -168,42 +148,6 @@ char* CodePage::WriteText(const unsigned char* bytes, size_t count, char* out,
   }
   if (csv_special != nullptr) *csv_special = special;
   return out;
-}
-
-char* CodePage::WriteName(const ShortString& name, char* out,
-                          bool* csv_special) const {
-  constexpr uint64_t Ones = 0x0101010101010101ull;
-  // Tells whether a word has a byte of value byte in it.
-  auto has = [](uint64_t word, unsigned char byte) {
-    const uint64_t x = word ^ (byte * Ones);
-    return ((x - Ones) & ~x & (0x80 * Ones)) != 0;
-  };
-  const size_t length = name.Length;
-  if (length <= 16 && ascii_is_itself_) {
-    // The name's 16 first bytes lie inside its 255; the bytes past its
-    // length are set to 'A' to stand for nothing that matters.
-    uint64_t words[2];
-    memcpy(words, name.Chars, sizeof(words));
-    uint64_t padded[2] = {words[0], words[1]};
-    for (size_t k = 0; k < 2; ++k) {
-      const size_t in_word =
-          length > 8 * k ? std::min<size_t>(length - 8 * k, 8) : 0;
-      const uint64_t keep = in_word >= 8 ? ~0ull : (1ull << (8 * in_word)) - 1;
-      padded[k] = (padded[k] & keep) | (0x41 * Ones & ~keep);
-    }
-    const uint64_t high = raw_ ? 0 : (padded[0] | padded[1]) & (0x80 * Ones);
-    bool special = false;
-    for (uint64_t word : padded) {
-      special = special || has(word, ',') || has(word, '"') ||
-                has(word, '\r') || has(word, '\n');
-    }
-    if (high == 0 && !special) {
-      memcpy(out, words, sizeof(words));
-      if (csv_special != nullptr) *csv_special = false;
-      return out + length;
-    }
-  }
-  return WriteText(name.Chars, length, out, csv_special);
 }
 
 bool CodePage::ToBytes(const std::string& text, std::string* bytes,
@@ -222,12 +166,6 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
   bytes->resize(text.size());
   size_t out = 0;
   for (size_t i = 0; i < text.size();) {
-    // ASCII, most text, straight through the table.
-    if (s[i] < 0x80 && byte_of_ascii_[s[i]] >= 0) {
-      (*bytes)[out++] = static_cast<char>(byte_of_ascii_[s[i]]);
-      ++i;
-      continue;
-    }
     const size_t length = SequenceLength(s[i]);
     const uint32_t point = CodePoint(s + i, length);
     int byte = -1;

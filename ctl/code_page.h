@@ -23,9 +23,6 @@ class CodePage {
 
   bool raw() const { return raw_; }
 
-  // Tells whether the code page's bytes 0 to 127 are ASCII itself (or it
-  // is raw): then ASCII text is its own bytes.
-  bool ascii_is_itself() const { return ascii_is_itself_; }
   const std::string& name() const { return name_; }
 
   // Appends the UTF-8 form of bytes (or the bytes, when raw) to out. A byte
@@ -40,11 +37,6 @@ class CodePage {
   char* WriteText(const unsigned char* bytes, size_t count, char* out,
                   bool* csv_special = nullptr) const;
 
-  // As WriteText, for a name: writes up to 16 bytes more at out than its
-  // text takes, since most names are copied whole in one go.
-  char* WriteName(const ShortString& name, char* out,
-                  bool* csv_special = nullptr) const;
-
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code
   // page's bytes; false when the text is no valid UTF-8 or holds a
   // character the code page cannot represent, with the reason in error.
@@ -53,7 +45,6 @@ class CodePage {
 
  private:
   bool raw_ = false;
-  bool ascii_is_itself_ = false;
   std::string name_;
   // The UTF-8 form of each byte: at most 4 bytes, and its length.
   struct Character {
@@ -62,8 +53,6 @@ class CodePage {
   };
   std::array<Character, 256> text_of_byte_;
   std::array<bool, 256> csv_special_;  // the byte stands for , " CR or LF
-  std::array<bool, 256> plain_;        // the byte stands for itself, and is no
-                                       // CSV special
   // The byte of each character the code page maps, by code point; -1 for
   // an ASCII character it does not map.
   std::array<int, 128> byte_of_ascii_;

@@ -2,6 +2,7 @@
 // nlohmann/json.
 #include "ctl/import_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -16,55 +17,17 @@ struct CsvRecord {
   size_t Bytes;  // how long it was in the source
 };
 
-// Splits source into CSV records; false when a quote is left open. A line
-// without quotes, the common case, is cut at its commas in one go.
+// Splits source into CSV records; false when a quote is left open.
 bool SplitCsv(const std::string& source, std::vector<CsvRecord>* records,
               size_t* open_line) {
   size_t line = 1;
   size_t i = 0;
-  const char* data = source.data();
-  size_t lines = 0;
-  for (const char* at = data;
-       (at = static_cast<const char*>(memchr(
-            at, '\n', source.size() - static_cast<size_t>(at - data)))) !=
-       nullptr;
-       ++at) {
-    ++lines;
-  }
-  records->reserve(lines + 1);
+  records->reserve(
+      static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
   while (i < source.size()) {
     CsvRecord record = {line, {}, 0};
     record.Fields.reserve(5);
     const size_t start = i;
-    const void* newline = memchr(data + i, '\n', source.size() - i);
-    const size_t end =
-        newline != nullptr
-            ? static_cast<size_t>(static_cast<const char*>(newline) - data)
-            : source.size();
-    if (memchr(data + i, '"', end - i) == nullptr) {
-      size_t stop = end;
-      if (stop > i && data[stop - 1] == '\r') --stop;
-      // A CR alone ends a line too: such a source is cut the slow way.
-      if (memchr(data + i, '\r', stop - i) == nullptr) {
-        for (size_t field = i;;) {
-          const void* comma = memchr(data + field, ',', stop - field);
-          const size_t last =
-              comma != nullptr
-                  ? static_cast<size_t>(static_cast<const char*>(comma) - data)
-                  : stop;
-          record.Fields.emplace_back(data + field, last - field);
-          if (comma == nullptr) break;
-          field = last + 1;
-        }
-        i = end < source.size() ? end + 1 : end;
-        ++line;
-        record.Bytes = i - start;
-        if (!(record.Fields.size() == 1 && record.Fields[0].empty())) {
-          records->push_back(std::move(record));
-        }
-        continue;
-      }
-    }
     std::string field;
     bool quoted = false;
     bool ended = false;
@@ -90,7 +53,7 @@ bool SplitCsv(const std::string& source, std::vector<CsvRecord>* records,
         quoted = true;
         quote_line = line;
       } else if (c == ',') {
-        record.Fields.push_back(field);
+        record.Fields.push_back(std::move(field));
         field.clear();
       } else if (c == '\n' || c == '\r') {
         // A line ends at LF, CR LF or CR.
@@ -106,7 +69,7 @@ bool SplitCsv(const std::string& source, std::vector<CsvRecord>* records,
       *open_line = quote_line;
       return false;
     }
-    record.Fields.push_back(field);
+    record.Fields.push_back(std::move(field));
     record.Bytes = i - start;
     // An empty line holds no record.
     if (!(record.Fields.size() == 1 && record.Fields[0].empty())) {

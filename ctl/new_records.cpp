@@ -5,25 +5,11 @@
 
 #include "datafile/file_rules.h"
 
-namespace {
-
-bool IsAscii(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string MakeName(const CodePage& page, const std::string& text,
                      ShortString* name) {
-  std::string converted;
+  std::string bytes;
   std::string error;
-  // Most names are ASCII, which most code pages hold as itself.
-  const bool as_is = page.ascii_is_itself() && IsAscii(text);
-  if (!as_is && !page.ToBytes(text, &converted, &error)) return error;
-  const std::string& bytes = as_is ? text : converted;
+  if (!page.ToBytes(text, &bytes, &error)) return error;
   size_t kept = bytes.size();
   while (kept > 0 && bytes[kept - 1] == ' ') --kept;
   // Refused, not cut: a name the editor would cut is another name.

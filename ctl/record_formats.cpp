@@ -19,9 +19,7 @@ char* WriteCsvField(const CodePage& page, const unsigned char* bytes,
 }
 
 char* WriteCsvName(const CodePage& page, const ShortString& name, char* out) {
-  bool special = false;
-  char* end = page.WriteName(name, out, &special);
-  return special ? QuoteCsvField(out, end) : end;
+  return WriteCsvField(page, name.Chars, name.Length, out);
 }
 
 // Writes the field written at out again, quoted, over itself.
