@@ -130,6 +130,8 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   AliasRecord kept[2];
   const AliasRecord* before = nullptr;
   const AliasRecord* previous = nullptr;
+  NameHash before_hash[2] = {0, 0};
+  NameHash previous_hash[2] = {0, 0};
   RecordNo number = 0;
   while (number < count) {
     if (before != nullptr) before = &(kept[0] = *before);
@@ -152,14 +154,20 @@ Status CheckReading(const CodePage& page, FileReading& reading,
       }
       CheckName(page, record.RealName, 0, number, &report->Others);
       CheckName(page, record.Alias, 1, number, &report->Others);
-      if (previous != nullptr &&
-          StringsEqual(record.RealName, previous->RealName) &&
+      // Names whose hashes differ differ: the neighbours' names are
+      // compared only where their hashes agree.
+      const NameHash hash[2] = {HashName(record.RealName),
+                                HashName(record.Alias)};
+      if (previous != nullptr && hash[0] == previous_hash[0] &&
+          hash[1] == previous_hash[1] &&
           memcmp(&record, previous, sizeof(record)) == 0) {
         report->Extras.push_back(
             {number, record, "a copy of record " + std::to_string(number - 1)});
       } else if (before != nullptr &&
-                 (StringsEqual(previous->Alias, before->Alias) ||
-                  StringsEqual(previous->RealName, record.RealName)) &&
+                 ((previous_hash[1] == before_hash[1] &&
+                   StringsEqual(previous->Alias, before->Alias)) ||
+                  (previous_hash[0] == hash[0] &&
+                   StringsEqual(previous->RealName, record.RealName))) &&
                  MixesNeighbours(*before, *previous, record)) {
         report->Extras.push_back({number - 1, *previous,
                                   "mixes records " +
@@ -169,11 +177,15 @@ Status CheckReading(const CodePage& page, FileReading& reading,
       for (int field = 0; field < 2; ++field) {
         const uint32_t place = Place(number, field);
         const uint32_t first = table.FindOrEnter(
-            HashName(NameAt(record, field)), place,
+            hash[field], place,
             [&](uint32_t earlier) { return same_names(earlier, place); });
         if (!status.ok()) return status;
         if (first != 0) again.push_back({first, place});
       }
+      before_hash[0] = previous_hash[0];
+      before_hash[1] = previous_hash[1];
+      previous_hash[0] = hash[0];
+      previous_hash[1] = hash[1];
       before = previous;
       previous = &record;
     }

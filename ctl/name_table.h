@@ -8,6 +8,8 @@
 #define QUILLON_CTL_NAME_TABLE_H_
 
 #include <absl/container/flat_hash_map.h>
+// XXH3 from its header alone, inline.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cstdint>

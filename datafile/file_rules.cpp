@@ -26,12 +26,3 @@ void TrimName(ShortString& name) {
   if (length > NameLimit) length = NameLimit;
   name.Length = static_cast<uint8_t>(length);
 }
-
-NameFaults FaultsOfName(const ShortString& name) {
-  NameFaults faults = {name.Length == 0, false, false, name.Length > NameLimit};
-  for (int i = 0; i < name.Length; ++i) {
-    faults.LowerCase |= IsLowerCase(name.Chars[i]);
-  }
-  faults.TrailingBlank = name.Length > 0 && name.Chars[name.Length - 1] == ' ';
-  return faults;
-}

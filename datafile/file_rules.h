@@ -30,7 +30,15 @@ struct NameFaults {
 };
 
 // Tells what of the rule a stored name breaks: normalised names break none.
-NameFaults FaultsOfName(const ShortString& name);
+// Inline, since a check asks it of every name of a file.
+inline NameFaults FaultsOfName(const ShortString& name) {
+  NameFaults faults = {name.Length == 0, false, false, name.Length > NameLimit};
+  for (int i = 0; i < name.Length; ++i) {
+    faults.LowerCase |= name.Chars[i] >= 'a' && name.Chars[i] <= 'z';
+  }
+  faults.TrailingBlank = name.Length > 0 && name.Chars[name.Length - 1] == ' ';
+  return faults;
+}
 
 // Tells whether a file of count records has room for more new ones.
 inline bool HasRoomFor(int64_t count, int64_t more) {
