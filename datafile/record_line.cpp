@@ -13,22 +13,29 @@ char* PutLabel(const char (&label)[N], char* out) {
   return out + N - 1;
 }
 
-// Blanks after a value of length characters, up to width + 1 characters.
-char* PadTo(size_t length, size_t width, char* out) {
-  if (length > width) return out;
-  const size_t blanks = width + 1 - length;
-  memset(out, ' ', blanks);
-  return out + blanks;
+// Writes length bytes of text, then blanks up to width + 1 characters
+// (none when the text is longer than width). The blanks go first, all of
+// them, and the text over them: a line's widths are constants.
+inline char* PutPadded(const void* text, size_t length, size_t width,
+                       char* out) {
+  if (length > width) {
+    memcpy(out, text, length);
+    return out + length;
+  }
+  memset(out, ' ', width + 1);
+  const char* from = static_cast<const char*>(text);
+  for (size_t i = 0; i < length; ++i) out[i] = from[i];
+  return out + width + 1;
 }
 
-char* PutName(const ShortString& name, size_t width, char* out) {
-  memcpy(out, name.Chars, name.Length);
-  return PadTo(name.Length, width, out + name.Length);
+inline char* PutName(const ShortString& name, size_t width, char* out) {
+  return PutPadded(name.Chars, name.Length, width, out);
 }
 
-char* PutNumber(uint32_t value, size_t width, char* out) {
-  char* end = WriteDecimal(value, out);
-  return PadTo(static_cast<size_t>(end - out), width, end);
+inline char* PutNumber(uint32_t value, size_t width, char* out) {
+  char digits[DecimalRoom];
+  const char* end = WriteDecimal(value, digits);
+  return PutPadded(digits, static_cast<size_t>(end - digits), width, out);
 }
 
 }  // namespace
