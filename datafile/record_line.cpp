@@ -15,7 +15,9 @@ char* PutLabel(const char (&label)[N], char* out) {
 
 // Writes length bytes of text, then blanks up to width + 1 characters
 // (none when the text is longer than width). The blanks go first, all of
-// them, and the text over them: a line's widths are constants.
+// them, and the text over them byte by byte: for a name of a few
+// characters that is cheaper than the string instruction a copy of
+// variable length becomes.
 inline char* PutPadded(const void* text, size_t length, size_t width,
                        char* out) {
   if (length > width) {
