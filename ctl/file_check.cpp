@@ -130,6 +130,8 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   AliasRecord kept[2];
   const AliasRecord* before = nullptr;
   const AliasRecord* previous = nullptr;
+  std::vector<NameHash> block_hashes;
+  block_hashes.reserve(2 * BlockRecords);
   NameHash before_hash[2] = {0, 0};
   NameHash previous_hash[2] = {0, 0};
   RecordNo number = 0;
@@ -141,6 +143,12 @@ Status CheckReading(const CodePage& page, FileReading& reading,
     status = reading.NextBlock(block, got);
     if (!status.ok()) return status;
     if (got == 0) break;
+    // The records of the block are looked at first and the table, which
+    // is larger than the processor's cache, is asked after, in a loop of
+    // its own: the block's records are still in the cache while they are
+    // read, and the table's misses do not push them out.
+    const RecordNo block_start = number;
+    block_hashes.clear();
     for (size_t i = 0; i < got && number < count; ++i) {
       const AliasRecord& record = block[i];
       ++number;
@@ -174,20 +182,23 @@ Status CheckReading(const CodePage& page, FileReading& reading,
                                       std::to_string(number - 2) + " and " +
                                       std::to_string(number)});
       }
-      for (int field = 0; field < 2; ++field) {
-        const uint32_t place = Place(number, field);
-        const uint32_t first = table.FindOrEnter(
-            hash[field], place,
-            [&](uint32_t earlier) { return same_names(earlier, place); });
-        if (!status.ok()) return status;
-        if (first != 0) again.push_back({first, place});
-      }
+      block_hashes.push_back(hash[0]);
+      block_hashes.push_back(hash[1]);
       before_hash[0] = previous_hash[0];
       before_hash[1] = previous_hash[1];
       previous_hash[0] = hash[0];
       previous_hash[1] = hash[1];
       before = previous;
       previous = &record;
+    }
+    for (size_t k = 0; k < block_hashes.size(); ++k) {
+      const uint32_t place =
+          Place(block_start + 1, 0) + static_cast<uint32_t>(k);
+      const uint32_t first = table.FindOrEnter(
+          block_hashes[k], place,
+          [&](uint32_t earlier) { return same_names(earlier, place); });
+      if (!status.ok()) return status;
+      if (first != 0) again.push_back({first, place});
     }
   }
   // Names met again, grouped by where each was first seen.

@@ -1,5 +1,6 @@
-// The manual pages against the programs: every message or prompt a page
-// quotes in bold is one the program really writes.
+// The manual pages and the completion against the programs: every message
+// or prompt a page quotes in bold is one the program really writes, and
+// the completion offers the commands and options quillonctl has.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -72,6 +73,34 @@ TEST(DocTest, TheCheckSeesAMessageNoProgramWrites) {
       ".BR \"\\-\\-format json\" ,\n");
   ASSERT_EQ(quoted, std::vector<std::string>{"Record Vanished."});
   EXPECT_EQ(ReadWholeFile(QUILLON_BINARY).find(quoted[0]), std::string::npos);
+}
+
+// What the bash completion offers after words, with quillonctl's folder
+// first on the path.
+std::string Completions(const std::string& words, int current) {
+  const std::string folder =
+      std::string(CtlBinary).substr(0, std::string(CtlBinary).rfind('/'));
+  const std::string script = "PATH='" + folder + "':$PATH; source '" +
+                             QUILLON_SOURCE_DIR +
+                             "/completion/quillonctl'; COMP_WORDS=(" + words +
+                             "); COMP_CWORD=" + std::to_string(current) +
+                             "; _quillonctl; echo \"${COMPREPLY[*]}\"";
+  TempDir dir;
+  RunOptions options;
+  options.binary = "/bin/bash";
+  const RunResult run = RunQuillon(dir.path(), {"-c", script}, "", options);
+  return run.output;
+}
+
+TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
+  EXPECT_EQ(Completions("quillonctl ''", 1),
+            "export find check repair import add delete update --help "
+            "--version\n");
+  EXPECT_EQ(Completions("quillonctl ch", 1), "check\n");
+  EXPECT_EQ(Completions("quillonctl import a.dat --", 3),
+            "--encoding --format --help --skip-bad\n");
+  EXPECT_EQ(Completions("quillonctl update a.dat --", 3),
+            "--alias --encoding --exp --help --real --sec\n");
 }
 
 }  // namespace
