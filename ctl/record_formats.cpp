@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "datafile/decimal.h"
 #include "datafile/record_line.h"
 
 namespace {
@@ -32,17 +33,6 @@ char* QuoteCsvField(char* out, char* end) {
     *out++ = c;
   }
   *out++ = '"';
-  return out;
-}
-
-char* WriteNumber(uint32_t value, char* out) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) *out++ = digits[--count];
   return out;
 }
 
@@ -92,13 +82,13 @@ char* WriteRecordAs(RecordFormat format, const CodePage& page,
       return out;
     }
     case RecordFormat::Csv:
-      out = WriteNumber(static_cast<uint32_t>(number), out);
+      out = WriteDecimal(static_cast<uint32_t>(number), out);
       *out++ = ',';
       out = WriteCsvName(page, record.RealName, out);
       *out++ = ',';
       out = WriteCsvName(page, record.Alias, out);
       *out++ = ',';
-      out = WriteNumber(record.Sec, out);
+      out = WriteDecimal(record.Sec, out);
       *out++ = ',';
       out = WriteCsvField(page, &record.Exp, 1, out);
       *out++ = '\r';
