@@ -85,12 +85,8 @@ bool MixesNeighbours(const AliasRecord& before, const AliasRecord& middle,
          prefix + suffix >= sizeof(middle);
 }
 
-// Where a name was seen, record number and field, as a place of the
-// table: 1 and 2 for the names of record 1, and so on.
-uint32_t Place(RecordNo number, int field) {
-  return (static_cast<uint32_t>(number) - 1) * 2 +
-         static_cast<uint32_t>(field) + 1;
-}
+// Where a name was seen, as a place of the table: 1 and 2 for the real
+// name and alias of record 1, and so on, as the hashes are kept.
 RecordNo RecordOf(uint32_t place) {
   return static_cast<RecordNo>((place + 1) / 2);
 }
@@ -112,7 +108,6 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   report->Length = length;
   report->Tail = static_cast<size_t>(length % RecordSize);
   const int64_t count = length / RecordSize;
-  NamePlaces table(static_cast<size_t>(count) * 2);
   // Names met again: where first seen, where seen now.
   std::vector<std::pair<uint32_t, uint32_t>> again;
   // Tells whether the names at two places are the same, reading both
@@ -130,8 +125,9 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   AliasRecord kept[2];
   const AliasRecord* before = nullptr;
   const AliasRecord* previous = nullptr;
-  std::vector<NameHash> block_hashes;
-  block_hashes.reserve(2 * BlockRecords);
+  // The hashes of the names, by place.
+  std::vector<NameHash> hashes;
+  hashes.reserve(static_cast<size_t>(count) * 2);
   NameHash before_hash[2] = {0, 0};
   NameHash previous_hash[2] = {0, 0};
   RecordNo number = 0;
@@ -143,12 +139,6 @@ Status CheckReading(const CodePage& page, FileReading& reading,
     status = reading.NextBlock(block, got);
     if (!status.ok()) return status;
     if (got == 0) break;
-    // The records of the block are looked at first and the table, which
-    // is larger than the processor's cache, is asked after, in a loop of
-    // its own: the block's records are still in the cache while they are
-    // read, and the table's misses do not push them out.
-    const RecordNo block_start = number;
-    block_hashes.clear();
     for (size_t i = 0; i < got && number < count; ++i) {
       const AliasRecord& record = block[i];
       ++number;
@@ -182,8 +172,8 @@ Status CheckReading(const CodePage& page, FileReading& reading,
                                       std::to_string(number - 2) + " and " +
                                       std::to_string(number)});
       }
-      block_hashes.push_back(hash[0]);
-      block_hashes.push_back(hash[1]);
+      hashes.push_back(hash[0]);
+      hashes.push_back(hash[1]);
       before_hash[0] = previous_hash[0];
       before_hash[1] = previous_hash[1];
       previous_hash[0] = hash[0];
@@ -191,16 +181,13 @@ Status CheckReading(const CodePage& page, FileReading& reading,
       before = previous;
       previous = &record;
     }
-    for (size_t k = 0; k < block_hashes.size(); ++k) {
-      const uint32_t place =
-          Place(block_start + 1, 0) + static_cast<uint32_t>(k);
-      const uint32_t first = table.FindOrEnter(
-          block_hashes[k], place,
-          [&](uint32_t earlier) { return same_names(earlier, place); });
-      if (!status.ok()) return status;
-      if (first != 0) again.push_back({first, place});
-    }
   }
+  FindRepeatedNames(hashes, same_names, [&](uint32_t first, uint32_t place) {
+    if (!status.ok()) return false;
+    again.push_back({first, place});
+    return true;
+  });
+  if (!status.ok()) return status;
   // Names met again, grouped by where each was first seen.
   std::map<uint32_t, std::vector<uint32_t>> carriers;
   for (const auto& pair : again) carriers[pair.first].push_back(pair.second);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "datafile/short_string.h"
 
@@ -66,5 +67,48 @@ class NamePlaces {
   // hashes of different names that meet.
   std::unordered_multimap<NameHash, uint32_t> others_;
 };
+
+// Calls again(first, place) for each place whose name an earlier place,
+// first, carries, where hashes[i] is the hash of the name at place i + 1;
+// stops when again returns false. same(earlier, place) tells whether two
+// places whose hashes meet carry the same name. For one first place the
+// later ones come in increasing order.
+//
+// The names are taken one part of the hashes at a time, a table for each:
+// one table of every name of a full file is larger than the processor's
+// cache, and asking it cost more than reading the whole file.
+template <typename Same, typename Again>
+void FindRepeatedNames(const std::vector<NameHash>& hashes, Same same,
+                       Again again) {
+  constexpr unsigned PartBits = 6;
+  constexpr size_t Parts = size_t{1} << PartBits;
+  auto part = [](NameHash hash) {
+    return static_cast<size_t>(hash >> (32 - PartBits));
+  };
+  // Where each part begins among the names put in order of part, each
+  // part's names keeping their order of place.
+  std::vector<size_t> starts(Parts + 1, 0);
+  for (const NameHash hash : hashes) ++starts[part(hash) + 1];
+  for (size_t p = 0; p < Parts; ++p) starts[p + 1] += starts[p];
+  struct Named {
+    NameHash Hash;
+    uint32_t Place;
+  };
+  std::vector<Named> named(hashes.size());
+  std::vector<size_t> next(starts.begin(), starts.end() - 1);
+  for (size_t i = 0; i < hashes.size(); ++i) {
+    named[next[part(hashes[i])]++] = {hashes[i], static_cast<uint32_t>(i + 1)};
+  }
+  for (size_t p = 0; p < Parts; ++p) {
+    NamePlaces table(starts[p + 1] - starts[p]);
+    for (size_t k = starts[p]; k < starts[p + 1]; ++k) {
+      const uint32_t place = named[k].Place;
+      const uint32_t first = table.FindOrEnter(
+          named[k].Hash, place,
+          [&](uint32_t earlier) { return same(earlier, place); });
+      if (first != 0 && !again(first, place)) return;
+    }
+  }
+}
 
 #endif  // QUILLON_CTL_NAME_TABLE_H_
