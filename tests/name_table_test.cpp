@@ -1,10 +1,13 @@
 // The table of names by hash: names whose hashes meet are still told apart,
-// and each name keeps the place it was first seen at.
+// and each name keeps the place it was first seen at, also when the names
+// are taken a part of the hashes at a time.
 #include "ctl/name_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,34 @@ TEST(NamePlacesTest, EnteredPlacesAreFoundUnderTheirHashes) {
   EXPECT_EQ(table.Find(7, at(3)), 3u);
   EXPECT_EQ(table.Find(7, at(1)), 1u);
   EXPECT_EQ(table.Find(9, at(1)), 0u);
+}
+
+TEST(FindRepeatedNamesTest, EachLaterPlaceMeetsItsFirstAcrossAllParts) {
+  // Names by place, from 1; hashes that share a part, hashes of other
+  // parts, and one hash that two different names meet in.
+  const std::vector<std::string> names = {"ANN", "BOB", "ANN", "CY", "BOB",
+                                          "ANN", "DEE", "CY"};
+  const std::vector<NameHash> hashes = {
+      0x00000001, 0xF0000000, 0x00000001, 0xF0000000,
+      0xF0000000, 0x00000001, 0x80000000, 0xF0000000};
+  std::vector<std::pair<uint32_t, uint32_t>> found;
+  auto same = [&](uint32_t a, uint32_t b) {
+    return names[a - 1] == names[b - 1];
+  };
+  FindRepeatedNames(hashes, same, [&](uint32_t first, uint32_t place) {
+    found.push_back({first, place});
+    return true;
+  });
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::pair<uint32_t, uint32_t>>{
+                       {1, 3}, {1, 6}, {2, 5}, {4, 8}}));
+  // Told to stop, it stops.
+  int calls = 0;
+  FindRepeatedNames(hashes, same, [&](uint32_t, uint32_t) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(HashNameTest, TheHashSeesTheLengthAndCharactersAndNothingPast) {
