@@ -116,9 +116,10 @@ Status CheckReading(const CodePage& page, FileReading& reading,
     AliasRecord a;
     AliasRecord b;
     status = reading.ReadRecord(RecordOf(earlier), a);
-    if (status.ok()) status = reading.ReadRecord(RecordOf(now), b);
-    return !status.ok() ||
-           StringsEqual(NameAt(a, FieldOf(earlier)), NameAt(b, FieldOf(now)));
+    if (!status.ok()) return true;
+    status = reading.ReadRecord(RecordOf(now), b);
+    if (!status.ok()) return true;
+    return StringsEqual(NameAt(a, FieldOf(earlier)), NameAt(b, FieldOf(now)));
   };
   // The two records before the current one, copied when their block is
   // read over.
