@@ -50,11 +50,11 @@ TEST(NamePlacesTest, EnteredPlacesAreFoundUnderTheirHashes) {
 TEST(FindRepeatedNamesTest, EachLaterPlaceMeetsItsFirstAcrossAllParts) {
   // Names by place, from 1; hashes that share a part, hashes of other
   // parts, and one hash that two different names meet in.
-  const std::vector<std::string> names = {"ANN", "BOB", "ANN", "CY", "BOB",
-                                          "ANN", "DEE", "CY"};
-  const std::vector<NameHash> hashes = {
-      0x00000001, 0xF0000000, 0x00000001, 0xF0000000,
-      0xF0000000, 0x00000001, 0x80000000, 0xF0000000};
+  const std::vector<std::string> names = {"ANN", "BOB", "ANN", "CY",
+                                          "BOB", "ANN", "DEE", "CY"};
+  const std::vector<NameHash> hashes = {0x00000001, 0xF0000000, 0x00000001,
+                                        0xF0000000, 0xF0000000, 0x00000001,
+                                        0x80000000, 0xF0000000};
   std::vector<std::pair<uint32_t, uint32_t>> found;
   auto same = [&](uint32_t a, uint32_t b) {
     return names[a - 1] == names[b - 1];
