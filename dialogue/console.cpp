@@ -68,7 +68,7 @@ void WriteString(const ShortString& text) {
   WriteBytes(text.Chars, text.Length);
 }
 
-void WriteRecordLine(const AliasRecord& record, int32_t number) {
+void WriteRecordLine(const AliasRecord& record, RecordNo number) {
   // Built in place: the full listing writes tens of thousands of lines.
   int error = 0;
   char* room = output.Reserve(RecordLineRoom, &error);

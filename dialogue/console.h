@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "datafile/alias_record.h"
 #include "datafile/short_string.h"
 
 // Returned by PeekInputByte at the end of standard input.
@@ -35,8 +36,7 @@ void WriteNumber(int64_t value);
 // Writes the characters of a string.
 void WriteString(const ShortString& text);
 // Writes the record line of record, numbered number, with its line end.
-struct AliasRecord;
-void WriteRecordLine(const AliasRecord& record, int32_t number);
+void WriteRecordLine(const AliasRecord& record, RecordNo number);
 
 // Writes out everything buffered; a failure is a run-time error.
 void FlushConsole();

@@ -1,7 +1,7 @@
 // The editor's operations on its one data file, over the shared readings
 // and changes. The editor opens the file for reading and writing even to
-// read it, so that a file it may read but not write is one it cannot
-// access at all, as its dialogue says at the first count.
+// read it: a file it may read but not write ends it at the first count
+// with the "Can't access" stop, before any dialogue.
 #include "dialogue/editor_file.h"
 
 #include "datafile/file_change.h"
