@@ -1,6 +1,7 @@
 // A change of the data file: a scoped object that opens the file, takes its
-// exclusive lock (waiting for it) and then holds SIGINT, SIGTERM and SIGHUP,
-// and that closes the file and lets the signals go when it ends or goes.
+// exclusive lock (waiting for it) and then holds every signal that can be
+// held, and that closes the file and lets the signals go when it ends or
+// goes.
 // Its steps are the only writes there are; both programs call them, so the
 // rules of a change live here once:
 //  - each step checks again, under the lock, what the caller's dialogue

@@ -28,11 +28,12 @@ void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 void SignalHold::Hold() {
   if (held_) return;
+  // Every signal that can be held: any of them may end or stop the program
+  // (Ctrl-\, Ctrl-Z, an alarm, a signal of a user's own), and a change cut
+  // off in the middle, or stopped with its lock held, is what holding them
+  // prevents. SIGKILL and SIGSTOP the system never lets be held.
   sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
+  sigfillset(&held);
   sigprocmask(SIG_BLOCK, &held, &before_);
   held_ = true;
 }

@@ -1,7 +1,8 @@
 // Signals: Ctrl-C ends the editor at once with status 255, except while a
-// change to the data file is under way; then it, SIGTERM and SIGHUP are held
-// until the change is complete and the file closed, so that no change is
-// ever left half done by them.
+// change to the data file is under way; then it and every other signal that
+// can be held wait until the change is complete and the file closed, so
+// that no signal ever leaves a change half done or stops it with its lock
+// held.
 #ifndef QUILLON_SYSTEM_SIGNALS_H_
 #define QUILLON_SYSTEM_SIGNALS_H_
 
@@ -18,8 +19,8 @@ void InstallSignalHandlers();
 // limit then fails the write, which is reported, instead of ending it.
 void IgnoreFileSizeSignal();
 
-// SIGINT, SIGTERM and SIGHUP held from Hold to Release, or to the end of
-// the object's life.
+// Every signal that can be held, held from Hold to Release, or to the end
+// of the object's life.
 class SignalHold {
  public:
   SignalHold() = default;

@@ -117,7 +117,8 @@ std::string EditedSecond() {
 
 TEST(LockTest, SignalsWaitForAChangeThatHoldsItsLock) {
   // The fault build stops itself at the change's first write, with its lock
-  // held; the signal sent then must wait until the change is complete.
+  // held; the signal sent then, whichever can be held, must wait until the
+  // change is complete.
   const struct {
     const char* title;
     std::string input;
@@ -130,7 +131,7 @@ TEST(LockTest, SignalsWaitForAChangeThatHoldsItsLock) {
        NumberedFile(1) + NumberedFile(3).substr(2 * 514)},
   };
   for (const auto& change : changes) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
       SCOPED_TRACE(std::string(change.title) + ", " + strsignal(signal));
       TempDir dir;
       const std::string path = dir.File("aliases.dat");
@@ -147,7 +148,7 @@ TEST(LockTest, SignalsWaitForAChangeThatHoldsItsLock) {
       if (signal == SIGINT) {
         EXPECT_EQ(run.exit_status, 255);
       } else {
-        EXPECT_EQ(run.signal, SIGTERM);
+        EXPECT_EQ(run.signal, signal);
       }
       EXPECT_TRUE(ReadWholeFile(path) == change.after);
     }
