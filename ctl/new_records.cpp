@@ -104,8 +104,3 @@ bool UserCarries(const NewUser& user, const ShortString& name) {
          (name.Length == user.AliasLength &&
           memcmp(name.Chars, user.Alias, name.Length) == 0);
 }
-
-std::string NameKey(const ShortString& name) {
-  return std::string(reinterpret_cast<const char*>(&name),
-                     1 + static_cast<size_t>(name.Length));
-}

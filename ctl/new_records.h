@@ -54,7 +54,4 @@ void MakeRecordOf(const NewUser& user, AliasRecord* record);
 // Tells whether name is the real name or the alias of user.
 bool UserCarries(const NewUser& user, const ShortString& name);
 
-// The key under which a name is looked up: its length and characters.
-std::string NameKey(const ShortString& name);
-
 #endif  // QUILLON_CTL_NEW_RECORDS_H_

@@ -49,7 +49,6 @@ class AliasFile {
   // The path every open uses, as bytes; one longer than PathLimit cannot
   // be opened. Copied: the caller's bytes need not stay.
   void SetPath(const char* chars, size_t length);
-  const char* path() const { return path_; }
 
   // Opens the file as mode says; created, if given, tells that a creation
   // was tried (also when it then failed). A file another copy created a
