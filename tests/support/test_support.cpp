@@ -102,6 +102,9 @@ struct Child {
 // Forks a child whose descriptors 0 and 1 are pipes to the parent (unless
 // the options close or redirect them), then runs body in it.
 Child StartChild(const std::function<void()>& body, const RunOptions& options) {
+  // A program that ends before it reads all its input (at a run-time error,
+  // say) must not end the test with SIGPIPE when the rest is sent.
+  signal(SIGPIPE, SIG_IGN);
   int in_pipe[2];
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0)
