@@ -1,7 +1,8 @@
 // The editor's operations on its one data file, over the shared readings
-// and changes. The editor opens the file for reading and writing even to
-// read it: a file it may read but not write ends it at the first count
-// with the "Can't access" stop, before any dialogue.
+// and changes, which copy what they are given before they touch the
+// file, so a caller's record may live in any buffer. The editor opens the file
+// for reading and writing even to read it: a file it may read but not write
+// ends it at the first count with the "Can't access" stop, before any dialogue.
 #include "dialogue/editor_file.h"
 
 #include "datafile/file_change.h"
@@ -37,13 +38,11 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
                   SearchResult& result) {
   result = SearchResult{false, 0};
   UseDataFileName();
-  // A copy: the caller's name may live in the buffer the search fills.
-  const ShortString wanted = name;
   Status status = DataFile.Open(OpenMode::ReadWrite);
   if (!status.ok()) return status;
   status = DataFile.Lock(false);
   if (status.ok()) {
-    const NameScan scan = {&wanted, 1, 0, true, FileStep::Scan};
+    const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
     status = DataFile.Scan(scan, buffer, result);
   }
   if (!status.ok()) {
@@ -57,29 +56,25 @@ Status AppendRecord(const AliasRecord& record, RecordNo& number,
                     AliasRecord& duplicate) {
   number = 0;
   UseDataFileName();
-  const AliasRecord added = record;
   FileChange change(DataFile, OpenMode::CreateIfUnopened);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
-  return change.End(change.Append(added, number, duplicate, carrier));
+  return change.End(change.Append(record, number, duplicate, carrier));
 }
 
 Status SaveRecordAt(const AliasRecord& record, RecordNo number,
                     const AliasRecord& shown, AliasRecord& duplicate) {
   UseDataFileName();
-  const AliasRecord changed = record;
-  const AliasRecord before = shown;
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
   return change.End(
-      change.Overwrite(changed, number, before, duplicate, carrier));
+      change.Overwrite(record, number, shown, duplicate, carrier));
 }
 
 Status RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
   UseDataFileName();
-  const AliasRecord removed = shown;
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
-  return change.End(change.Remove(number, removed));
+  return change.End(change.Remove(number, shown));
 }
