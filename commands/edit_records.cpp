@@ -38,7 +38,7 @@ void SaveChanges(const AliasRecord& changed, RecordNo number,
                  const AliasRecord& as_found) {
   AliasRecord duplicate;
   const Status status = SaveRecordAt(changed, number, as_found, duplicate);
-  if (status.kind == Status::CannotOpen) StopCantAccess();
+  if (CannotAccess(status)) StopCantAccess();
   if (!status.began) StopOnFailure(FileOperation::Save, status);
   WriteLineEnd();
   if (status.kind == Status::Changed) {

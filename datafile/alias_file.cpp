@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "datafile/journal.h"
 #include "system/file_io.h"
 
 namespace {
@@ -42,7 +43,8 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   if (created != nullptr) *created = false;
   OpenLook look = {false, false};
   if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
-  int error = OpenExistingFile(path_, mode == OpenMode::ReadOnly, &fd_, &look);
+  writable_ = mode != OpenMode::ReadOnly;
+  int error = OpenExistingFile(path_, !writable_, &fd_, &look);
   if (error == 0) return Status();
   fd_ = -1;
   if (IsDeviceError(error)) return Status::Io(error, FileCall::Open);
@@ -83,7 +85,61 @@ void AliasFile::Abandon() {
 }
 
 Status AliasFile::Lock(bool exclusive) {
-  return Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
+  for (;;) {
+    Status status = Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
+    bool found = false;
+    if (status.ok()) status = FindJournal(*this, found);
+    if (!status.ok() || !found) return status;
+    bool stays = false;
+    if (exclusive) return RecoverJournal(*this, stays);
+    // A shared lock made exclusive in place could wait for another reader
+    // doing the same, for ever: it is let go first.
+    status = Unlock();
+    if (status.ok()) status = RecoverAsWriter(stays);
+    if (!status.ok()) return status;
+    // What stays there is no journal of this file: the file is whole.
+    if (stays) return Status::Of(LockFile(fd_, false), FileCall::Lock);
+  }
+}
+
+// Rolls back an interrupted change for a reader that holds no lock: under
+// an exclusive lock of the file open for writing, which this open is or a
+// second one for the recovery alone.
+Status AliasFile::RecoverAsWriter(bool& stays) {
+  stays = false;
+  if (writable_) {
+    Status status = Status::Of(LockFile(fd_, true), FileCall::Lock);
+    if (status.ok()) status = RecoverJournal(*this, stays);
+    return status;
+  }
+  OpenLook look = {false, false};
+  int writer = -1;
+  const int error = OpenExistingFile(path_, false, &writer, &look);
+  if (error != 0) {
+    if (IsDeviceError(error)) {
+      return Status::Io(error, FileCall::Open, FileStep::Recovery);
+    }
+    // This user may not write the file: it may be read only if whatever
+    // stands beside it is no valid journal, so that nothing was changed.
+    bool valid = false;
+    const Status status = JournalIsValid(*this, valid);
+    if (!status.ok()) return status;
+    if (valid) return Status::Refused(Status::Interrupted);
+    stays = true;
+    return Status();
+  }
+  // The recovery works through the second open, as the file's own.
+  const int reader = fd_;
+  fd_ = writer;
+  Status status = Status::Of(LockFile(fd_, true), FileCall::Lock);
+  if (status.ok()) status = RecoverJournal(*this, stays);
+  fd_ = reader;
+  CloseFile(writer);
+  return status;
+}
+
+Status AliasFile::Facts(FileFacts& facts) {
+  return Status::Of(FactsOf(fd_, &facts), FileCall::Length);
 }
 
 Status AliasFile::Unlock() {

@@ -15,6 +15,7 @@
 
 #include "datafile/alias_record.h"
 #include "datafile/status.h"
+#include "system/file_io.h"
 
 // Records read or moved by one file call.
 constexpr int BlockRecords = 512;
@@ -65,10 +66,17 @@ class AliasFile {
   // close then says nothing more than the first failure.
   void Abandon();
 
-  // Locks the whole file, shared or exclusive, waiting for it.
+  // Locks the whole file, shared or exclusive, waiting for it, and then
+  // rolls back any change that a kill or a power cut interrupted, which it
+  // finds by its journal beside the file (journal.h); a shared lock is let
+  // go for it while an exclusive one is held. Interrupted when this user
+  // may not roll it back.
   Status Lock(bool exclusive);
   Status Unlock();
   Status Length(int64_t& length);
+  // The facts a journal takes over from the file.
+  Status Facts(FileFacts& facts);
+  const char* path() const { return path_; }
 
   // Reads up to bytes at offset; got receives how many were read.
   Status ReadAt(void* into, size_t bytes, int64_t offset, size_t& got,
@@ -101,9 +109,12 @@ class AliasFile {
   static constexpr size_t BlockBytes = sizeof(AliasRecord) * BlockRecords;
 
  private:
+  Status RecoverAsWriter(bool& stays);
+
   char path_[PathLimit + 1] = {};
   bool path_too_long_ = false;
   int fd_ = -1;
+  bool writable_ = false;  // open for writing as well
   AliasRecord block_[BlockRecords];
 };
 

@@ -1,17 +1,19 @@
 // The steps of a change but the removal: the search, the appends, the
-// overwrite, the cut of a tail and the copy.
+// overwrite, the cut of a tail and the copy; and the journal around them.
 //
 // An append writes after the last whole record; when the write or its sync
 // fails, the file is cut back to what it was, with any bytes after the last
 // whole record as they were, so no partial and no unsynced record is left
 // behind. An overwrite that fails writes the record as shown back, so the
-// record is never left half new.
+// record is never left half new. Both come from the journal, or without
+// one from the bytes the step kept.
 #include "datafile/file_change.h"
 
 #include "datafile/file_rules.h"
 #include "system/file_io.h"
 
-FileChange::FileChange(AliasFile& file, OpenMode mode) : file_(file) {
+FileChange::FileChange(AliasFile& file, OpenMode mode)
+    : file_(file), journal_(file) {
   status_ = file_.Open(mode);
   if (!status_.ok()) return;
   status_ = file_.Lock(true);
@@ -29,6 +31,10 @@ FileChange::~FileChange() {
 }
 
 Status FileChange::End(Status outcome) {
+  if (outcome.ok() && journal_.active()) {
+    const Status committed = journal_.Commit();
+    if (!committed.ok()) outcome = Failed(committed);
+  }
   if (outcome.ok() && file_.is_open()) {
     const bool began = outcome.began;
     outcome = file_.Close();
@@ -70,17 +76,44 @@ bool FileChange::PutBackTail() {
   return file_.Cut(tail_.Offset + static_cast<int64_t>(tail_.Length)).ok();
 }
 
+// Journals the bytes from to to before a step writes there, unless the
+// journal of the change has them already. A journal that does not can be
+// committed: the steps before are done and synced. Its outcome has begun
+// set, since the step has.
+Status FileChange::Protect(int64_t from, int64_t to) {
+  if (journal_.Covers(from, to) || journal_.unprotected()) return Status();
+  Status status = journal_.Commit();
+  if (status.ok()) status = journal_.Begin(length_, from, to);
+  // The change is under way, though the file is as it was.
+  status.began = true;
+  return status;
+}
+
+Status FileChange::ProtectFrom(RecordNo first) {
+  return Protect(static_cast<int64_t>(first - 1) * RecordSize, length_);
+}
+
+// Puts the file back after a failed step: from the journal, as it was
+// before the change; failure is the step's outcome.
+Status FileChange::Failed(Status failure) {
+  failure.began = true;
+  if (journal_.active() && journal_.RollBack().ok()) {
+    length_ = journal_.length();
+  }
+  return failure;
+}
+
 // Syncs an append written up to end, or puts the file back as it was.
 Status FileChange::AppendWritten(Status written, int64_t end) {
   Status status = written;
   if (status.ok()) status = file_.Sync();
   if (status.ok()) {
     length_ = end;
-  } else if (PutBackTail()) {
-    file_.Sync();
+    status.began = true;
+    return status;
   }
-  status.began = true;
-  return status;
+  if (!journal_.active() && PutBackTail()) file_.Sync();
+  return Failed(status);
 }
 
 Status FileChange::Append(const AliasRecord& record, RecordNo& number,
@@ -97,6 +130,8 @@ Status FileChange::Append(const AliasRecord& record, RecordNo& number,
   status = SaveTail();
   if (!status.ok()) return status;
   number = static_cast<RecordNo>(record_count() + 1);
+  status = Protect(tail_.Offset, length_);
+  if (!status.ok()) return status;
   return AppendWritten(
       file_.WriteAt(&added, RecordSize, tail_.Offset, FileStep::Main),
       tail_.Offset + RecordSize);
@@ -108,6 +143,7 @@ Status FileChange::AppendMade(size_t count, RecordMaker make,
     return Status::Refused(Status::Full);
   }
   Status status = SaveTail();
+  if (status.ok()) status = Protect(tail_.Offset, length_);
   if (!status.ok()) return status;
   AliasRecord* const block = file_.block();
   int64_t offset = tail_.Offset;
@@ -147,22 +183,30 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
     if (carrier_at.Found) return Status::Refused(Status::Duplicate);
   }
   const int64_t offset = static_cast<int64_t>(number - 1) * RecordSize;
+  status = Protect(offset, offset + RecordSize);
+  if (!status.ok()) return status;
   status = file_.WriteAt(&changed, RecordSize, offset, FileStep::Main);
   if (status.ok()) status = file_.Sync();
-  if (!status.ok() &&
+  if (status.ok()) {
+    status.began = true;
+    return status;
+  }
+  if (!journal_.active() &&
       file_.WriteAt(&before, RecordSize, offset, FileStep::Main).ok()) {
     file_.Sync();
   }
-  status.began = true;
-  return status;
+  return Failed(status);
 }
 
 Status FileChange::CutTail() {
   const int64_t whole = length_ / RecordSize * RecordSize;
   if (whole == length_) return Status();
-  Status status = file_.Cut(whole);
+  Status status = Protect(whole, length_);
+  if (!status.ok()) return status;
+  status = file_.Cut(whole);
   if (status.ok()) status = file_.Sync();
-  if (status.ok()) length_ = whole;
+  if (!status.ok()) return Failed(status);
+  length_ = whole;
   return status;
 }
 

@@ -8,9 +8,16 @@
 //    checked before (the record is still the one shown, no other record
 //    carries a new name, the file has room), since another copy or program
 //    may have changed the file since;
-//  - each step is synced to the disk before it returns done;
-//  - a step that fails puts back what it had changed, wherever the file
-//    still lets it.
+//  - before a step writes a byte of the file, it saves in the change's
+//    journal (journal.h) what it will overwrite or cut, unless the journal
+//    has it already; each step is synced to the disk before it returns
+//    done, and End commits the journal, so that a kill or a power cut at
+//    any moment leaves, once the file is next opened, the file as it was
+//    before the change or as it is after it;
+//  - a step that fails puts back what the change had changed, from the
+//    journal; a change that could make no journal (the folder is not
+//    writable) puts back what the step kept in memory, which a removal
+//    cannot, and it leaves at worst one record standing twice.
 #ifndef QUILLON_DATAFILE_FILE_CHANGE_H_
 #define QUILLON_DATAFILE_FILE_CHANGE_H_
 
@@ -18,6 +25,7 @@
 #include <cstdint>
 
 #include "datafile/alias_file.h"
+#include "datafile/journal.h"
 #include "datafile/status.h"
 #include "system/signals.h"
 
@@ -76,14 +84,24 @@ class FileChange {
   // Cuts off the bytes after the last whole record.
   Status CutTail();
 
+  // Saves every record from number first on in the change's journal now,
+  // so that the steps that follow, at or after it, make one change: all of
+  // them or none stay after a kill or a power cut.
+  Status ProtectFrom(RecordNo first);
+
+  // Whether a step went ahead without a journal, since none could be made
+  // beside the file: it is not protected against a power cut.
+  bool unprotected() const { return journal_.unprotected(); }
+
   // Writes a copy of the whole file, as it is now, to a file at path (made
   // anew or emptied, never through a symbolic link), synced with its
   // folder entry.
   Status Copy(const char* path);
 
-  // Ends the change with the outcome of its steps: closes the file (a
-  // failed close counts only when the steps were done) and lets the held
-  // signals go. Returns the outcome, or the failed close.
+  // Ends the change with the outcome of its steps: commits the journal of
+  // a change done, closes the file (a failed close counts only when the
+  // steps were done) and lets the held signals go. Returns the outcome, or
+  // the failed commit or close.
   Status End(Status outcome);
 
  private:
@@ -97,17 +115,16 @@ class FileChange {
 
   Status SaveTail();
   bool PutBackTail();
+  Status Protect(int64_t from, int64_t to);
+  Status Failed(Status failure);
   Status AppendWritten(Status written, int64_t end);
   bool HasRoom(int64_t more) const;
-  bool PutBackRemoval(RecordNo number, int64_t last,
-                      const AliasRecord& removed);
-  bool MendBlock(RecordNo number, int64_t from, int64_t records,
-                 const AliasRecord& removed);
 
   AliasFile& file_;
   Status status_;
   int64_t length_ = 0;
   Tail tail_ = {};
+  Journal journal_;
   SignalHold signals_;
 };
 

@@ -21,6 +21,7 @@ enum class FileCall : uint8_t {
   Cut,
   Sync,
   Close,
+  Remove,  // the removal of the journal that commits a change
 };
 
 // The part of an operation that made a call, where one operation makes
@@ -32,6 +33,8 @@ enum class FileStep : uint8_t {
   Scan,   // the file is searched for names
   Tail,   // the bytes after the last whole record are saved
   Move,   // the records after a removed one are moved down
+  Journal,   // the journal of a change is written, or read to check it
+  Recovery,  // an interrupted change is rolled back from its journal
 };
 
 struct Status {
@@ -43,6 +46,8 @@ struct Status {
     CannotOpen,  // the file cannot be opened (Error says why)
     Partial,     // a read met the end of the file inside a record
     IoFailed,    // a file call failed (Error, Call, Step)
+    Interrupted,  // a change was interrupted and must be rolled back by a
+                  // user who may write the file before it can be read
   };
 
   Kind kind = Done;
@@ -56,7 +61,8 @@ struct Status {
   bool ok() const { return kind == Done; }
   // A failure to open, read or write the file, as opposed to a refusal.
   bool failed() const {
-    return kind == CannotOpen || kind == Partial || kind == IoFailed;
+    return kind == CannotOpen || kind == Partial || kind == IoFailed ||
+           kind == Interrupted;
   }
 
   static Status Refused(Kind why) {

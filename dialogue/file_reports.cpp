@@ -85,6 +85,11 @@ uint32_t PlaceOf(FileOperation operation, const Status& status) {
   return static_cast<uint32_t>(operation) << 16;
 }
 
+bool CannotAccess(const Status& status) {
+  return status.kind == Status::CannotOpen ||
+         status.kind == Status::Interrupted;
+}
+
 void StopCantAccess() {
   WriteText("ERROR:  Can't access ");
   WriteBytes(DataFileName.Chars, DataFileName.Length);
@@ -100,6 +105,6 @@ void RaiseFileError(FileOperation operation, const Status& status) {
 }
 
 void StopOnFailure(FileOperation operation, const Status& status) {
-  if (status.kind == Status::CannotOpen) StopCantAccess();
+  if (CannotAccess(status)) StopCantAccess();
   if (status.failed()) RaiseFileError(operation, status);
 }

@@ -20,6 +20,11 @@ enum class FileOperation : uint16_t {
 // The place of the call that failed in operation, as error_places.h has it.
 uint32_t PlaceOf(FileOperation operation, const Status& status);
 
+// Tells whether status says the file cannot be opened, or holds an
+// interrupted change this user may not roll back: both are the "Can't
+// access" stop.
+bool CannotAccess(const Status& status);
+
 // Writes "ERROR:  Can't access <path>!" and ends the program with status 0.
 [[noreturn]] void StopCantAccess();
 
@@ -28,7 +33,7 @@ uint32_t PlaceOf(FileOperation operation, const Status& status);
 [[noreturn]] void RaiseFileError(FileOperation operation, const Status& status);
 
 // Returns when status is no failure; otherwise ends the program: with the
-// "Can't access" stop when the file cannot be opened, else with the
+// "Can't access" stop when CannotAccess, else with the
 // run-time error report.
 void StopOnFailure(FileOperation operation, const Status& status);
 

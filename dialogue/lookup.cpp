@@ -11,6 +11,7 @@ namespace {
 void Search(const ShortString& name, AliasRecord& buffer,
             SearchResult& result) {
   const Status status = FindRecord(name, buffer, result);
+  if (status.kind == Status::Interrupted) StopCantAccess();
   if (status.kind != Status::CannotOpen && status.failed()) {
     RaiseFileError(FileOperation::Find, status);
   }

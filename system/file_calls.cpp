@@ -34,3 +34,11 @@ int CallCloseFile(int fd) { return close(fd); }
 int CallLockFile(int fd, int command, struct flock* lock) {
   return fcntl(fd, command, lock);
 }
+
+int CallRemoveFile(const char* path) { return unlink(path); }
+
+int CallModeFile(int fd, mode_t mode) { return fchmod(fd, mode); }
+
+int CallOwnFile(int fd, uid_t owner, gid_t group) {
+  return fchown(fd, owner, group);
+}

@@ -24,6 +24,8 @@ enum FileCallKind {
   CallSync,    // fdatasync, or fsync of a folder
   CallClose,   // close
   CallLock,    // fcntl record locks: take, wait for, release
+  CallRemove,  // unlink
+  CallMode,    // fchmod and fchown
 };
 
 int CallOpenFile(const char* path, int flags, mode_t mode);
@@ -37,5 +39,8 @@ int CallSyncData(int fd);
 int CallSyncFolder(int fd);
 int CallCloseFile(int fd);
 int CallLockFile(int fd, int command, struct flock* lock);
+int CallRemoveFile(const char* path);
+int CallModeFile(int fd, mode_t mode);
+int CallOwnFile(int fd, uid_t owner, gid_t group);
 
 #endif  // QUILLON_SYSTEM_FILE_CALLS_H_

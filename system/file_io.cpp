@@ -107,6 +107,69 @@ int CreateOrEmptyFile(const char* path, int* fd) {
                   0666, fd);
 }
 
+int FactsOf(int fd, FileFacts* facts) {
+  struct stat info;
+  while (CallStatOpen(fd, &info) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  facts->Inode = static_cast<uint64_t>(info.st_ino);
+  facts->Permissions = static_cast<unsigned>(info.st_mode & 0777);
+  facts->Owner = static_cast<unsigned>(info.st_uid);
+  facts->Group = static_cast<unsigned>(info.st_gid);
+  return 0;
+}
+
+int CreateFileLike(const char* path, const FileFacts& like, int* fd) {
+  // Created with no permissions at all, so that no one can open it before
+  // it has the data file's.
+  int error = OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0, fd);
+  if (error != 0) return error;
+  while (CallModeFile(*fd, static_cast<mode_t>(like.Permissions)) != 0) {
+    if (errno != EINTR) {
+      error = LastError();
+      break;
+    }
+  }
+  while (error == 0 && geteuid() == 0 &&
+         CallOwnFile(*fd, static_cast<uid_t>(like.Owner),
+                     static_cast<gid_t>(like.Group)) != 0) {
+    if (errno != EINTR) error = LastError();
+  }
+  if (error != 0) {
+    CloseFile(*fd);
+    RemoveFile(path);
+    *fd = -1;
+  }
+  return error;
+}
+
+int OpenForReading(const char* path, int* fd) {
+  int error = OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0,
+                       fd);
+  if (error != 0) return error;
+  struct stat info;
+  while (CallStatOpen(*fd, &info) != 0) {
+    if (errno != EINTR) {
+      error = LastError();
+      break;
+    }
+  }
+  if (error == 0 && !S_ISREG(info.st_mode)) error = EINVAL;
+  if (error != 0) {
+    CloseFile(*fd);
+    *fd = -1;
+  }
+  return error;
+}
+
+int RemoveFile(const char* path) {
+  while (CallRemoveFile(path) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
 int SyncFolderOf(const char* path) {
   char folder[PATH_MAX];
   FolderOf(path, folder);

@@ -35,8 +35,33 @@ int CreateNewFile(const char* path, int* fd);
 // link at path is never followed (ELOOP).
 int CreateOrEmptyFile(const char* path, int* fd);
 
-// Forces the entry of a file just created at path to the disk, by syncing
-// the folder that holds it.
+// What a file made beside the data file takes over from it.
+struct FileFacts {
+  uint64_t Inode;
+  unsigned Permissions;  // the mode's permission bits
+  unsigned Owner;
+  unsigned Group;
+};
+
+// Stores the facts of the open file in *facts.
+int FactsOf(int fd, FileFacts* facts);
+
+// Creates a new file at path for reading and writing, failing with EEXIST
+// if anything is there (a symbolic link included, never followed), with
+// the permissions of like and, when the program runs as root, its owner
+// and group, all set before a byte is written to it.
+int CreateFileLike(const char* path, const FileFacts& like, int* fd);
+
+// Opens the regular file at path for reading alone, never through a
+// symbolic link (ELOOP); anything else that is not a regular file is
+// EINVAL.
+int OpenForReading(const char* path, int* fd);
+
+// Removes the folder entry at path (a link itself, not what it names).
+int RemoveFile(const char* path);
+
+// Forces the entry of a file just created or removed at path to the disk,
+// by syncing the folder that holds it.
 int SyncFolderOf(const char* path);
 
 // Stores the file's length in bytes in *size.

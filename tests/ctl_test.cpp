@@ -406,10 +406,10 @@ TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
   }
 }
 
-TEST(CtlRepairTest, AfterAKilledRemovalLeavesWhatTheRemovalWould) {
+TEST(CtlRepairTest, AKilledRemovalIsRolledBackByTheNextOpen) {
   // The editor is killed while it removes record 1 of a full file, until a
-  // kill lands in the middle of the moves; check then finds the record the
-  // moves left, and repair removes it.
+  // kill lands in the middle of the moves; the next open, a check's, puts
+  // the file back as it was, and finds nothing to mend.
   const std::string whole = NumberedFile(MaxRecordCount);
   const std::string removed = whole.substr(514);
   std::mt19937 random(2026);
@@ -424,24 +424,20 @@ TEST(CtlRepairTest, AfterAKilledRemovalLeavesWhatTheRemovalWould) {
       ASSERT_TRUE(session.WaitForTail("Delete this Record? (Y/N): "));
       session.Send("y\r\n");
       std::this_thread::sleep_for(std::chrono::microseconds(
-          std::uniform_int_distribution<int>(0, 15000)(random)));
+          std::uniform_int_distribution<int>(0, 60000)(random)));
       session.Signal(SIGKILL);
       session.Finish();
     }
     const std::string left = ReadWholeFile(path);
     if (left == whole || left == removed) continue;
     ++stopped;
-    CtlRun check = Ctl(dir, {"check", "aliases.dat"});
-    EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.out.find("left by an interrupted removal\n"),
-              std::string::npos)
-        << check.out;
-    CtlRun repair = Ctl(dir, {"repair", "aliases.dat"});
-    EXPECT_EQ(repair.status, 0) << repair.out;
-    EXPECT_TRUE(ReadWholeFile(path) == removed);
-    EXPECT_EQ(Ctl(dir, {"check", "aliases.dat"}).status, 0);
+    EXPECT_TRUE(FileExists(path + "-journal"));
+    const CtlRun check = Ctl(dir, {"check", "aliases.dat"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(ReadWholeFile(path) == whole);
+    EXPECT_FALSE(FileExists(path + "-journal"));
   }
-  EXPECT_GT(stopped, 0) << "no kill landed in the middle of the moves";
+  EXPECT_GT(stopped, 0) << "no kill landed in the middle of the change";
 }
 
 TEST(CtlFilesTest, WhatCannotBeOpenedIsAnErrorAndNeverCreated) {

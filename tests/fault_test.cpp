@@ -18,8 +18,9 @@
 
 namespace {
 
-const char* const Kinds[] = {"open", "status", "read",  "write", "length",
-                             "cut",  "sync",   "close", "lock"};
+const char* const Kinds[] = {"open", "status", "read", "write",
+                             "length", "cut", "sync", "close",
+                             "lock", "remove", "mode"};
 
 // One dialogue on one file, and how to tell from its output that its change
 // was reported done.
@@ -147,6 +148,14 @@ TEST(FaultTest, EveryCallFailingAtEveryPosition) {
           std::string shown;
           int number = 0;
           unsigned place = 0;
+          // The close of a journal already removed, or of one only looked
+          // at, has nothing left to lose: it may fail unseen.
+          if (std::string(kind) == "close" &&
+              !SplitReport(run.output, &shown, &number, &place)) {
+            EXPECT_EQ(run.output, clean.output);
+            EXPECT_TRUE(file == after);
+            continue;
+          }
           ASSERT_TRUE(SplitReport(run.output, &shown, &number, &place))
               << run.output.substr(
                      run.output.size() > 200 ? run.output.size() - 200 : 0);
@@ -189,79 +198,39 @@ TEST(FaultTest, EveryCallInterruptedOnceChangesNothing) {
   }
 }
 
-// Checks what a removal of record removed (1-based) of before left when it
-// failed and even putting the file back failed: every other record is
-// there, whole and in order, with at most one extra record that is a whole
-// copy of its neighbour, and the bytes after the last whole record are as
-// they were or gone.
-::testing::AssertionResult NoRecordLost(const std::string& file,
-                                        const std::string& before,
-                                        int removed) {
-  const size_t whole = before.size() / 514 * 514;
-  std::vector<std::string> wanted;
-  for (size_t at = 0; at < whole; at += 514) {
-    if (at / 514 + 1 != static_cast<size_t>(removed)) {
-      wanted.push_back(before.substr(at, 514));
-    }
-  }
-  const size_t file_whole = file.size() / 514 * 514;
-  if (file.size() != file_whole &&
-      file.compare(file_whole, std::string::npos, before, whole,
-                   std::string::npos) != 0) {
-    return ::testing::AssertionFailure() << "the tail changed";
-  }
-  std::vector<std::string> got;
-  for (size_t at = 0; at < file_whole; at += 514) {
-    got.push_back(file.substr(at, 514));
-  }
-  if (got == wanted || file == before) return ::testing::AssertionSuccess();
-  for (size_t i = 0; i + 1 < got.size(); ++i) {
-    if (got[i] != got[i + 1]) continue;
-    std::vector<std::string> less = got;
-    less.erase(less.begin() + static_cast<long>(i));
-    if (less == wanted) return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "records lost or mixed: " << got.size() << " records";
-}
-
-TEST(FaultTest, RemovalThatCannotBePutBackLosesNoOtherRecord) {
-  // From the failing call on, every read or write fails, so the moves back
-  // fail as well; the file is left where the moves stopped.
+TEST(FaultTest, ChangeThatCannotBePutBackIsRolledBackByTheNextOpen) {
+  // From the failing call on, every read or write fails, so the failed
+  // change cannot put the file back itself: its journal stays, and the
+  // next open of the file rolls it back.
   TempDir dir;
-  const Scenario s = Scenarios()[2];
-  const std::map<std::string, std::vector<bool>> calls =
-      LogCalls(dir.path(), s);
   int runs = 0;
-  for (const char* kind : {"read", "write"}) {
-    const int count = static_cast<int>(calls.at(kind).size());
-    for (int position = 1; position <= count; ++position) {
-      const std::string plan =
-          std::string(kind) + ":" + std::to_string(position) + "+:EIO";
-      SCOPED_TRACE(plan);
-      ++runs;
-      const RunResult run = RunFaulty(dir.path(), s, plan);
-      EXPECT_EQ(run.exit_status, 162);
-      EXPECT_TRUE(
-          NoRecordLost(ReadWholeFile(dir.File("aliases.dat")), s.before, 2));
+  for (const Scenario& s : Scenarios()) {
+    if (s.done_marker.empty()) continue;
+    const std::map<std::string, std::vector<bool>> calls =
+        LogCalls(dir.path(), s);
+    for (const char* kind : {"read", "write"}) {
+      const int count = static_cast<int>(calls.at(kind).size());
+      for (int position = 1; position <= count; ++position) {
+        const std::string plan =
+            std::string(kind) + ":" + std::to_string(position) + "+:EIO";
+        SCOPED_TRACE(std::string(s.title) + " " + plan);
+        const RunResult run = RunFaulty(dir.path(), s, plan);
+        std::string shown;
+        int number = 0;
+        unsigned place = 0;
+        if (!SplitReport(run.output, &shown, &number, &place)) continue;
+        ++runs;
+        EXPECT_EQ(run.exit_status, 162);
+        const bool done = shown.find(s.done_marker) != std::string::npos;
+        const std::string after = done ? ReadWholeFile(dir.File("aliases.dat"))
+                                       : s.before;
+        RunQuillon(dir.path(), {"aliases.dat"}, "q\r\n");
+        EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == after);
+        EXPECT_FALSE(FileExists(dir.File("aliases.dat-journal")));
+      }
     }
   }
   EXPECT_GT(runs, 0);
-}
-
-TEST(FaultTest, NoRecordLostRejectsALossAndAMix) {
-  // The checker itself sees a lost record and a slot that mixes two.
-  const std::string before = NumberedFile(5);
-  std::string lost = NumberedFile(5);
-  lost.erase(514, 2 * 514);  // records 2 and 3 gone
-  EXPECT_FALSE(NoRecordLost(lost, before, 2));
-  std::string mixed = before;
-  mixed.erase(514, 514);
-  mixed.replace(514, 8, before, 3 * 514, 8);  // USER4 over USER3
-  EXPECT_FALSE(NoRecordLost(mixed, before, 2));
-  std::string doubled = before;
-  doubled.replace(514, 514, before, 2 * 514, 514);  // 3 moved down, 3 twice
-  EXPECT_TRUE(NoRecordLost(doubled, before, 2));
 }
 
 }  // namespace

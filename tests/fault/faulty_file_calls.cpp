@@ -3,10 +3,12 @@
 // of the editor with a plan and check what the failure did.
 //
 // A plan is a comma-separated list of faults, each KIND:WHEN:WHAT:
-//   KIND  open, status, read, write, length, cut, sync, close or lock
+//   KIND  open, status, read, write, length, cut, sync, close, lock, remove
+//         or mode
 //   WHEN  N, the N-th call of that kind (from 1); N+, that call and every
 //         later one; * every call
-//   WHAT  EIO, ENOSPC or EINTR, the call fails with that error; short, the
+//   WHAT  EIO, ENOSPC, EACCES or EINTR, the call fails with that error;
+//         short, the
 //         call transfers half of what it was asked; short+EIO or
 //         short+ENOSPC, it does so and the next call of that kind (the
 //         retry) fails with the error; stop, the process stops itself with
@@ -29,10 +31,10 @@
 
 namespace {
 
-constexpr int KindCount = 9;
-const char* const KindNames[KindCount] = {"open",  "status", "read",
-                                          "write", "length", "cut",
-                                          "sync",  "close",  "lock"};
+constexpr int KindCount = 11;
+const char* const KindNames[KindCount] = {
+    "open", "status", "read",  "write", "length", "cut",
+    "sync", "close",  "lock",  "remove", "mode"};
 
 struct Fault {
   long first;       // the call number it hits
@@ -59,6 +61,7 @@ int ErrorNamed(const char* name) {
   if (strcmp(name, "EIO") == 0) return EIO;
   if (strcmp(name, "ENOSPC") == 0) return ENOSPC;
   if (strcmp(name, "EINTR") == 0) return EINTR;
+  if (strcmp(name, "EACCES") == 0) return EACCES;
   return -1;
 }
 
@@ -255,4 +258,25 @@ int CallLockFile(int fd, int command, struct flock* lock) {
   int error = Decide(CallLock, &halve);
   Log(CallLock, "");
   return error != 0 ? Fail(error) : fcntl(fd, command, lock);
+}
+
+int CallRemoveFile(const char* path) {
+  bool halve = false;
+  int error = Decide(CallRemove, &halve);
+  Log(CallRemove, "");
+  return error != 0 ? Fail(error) : unlink(path);
+}
+
+int CallModeFile(int fd, mode_t mode) {
+  bool halve = false;
+  int error = Decide(CallMode, &halve);
+  Log(CallMode, "");
+  return error != 0 ? Fail(error) : fchmod(fd, mode);
+}
+
+int CallOwnFile(int fd, uid_t owner, gid_t group) {
+  bool halve = false;
+  int error = Decide(CallMode, &halve);
+  Log(CallMode, "");
+  return error != 0 ? Fail(error) : fchown(fd, owner, group);
 }

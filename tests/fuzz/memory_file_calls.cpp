@@ -1,6 +1,6 @@
 // The file calls of the fuzz build, acting on the one file in memory. They
 // behave as the system's do for the program's uses: regular file and folder
-// status, exclusive creation, reads and writes at an offset (a write past
+// status, exclusive creation (of the data file alone), reads and writes at an offset (a write past
 // the end fills the gap with zero bytes), cuts, and syncs and locks that
 // always succeed since nothing else shares the file.
 #include <errno.h>
@@ -58,7 +58,8 @@ int CallOpenFile(const char* path, int flags, mode_t) {
     ++open_count;
     return FolderFd;
   }
-  if (file_path != path) return Fail(ENOENT);
+  // Nothing else can be made in the folder: changes go without a journal.
+  if (file_path != path) return Fail((flags & O_CREAT) != 0 ? EACCES : ENOENT);
   if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
     if (exists) return Fail(EEXIST);
     exists = true;
@@ -121,5 +122,13 @@ int CallCloseFile(int fd) {
 }
 
 int CallLockFile(int fd, int, struct flock*) {
+  return fd == FileFd ? 0 : Fail(EBADF);
+}
+
+int CallRemoveFile(const char*) { return Fail(ENOENT); }
+
+int CallModeFile(int fd, mode_t) { return fd == FileFd ? 0 : Fail(EBADF); }
+
+int CallOwnFile(int fd, uid_t, gid_t) {
   return fd == FileFd ? 0 : Fail(EBADF);
 }
