@@ -59,6 +59,12 @@ Status Mend(const ToolOptions& options, const FileReport& report,
             [](const ExtraRecord& a, const ExtraRecord& b) {
               return a.Number > b.Number;
             });
+  // The journal takes everything from the first of them on at once, so
+  // that the removals are one change: all of them or none stay.
+  if (!extras.empty()) {
+    const Status saved = change.ProtectFrom(extras.back().Number);
+    if (!saved.ok()) return saved;
+  }
   for (const ExtraRecord& extra : extras) {
     const Status removed = change.Remove(extra.Number, extra.Record);
     if (!removed.ok()) return removed;

@@ -16,6 +16,10 @@
 // With WHEN *, an EINTR fault interrupts each call once: the retry goes
 // through. A failed close still closes the descriptor, as on Linux.
 //
+// QUILLON_FAULT_TRACE names a file to which every call that changes a file
+// or a folder and succeeds is appended, with its bytes, for the crash-state
+// test (tests/crash_test.cpp) to replay; see Trace below for its form.
+//
 // QUILLON_FAULT_LOG names a file to which the name of the kind of every
 // call is appended, one a line, so that a test can count the positions a
 // dialogue's calls take; a read that met the end of the file is logged as
@@ -24,6 +28,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +58,7 @@ int fault_count = 0;
 bool plan_read = false;
 
 long calls[KindCount];
+int trace_fd = -1;
 bool interrupted_last[KindCount];
 int retry_errors[KindCount];
 int log_fd = -1;
@@ -106,6 +112,10 @@ void ReadPlan() {
   const char* log = getenv("QUILLON_FAULT_LOG");
   if (log != nullptr) {
     log_fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  }
+  const char* trace = getenv("QUILLON_FAULT_TRACE");
+  if (trace != nullptr) {
+    trace_fd = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   }
   const char* plan = getenv("QUILLON_FAULT");
   if (plan == nullptr) return;
@@ -164,6 +174,26 @@ void Log(FileCallKind kind, const char* note) {
   }
 }
 
+// Appends one call to the trace: its tag (O open, W write, T cut, S sync
+// of a file, D sync of a folder, U unlink, C close), the descriptor, two
+// numbers (the open's flags; the offset of a write, or the length of a
+// cut) and the bytes (the path of an open or an unlink, or those written).
+void Trace(char tag, int fd, int64_t a, const void* bytes, size_t count) {
+  if (trace_fd < 0) return;
+  char head[1 + 4 + 8 + 8];
+  const int32_t descriptor = fd;
+  const int64_t length = static_cast<int64_t>(count);
+  head[0] = tag;
+  memcpy(head + 1, &descriptor, 4);
+  memcpy(head + 5, &a, 8);
+  memcpy(head + 13, &length, 8);
+  if (write(trace_fd, head, sizeof(head)) != static_cast<ssize_t>(sizeof(head)) ||
+      (count > 0 &&
+       write(trace_fd, bytes, count) != static_cast<ssize_t>(count))) {
+    _exit(126);
+  }
+}
+
 // Fails the call: -1 with errno, as the system does.
 int Fail(int error) {
   errno = error;
@@ -176,7 +206,10 @@ int CallOpenFile(const char* path, int flags, mode_t mode) {
   bool halve = false;
   int error = Decide(CallOpen, &halve);
   Log(CallOpen, "");
-  return error != 0 ? Fail(error) : open(path, flags, mode);
+  if (error != 0) return Fail(error);
+  const int fd = open(path, flags, mode);
+  if (fd >= 0) Trace('O', fd, flags, path, strlen(path));
+  return fd;
 }
 
 int CallStatPath(const char* path, struct stat* info) {
@@ -214,7 +247,11 @@ ssize_t CallWriteAt(int fd, const void* bytes, size_t count, off_t offset) {
   Log(CallWrite, "");
   if (error != 0) return Fail(error);
   if (halve && count > 1) count /= 2;
-  return pwrite(fd, bytes, count, offset);
+  const ssize_t written = pwrite(fd, bytes, count, offset);
+  if (written > 0) {
+    Trace('W', fd, offset, bytes, static_cast<size_t>(written));
+  }
+  return written;
 }
 
 int CallLengthOf(int fd, struct stat* info) {
@@ -228,21 +265,30 @@ int CallCutAt(int fd, off_t length) {
   bool halve = false;
   int error = Decide(CallCut, &halve);
   Log(CallCut, "");
-  return error != 0 ? Fail(error) : ftruncate(fd, length);
+  if (error != 0) return Fail(error);
+  const int cut = ftruncate(fd, length);
+  if (cut == 0) Trace('T', fd, length, nullptr, 0);
+  return cut;
 }
 
 int CallSyncData(int fd) {
   bool halve = false;
   int error = Decide(CallSync, &halve);
   Log(CallSync, "");
-  return error != 0 ? Fail(error) : fdatasync(fd);
+  if (error != 0) return Fail(error);
+  const int synced = fdatasync(fd);
+  if (synced == 0) Trace('S', fd, 0, nullptr, 0);
+  return synced;
 }
 
 int CallSyncFolder(int fd) {
   bool halve = false;
   int error = Decide(CallSync, &halve);
   Log(CallSync, "");
-  return error != 0 ? Fail(error) : fsync(fd);
+  if (error != 0) return Fail(error);
+  const int synced = fsync(fd);
+  if (synced == 0) Trace('D', fd, 0, nullptr, 0);
+  return synced;
 }
 
 int CallCloseFile(int fd) {
@@ -250,6 +296,7 @@ int CallCloseFile(int fd) {
   int error = Decide(CallClose, &halve);
   Log(CallClose, "");
   int closed = close(fd);
+  Trace('C', fd, 0, nullptr, 0);
   return error != 0 ? Fail(error) : closed;
 }
 
@@ -264,7 +311,10 @@ int CallRemoveFile(const char* path) {
   bool halve = false;
   int error = Decide(CallRemove, &halve);
   Log(CallRemove, "");
-  return error != 0 ? Fail(error) : unlink(path);
+  if (error != 0) return Fail(error);
+  const int removed = unlink(path);
+  if (removed == 0) Trace('U', -1, 0, path, strlen(path));
+  return removed;
 }
 
 int CallModeFile(int fd, mode_t mode) {

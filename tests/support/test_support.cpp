@@ -18,9 +18,9 @@
 
 #include "dialogue/console.h"
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/quillon-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+TempDir::TempDir(const std::string& base) {
+  std::string pattern = base + "/quillon-test-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
   chmod(path_.c_str(), 0777);  // so that a child run as nobody can work here
 }
@@ -86,6 +86,7 @@ bool FileExists(const std::string& path) {
 
 const char* const FaultyBinary = QUILLON_FAULTY_BINARY;
 const char* const CtlBinary = QUILLONCTL_BINARY;
+const char* const FaultyCtlBinary = QUILLONCTL_FAULTY_BINARY;
 
 namespace {
 
@@ -401,7 +402,7 @@ RunResult Session::Finish() {
 
 CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
            const std::string& input, RunOptions options) {
-  options.binary = CtlBinary;
+  if (options.binary.empty()) options.binary = CtlBinary;
   options.stderr_path = dir.File("stderr.txt");
   RunResult run = RunQuillon(dir.path(), args, input, options);
   return {run.output, ReadWholeFile(options.stderr_path), run.exit_status};

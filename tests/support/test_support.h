@@ -14,7 +14,9 @@
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempDir {
  public:
-  TempDir();
+  TempDir() : TempDir("/tmp") {}
+  // A folder under base instead: /dev/shm, say, where a sync costs nothing.
+  explicit TempDir(const std::string& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -67,8 +69,9 @@ struct RunOptions {
 // QUILLON_FAULT says (tests/fault/faulty_file_calls.cpp).
 extern const char* const FaultyBinary;
 
-// The companion tool, quillonctl.
+// The companion tool, quillonctl, and its fault build.
 extern const char* const CtlBinary;
+extern const char* const FaultyCtlBinary;
 
 // Runs body in a forked child with input on its standard input; the child
 // ends with status 0 after body unless body ends it.
@@ -125,7 +128,7 @@ struct CtlRun {
   int status = -1;
 };
 
-// Runs quillonctl in dir with args, feeding it input.
+// Runs quillonctl (or options.binary) in dir with args, feeding it input.
 CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
            const std::string& input = "", RunOptions options = RunOptions());
 
