@@ -83,7 +83,8 @@ struct Inode {
   int64_t last_to = -1;
 
   explicit Inode(const std::string& bytes)
-      : durable(bytes), current(bytes),
+      : durable(bytes),
+        current(bytes),
         sizes{static_cast<int64_t>(bytes.size())} {}
 
   void Resize(int64_t length) {
@@ -118,10 +119,10 @@ struct Inode {
 
 // How a power cut left one file.
 struct InodeChoice {
-  size_t size = 0;                // an index into Inode::sizes
-  std::vector<bool> fresh;        // for each dirty page: new, or old
-  int64_t torn_page = -1;         // a page of the last write, torn...
-  int64_t torn_sectors = 0;       // ...after this many new sectors
+  size_t size = 0;           // an index into Inode::sizes
+  std::vector<bool> fresh;   // for each dirty page: new, or old
+  int64_t torn_page = -1;    // a page of the last write, torn...
+  int64_t torn_sectors = 0;  // ...after this many new sectors
 };
 
 std::string Build(const Inode& inode, const std::vector<int64_t>& dirty,
@@ -394,9 +395,8 @@ class CutPoint {
     for (size_t i = 0; i < entries_.size(); ++i) {
       const long inode = seen_entry[i] ? entries_[i].seen : entries_[i].synced;
       if (inode < 0) continue;
-      const std::string bytes =
-          Build(disk_.inodes[static_cast<size_t>(inode)], dirty_.at(inode),
-                choices.at(inode));
+      const std::string bytes = Build(disk_.inodes[static_cast<size_t>(inode)],
+                                      dirty_.at(inode), choices.at(inode));
       if (i == 0) {
         state.has_data = true;
         state.data = bytes;
@@ -444,28 +444,66 @@ std::string WithCopies(int count, int first, int second) {
 std::vector<Change> Changes() {
   const std::string add = "1\r\nnew\r\nnew\r\nn\r\nq\r\n";
   return {
-      {"editor Add, 600 records", true, NumberedFile(600), FaultyBinary,
-       {DataName}, add},
-      {"editor Edit of record 300", true, NumberedFile(600), FaultyBinary,
-       {DataName}, "3\r\nuser300\r\ny\r\nnew\r\n\r\ny\r\nn\r\nq\r\n"},
-      {"editor Delete of record 1, 600 records", true, NumberedFile(600),
-       FaultyBinary, {DataName}, "2\r\nuser1\r\ny\r\nn\r\nq\r\n"},
-      {"editor Delete of record 590, 600 records", true,
-       NumberedFile(600) + "tail", FaultyBinary, {DataName},
+      {"editor Add, 600 records",
+       true,
+       NumberedFile(600),
+       FaultyBinary,
+       {DataName},
+       add},
+      {"editor Edit of record 300",
+       true,
+       NumberedFile(600),
+       FaultyBinary,
+       {DataName},
+       "3\r\nuser300\r\ny\r\nnew\r\n\r\ny\r\nn\r\nq\r\n"},
+      {"editor Delete of record 1, 600 records",
+       true,
+       NumberedFile(600),
+       FaultyBinary,
+       {DataName},
+       "2\r\nuser1\r\ny\r\nn\r\nq\r\n"},
+      {"editor Delete of record 590, 600 records",
+       true,
+       NumberedFile(600) + "tail",
+       FaultyBinary,
+       {DataName},
        "2\r\nuser590\r\ny\r\nn\r\nq\r\n"},
-      {"editor creation of a file and its first Add", false, "", FaultyBinary,
-       {DataName}, add},
-      {"quillonctl delete of record 1, 600 records", true, NumberedFile(600),
-       FaultyCtlBinary, {"delete", DataName, "user1"}, ""},
-      {"quillonctl import of 1,000 rows into 100 records", true,
-       NumberedFile(100) + "part", FaultyCtlBinary, {"import", DataName, "-"},
+      {"editor creation of a file and its first Add",
+       false,
+       "",
+       FaultyBinary,
+       {DataName},
+       add},
+      {"quillonctl delete of record 1, 600 records",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"delete", DataName, "user1"},
+       ""},
+      {"quillonctl import of 1,000 rows into 100 records",
+       true,
+       NumberedFile(100) + "part",
+       FaultyCtlBinary,
+       {"import", DataName, "-"},
        Rows(1, 1000)},
-      {"quillonctl import of 1,000 rows into no file", false, "",
-       FaultyCtlBinary, {"import", DataName, "-"}, Rows(1, 1000)},
-      {"quillonctl update", true, NumberedFile(600), FaultyCtlBinary,
-       {"update", DataName, "user2", "--alias", "second", "--sec", "5"}, ""},
-      {"quillonctl repair of two records stored twice, 600 records", true,
-       WithCopies(600, 20, 400), FaultyCtlBinary, {"repair", DataName}, ""},
+      {"quillonctl import of 1,000 rows into no file",
+       false,
+       "",
+       FaultyCtlBinary,
+       {"import", DataName, "-"},
+       Rows(1, 1000)},
+      {"quillonctl update",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"update", DataName, "user2", "--alias", "second", "--sec", "5"},
+       ""},
+      {"quillonctl repair of two records stored twice, 600 records",
+       true,
+       WithCopies(600, 20, 400),
+       FaultyCtlBinary,
+       {"repair", DataName},
+       ""},
   };
 }
 
@@ -531,8 +569,8 @@ TEST(CrashTest, EveryChangeEndsBeforeOrAfterInEveryStateAPowerCutLeaves) {
     options.environment.push_back("QUILLON_FAULT_TRACE=" + trace_path);
     options.stderr_path = dir.path() + ".stderr";
     unlink(trace_path.c_str());
-    const RunResult run = RunQuillon(dir.path(), change.args, change.input,
-                                     options);
+    const RunResult run =
+        RunQuillon(dir.path(), change.args, change.input, options);
     ASSERT_EQ(run.exit_status, 0) << ReadWholeFile(options.stderr_path);
     unlink(options.stderr_path.c_str());
     const std::string after = ReadWholeFile(data);
@@ -607,8 +645,7 @@ TEST(CrashTest, EveryChangeEndsBeforeOrAfterInEveryStateAPowerCutLeaves) {
         sampled.push_back(point);
       }
     }
-    for (int draw = 0; draw < 100000 && tally.states < 2000 &&
-                       !sampled.empty();
+    for (int draw = 0; draw < 100000 && tally.states < 2000 && !sampled.empty();
          ++draw) {
       const size_t point = sampled[std::uniform_int_distribution<size_t>(
           0, sampled.size() - 1)(random)];

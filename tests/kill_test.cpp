@@ -1,0 +1,117 @@
+// Kills, for real: quillonctl is killed with SIGKILL, which nothing can
+// hold off, at moments spread over the time its change takes, and the next
+// program to open the file must find it exactly as before the change or
+// exactly as after it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datafile/alias_record.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct KilledChange {
+  const char* title;
+  std::string before;
+  std::vector<std::string> args;
+  std::string source;  // rows.csv, for an import
+  bool must_land;      // long enough that some kill lands in the middle
+};
+
+std::string Rows(int count) {
+  std::string rows = "real_name,alias\n";
+  for (int i = 1; i <= count; ++i) {
+    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + "\n";
+  }
+  return rows;
+}
+
+std::vector<KilledChange> KilledChanges() {
+  const std::string thirty = NumberedFile(30000);
+  return {
+      {"import of 32,767 rows into no file",
+       "",
+       {"import", "aliases.dat", "rows.csv"},
+       Rows(MaxRecordCount),
+       true},
+      {"removal of record 1 of 30,000",
+       thirty,
+       {"delete", "aliases.dat", "user1"},
+       "",
+       true},
+      {"update of record 2 of 30,000",
+       thirty,
+       {"update", "aliases.dat", "user2", "--alias", "second"},
+       "",
+       false},
+      // Record 1 stands twice, as an interrupted removal leaves it.
+      {"repair of 30,000 records",
+       thirty.substr(0, 514) + thirty,
+       {"repair", "aliases.dat"},
+       "",
+       true},
+  };
+}
+
+TEST(KillTest, AKilledChangeIsBeforeOrAfterOnceTheFileIsNextOpened) {
+  for (const KilledChange& change : KilledChanges()) {
+    SCOPED_TRACE(change.title);
+    TempDir dir;
+    const std::string path = dir.File("aliases.dat");
+    if (!change.source.empty())
+      WriteWholeFile(dir.File("rows.csv"), change.source);
+    const auto place = [&] {
+      if (change.before.empty()) {
+        std::remove(path.c_str());
+      } else {
+        WriteWholeFile(path, change.before);
+      }
+    };
+    place();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Ctl(dir, change.args).status, 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    const std::string after = ReadWholeFile(path);
+    ASSERT_NE(after, change.before);
+
+    RunOptions options;
+    options.binary = CtlBinary;
+    options.stderr_path = dir.File("stderr.txt");
+    const int trials = 24;
+    int middle = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+      place();
+      {
+        Session session(dir.path(), change.args, options);
+        // From the start to a little past the clean run's end.
+        std::this_thread::sleep_for(took * trial / (trials - 4));
+        session.Signal(SIGKILL);
+        session.Finish();
+      }
+      const std::string left = ReadWholeFile(path);
+      if ((left != after && left != change.before) ||
+          FileExists(path + "-journal")) {
+        ++middle;
+      }
+      Ctl(dir, {"check", "aliases.dat"});
+      const std::string now = ReadWholeFile(path);
+      EXPECT_TRUE(now == after || now == change.before) << "trial " << trial;
+      EXPECT_FALSE(FileExists(path + "-journal")) << "trial " << trial;
+    }
+    std::printf("%s: %d kills over %.1f ms, %d in the middle of the change\n",
+                change.title, trials,
+                std::chrono::duration<double, std::milli>(took).count(),
+                middle);
+    if (change.must_land) {
+      EXPECT_GT(middle, 0) << "no kill landed in the middle of the change";
+    }
+  }
+}
+
+}  // namespace
