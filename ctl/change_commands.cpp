@@ -32,7 +32,7 @@ bool NameToFind(const CodePage& page, const std::string& text,
 
 // Ends a change that refused or failed, and gives the status.
 int EndRefused(const std::string& file, FileChange& change, Status status) {
-  status = change.End(status);
+  status = EndChange(file, change, status);
   if (!status.ok()) return FileFailure(file, status);
   return FinishOutput() ? StatusRefused : StatusFileError;
 }
@@ -68,7 +68,7 @@ int RunAdd(const ToolOptions& options) {
     SayRecord(page, carrier, found.RecordNumber);
     return EndRefused(options.file, change, Status());
   }
-  status = change.End(status);
+  status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);
   Print(std::to_string(number) + "\n");
   return FinishOutput() ? StatusDone : StatusFileError;
@@ -90,7 +90,7 @@ int RunDelete(const ToolOptions& options) {
     return EndRefused(options.file, change, status);
   }
   if (status.ok()) status = change.Remove(found.RecordNumber, record);
-  status = change.End(status);
+  status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);
   SayRecord(page, record, found.RecordNumber);
   return FinishOutput() ? StatusDone : StatusFileError;
@@ -132,7 +132,8 @@ int RunUpdate(const ToolOptions& options) {
   AliasRecord before;
   SearchResult found;
   Status status = change.Find(&name, 1, 0, before, found);
-  if (!status.ok()) return FileFailure(options.file, change.End(status));
+  if (!status.ok())
+    return FileFailure(options.file, EndChange(options.file, change, status));
   if (!found.Found) return EndRefused(options.file, change, status);
   AliasRecord after = before;
   if (options.real_given) AssignString(after.RealName, wanted.RealName);
@@ -150,7 +151,7 @@ int RunUpdate(const ToolOptions& options) {
     SayRecord(page, carrier, other.RecordNumber);
     return EndRefused(options.file, change, Status());
   }
-  status = change.End(status);
+  status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);
   SayRecord(page, before, found.RecordNumber, "before: ");
   SayRecord(page, after, found.RecordNumber, "after:  ");

@@ -8,6 +8,7 @@
 
 #include "ctl/code_page.h"
 #include "datafile/alias_file.h"
+#include "datafile/file_change.h"
 #include "system/output_buffer.h"
 #include "system/standard_streams.h"
 
@@ -36,7 +37,22 @@ std::string StatusWords(const Status& status) {
       status.error != EISDIR) {
     return "not a regular file";
   }
+  if (status.kind == Status::Interrupted) {
+    return "an interrupted change must be rolled back by a user who may "
+           "write the file";
+  }
   return strerror(status.error);
+}
+
+Status EndChange(const std::string& file, FileChange& change,
+                 const Status& outcome) {
+  const Status ended = change.End(outcome);
+  if (change.unprotected()) {
+    Complain(file,
+             "not protected against a power cut: no journal can be made in "
+             "its folder");
+  }
+  return ended;
 }
 
 int FileFailure(const std::string& file, const Status& status) {

@@ -11,6 +11,7 @@
 
 class AliasFile;
 class CodePage;
+class FileChange;
 class OutputBuffer;
 
 // Exit statuses.
@@ -29,6 +30,11 @@ void Complain(const std::string& subject, const std::string& message);
 
 // The words for a failed status: the system's own for an error number.
 std::string StatusWords(const Status& status);
+
+// Ends change with outcome, as FileChange::End does; a change that went
+// ahead without a journal says so on standard error.
+Status EndChange(const std::string& file, FileChange& change,
+                 const Status& outcome);
 
 // Reports a failed status for file and returns StatusFileError.
 int FileFailure(const std::string& file, const Status& status);

@@ -155,7 +155,7 @@ int RunImport(const ToolOptions& options) {
     };
     outcome = change.AppendMade(good, make, users.data());
   }
-  outcome = change.End(outcome);
+  outcome = EndChange(options.file, change, outcome);
   if (!outcome.ok()) return FileFailure(options.file, outcome);
   for (const ImportRow& row : rows) {
     if (!row.Problem.empty()) {

@@ -90,7 +90,7 @@ int RunRepair(const ToolOptions& options) {
   FileReport after = report;
   // What is left, as the file now is.
   if (status.ok() && needed) status = CheckReading(page, reading, &after);
-  status = change.End(status);
+  status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);
   SayMends(report, false);
   return SayTheRest(after.Others);

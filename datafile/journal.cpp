@@ -67,8 +67,8 @@ Status CheckJournal(AliasFile& file, int fd, JournalHeader& header,
   zeroed.Checksum = 0;
   XXH3_64bits_update(&state, &zeroed, sizeof(zeroed));
   for (int64_t at = 0; at < header.Count;) {
-    const size_t bytes = static_cast<size_t>(
-        Smaller(header.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
+    const size_t bytes = static_cast<size_t>(Smaller(
+        header.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
     error = ReadFileAt(fd, file.block(), bytes, HeaderBytes + at, &got);
     if (error != 0) return Io(error, FileCall::Read);
     if (got < bytes) return Status();
@@ -83,14 +83,16 @@ Status CheckJournal(AliasFile& file, int fd, JournalHeader& header,
 // its length and syncs it.
 Status CopyBack(AliasFile& file, int fd, const JournalHeader& header) {
   for (int64_t at = 0; at < header.Count;) {
-    const size_t bytes = static_cast<size_t>(
-        Smaller(header.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
+    const size_t bytes = static_cast<size_t>(Smaller(
+        header.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
     size_t got = 0;
-    const int error = ReadFileAt(fd, file.block(), bytes, HeaderBytes + at, &got);
-    if (error != 0) return Status::Io(error, FileCall::Read, FileStep::Recovery);
+    const int error =
+        ReadFileAt(fd, file.block(), bytes, HeaderBytes + at, &got);
+    if (error != 0)
+      return Status::Io(error, FileCall::Read, FileStep::Recovery);
     if (got < bytes) return Status::PartialRead(FileStep::Recovery);
-    const Status status =
-        file.WriteAt(file.block(), bytes, header.Offset + at, FileStep::Recovery);
+    const Status status = file.WriteAt(file.block(), bytes, header.Offset + at,
+                                       FileStep::Recovery);
     if (!status.ok()) return status;
     at += static_cast<int64_t>(bytes);
   }
@@ -135,7 +137,8 @@ bool Journal::Covers(int64_t from, int64_t to) const {
   // Bytes past the old end go with the old length; a journal that saved
   // everything from its offset to the old end covers all after it.
   if (from >= header_.Length) return true;
-  return from >= header_.Offset && (to <= saved_to || saved_to == header_.Length);
+  return from >= header_.Offset &&
+         (to <= saved_to || saved_to == header_.Length);
 }
 
 Status Journal::Begin(int64_t length, int64_t from, int64_t to) {
@@ -187,8 +190,8 @@ Status Journal::Begin(int64_t length, int64_t from, int64_t to) {
     status = Status::Of(SyncFile(fd_), FileCall::Sync, FileStep::Journal);
   }
   if (status.ok()) {
-    status = Status::Of(SyncFolderOf(path), FileCall::FolderSync,
-                        FileStep::Journal);
+    status =
+        Status::Of(SyncFolderOf(path), FileCall::FolderSync, FileStep::Journal);
   }
   if (!status.ok()) {
     // The data file is untouched: the journal goes, as well as it can.

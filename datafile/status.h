@@ -29,10 +29,10 @@ enum class FileCall : uint8_t {
 // check it, the tail, and the records it moves).
 enum class FileStep : uint8_t {
   Main,
-  Check,  // the record shown is read again to compare it
-  Scan,   // the file is searched for names
-  Tail,   // the bytes after the last whole record are saved
-  Move,   // the records after a removed one are moved down
+  Check,     // the record shown is read again to compare it
+  Scan,      // the file is searched for names
+  Tail,      // the bytes after the last whole record are saved
+  Move,      // the records after a removed one are moved down
   Journal,   // the journal of a change is written, or read to check it
   Recovery,  // an interrupted change is rolled back from its journal
 };
@@ -40,12 +40,12 @@ enum class FileStep : uint8_t {
 struct Status {
   enum Kind : uint8_t {
     Done,
-    Full,        // an append refused: the file holds the most records
-    Duplicate,   // a change refused: a record already carries a name
-    Changed,     // a change refused: the record is not the one shown
-    CannotOpen,  // the file cannot be opened (Error says why)
-    Partial,     // a read met the end of the file inside a record
-    IoFailed,    // a file call failed (Error, Call, Step)
+    Full,         // an append refused: the file holds the most records
+    Duplicate,    // a change refused: a record already carries a name
+    Changed,      // a change refused: the record is not the one shown
+    CannotOpen,   // the file cannot be opened (Error says why)
+    Partial,      // a read met the end of the file inside a record
+    IoFailed,     // a file call failed (Error, Call, Step)
     Interrupted,  // a change was interrupted and must be rolled back by a
                   // user who may write the file before it can be read
   };

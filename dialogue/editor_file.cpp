@@ -5,8 +5,11 @@
 // ends it at the first count with the "Can't access" stop, before any dialogue.
 #include "dialogue/editor_file.h"
 
+#include <cstring>
+
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
+#include "system/standard_streams.h"
 
 PathName DataFileName = {"", 0};
 AliasFile DataFile;
@@ -52,6 +55,34 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
   return DataFile.Close();
 }
 
+namespace {
+
+const char UnprotectedWords[] =
+    ": not protected against a power cut: no journal can be made in its "
+    "folder\n";
+
+// Ends a change; one that went ahead without a journal says so on standard
+// error, which the operator's screen does not show in the dialogue.
+Status EndChange(FileChange& change, const Status& outcome) {
+  const Status ended = change.End(outcome);
+  if (change.unprotected()) {
+    char line[sizeof("quillon: ") + PathLimit + sizeof(UnprotectedWords)];
+    size_t length = 0;
+    const auto put = [&](const char* chars, size_t count) {
+      memcpy(line + length, chars, count);
+      length += count;
+    };
+    put("quillon: ", 9);
+    put(DataFileName.Chars,
+        DataFileName.Length < PathLimit ? DataFileName.Length : PathLimit);
+    put(UnprotectedWords, sizeof(UnprotectedWords) - 1);
+    WriteStandardError(line, length);
+  }
+  return ended;
+}
+
+}  // namespace
+
 Status AppendRecord(const AliasRecord& record, RecordNo& number,
                     AliasRecord& duplicate) {
   number = 0;
@@ -59,7 +90,7 @@ Status AppendRecord(const AliasRecord& record, RecordNo& number,
   FileChange change(DataFile, OpenMode::CreateIfUnopened);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
-  return change.End(change.Append(record, number, duplicate, carrier));
+  return EndChange(change, change.Append(record, number, duplicate, carrier));
 }
 
 Status SaveRecordAt(const AliasRecord& record, RecordNo number,
@@ -68,13 +99,13 @@ Status SaveRecordAt(const AliasRecord& record, RecordNo number,
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
-  return change.End(
-      change.Overwrite(record, number, shown, duplicate, carrier));
+  return EndChange(change,
+                   change.Overwrite(record, number, shown, duplicate, carrier));
 }
 
 Status RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
   UseDataFileName();
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
-  return change.End(change.Remove(number, shown));
+  return EndChange(change, change.Remove(number, shown));
 }

@@ -122,8 +122,8 @@ int FactsOf(int fd, FileFacts* facts) {
 int CreateFileLike(const char* path, const FileFacts& like, int* fd) {
   // Created with no permissions at all, so that no one can open it before
   // it has the data file's.
-  int error = OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0, fd);
+  int error =
+      OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0, fd);
   if (error != 0) return error;
   while (CallModeFile(*fd, static_cast<mode_t>(like.Permissions)) != 0) {
     if (errno != EINTR) {
@@ -145,8 +145,8 @@ int CreateFileLike(const char* path, const FileFacts& like, int* fd) {
 }
 
 int OpenForReading(const char* path, int* fd) {
-  int error = OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0,
-                       fd);
+  int error =
+      OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, fd);
   if (error != 0) return error;
   struct stat info;
   while (CallStatOpen(*fd, &info) != 0) {

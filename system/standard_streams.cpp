@@ -41,3 +41,13 @@ int ReadStandardInput(void* bytes, size_t count, size_t* got) {
     }
   }
 }
+
+void WriteStandardError(const char* text, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(2, text, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    count -= static_cast<size_t>(n);
+  }
+}

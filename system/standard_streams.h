@@ -22,4 +22,8 @@ ClosedStreams OpenStandardStreams();
 // an interruption is made again and a non-blocking input waited on.
 int ReadStandardInput(void* bytes, size_t count, size_t* got);
 
+// Writes count bytes of text to standard error, as far as it takes them:
+// a warning that nothing depends on.
+void WriteStandardError(const char* text, size_t count);
+
 #endif  // QUILLON_SYSTEM_STANDARD_STREAMS_H_

@@ -633,6 +633,7 @@ TEST(CrashTest, EveryChangeEndsBeforeOrAfterInEveryStateAPowerCutLeaves) {
       disks.back().Apply(call);
     }
     std::vector<CutPoint> points;
+    points.reserve(disks.size());
     for (const Disk& at : disks) points.emplace_back(at);
     std::vector<size_t> sampled;
     for (size_t point = 0; point < disks.size(); ++point) {

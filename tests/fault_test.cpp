@@ -18,9 +18,9 @@
 
 namespace {
 
-const char* const Kinds[] = {"open", "status", "read", "write",
-                             "length", "cut", "sync", "close",
-                             "lock", "remove", "mode"};
+const char* const Kinds[] = {"open",   "status", "read", "write",
+                             "length", "cut",    "sync", "close",
+                             "lock",   "remove", "mode"};
 
 // One dialogue on one file, and how to tell from its output that its change
 // was reported done.
@@ -222,8 +222,8 @@ TEST(FaultTest, ChangeThatCannotBePutBackIsRolledBackByTheNextOpen) {
         ++runs;
         EXPECT_EQ(run.exit_status, 162);
         const bool done = shown.find(s.done_marker) != std::string::npos;
-        const std::string after = done ? ReadWholeFile(dir.File("aliases.dat"))
-                                       : s.before;
+        const std::string after =
+            done ? ReadWholeFile(dir.File("aliases.dat")) : s.before;
         RunQuillon(dir.path(), {"aliases.dat"}, "q\r\n");
         EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == after);
         EXPECT_FALSE(FileExists(dir.File("aliases.dat-journal")));

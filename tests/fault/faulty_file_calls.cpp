@@ -37,9 +37,9 @@
 namespace {
 
 constexpr int KindCount = 11;
-const char* const KindNames[KindCount] = {
-    "open", "status", "read",  "write", "length", "cut",
-    "sync", "close",  "lock",  "remove", "mode"};
+const char* const KindNames[KindCount] = {"open",   "status", "read", "write",
+                                          "length", "cut",    "sync", "close",
+                                          "lock",   "remove", "mode"};
 
 struct Fault {
   long first;       // the call number it hits
@@ -187,7 +187,8 @@ void Trace(char tag, int fd, int64_t a, const void* bytes, size_t count) {
   memcpy(head + 1, &descriptor, 4);
   memcpy(head + 5, &a, 8);
   memcpy(head + 13, &length, 8);
-  if (write(trace_fd, head, sizeof(head)) != static_cast<ssize_t>(sizeof(head)) ||
+  if (write(trace_fd, head, sizeof(head)) !=
+          static_cast<ssize_t>(sizeof(head)) ||
       (count > 0 &&
        write(trace_fd, bytes, count) != static_cast<ssize_t>(count))) {
     _exit(126);

@@ -1,8 +1,8 @@
 // The file calls of the fuzz build, acting on the one file in memory. They
 // behave as the system's do for the program's uses: regular file and folder
-// status, exclusive creation (of the data file alone), reads and writes at an offset (a write past
-// the end fills the gap with zero bytes), cuts, and syncs and locks that
-// always succeed since nothing else shares the file.
+// status, exclusive creation (of the data file alone), reads and writes at an
+// offset (a write past the end fills the gap with zero bytes), cuts, and syncs
+// and locks that always succeed since nothing else shares the file.
 #include <errno.h>
 
 #include <cstring>
@@ -129,6 +129,4 @@ int CallRemoveFile(const char*) { return Fail(ENOENT); }
 
 int CallModeFile(int fd, mode_t) { return fd == FileFd ? 0 : Fail(EBADF); }
 
-int CallOwnFile(int fd, uid_t, gid_t) {
-  return fd == FileFd ? 0 : Fail(EBADF);
-}
+int CallOwnFile(int fd, uid_t, gid_t) { return fd == FileFd ? 0 : Fail(EBADF); }

@@ -1,0 +1,118 @@
+// The journal and the users around it: it takes the data file's mode and
+// owner; a reader who may not write the file does not read a change left
+// half done; and a change that can make no journal goes ahead and says so
+// on standard error, the editor's screen staying as it always is.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+// Leaves a valid journal beside dir/aliases.dat: a removal whose journal
+// cannot be removed rolls itself back and leaves the journal for the next
+// open.
+void LeaveJournal(const TempDir& dir) {
+  RunOptions options;
+  options.binary = FaultyCtlBinary;
+  options.environment.push_back("QUILLON_FAULT=remove:1+:EIO");
+  const CtlRun run = Ctl(dir, {"delete", "aliases.dat", "user1"}, "", options);
+  ASSERT_EQ(run.status, 3) << run.err;
+  ASSERT_TRUE(FileExists(dir.File("aliases.dat-journal")));
+}
+
+TEST(JournalTest, TheJournalHasTheModeAndTheOwnerOfTheFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  WriteWholeFile(path, NumberedFile(30));
+  passwd entry = {};
+  passwd* nobody = nullptr;
+  char strings[4096];
+  ASSERT_EQ(getpwnam_r("nobody", &entry, strings, sizeof(strings), &nobody), 0);
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  LeaveJournal(dir);
+  struct stat journal;
+  ASSERT_EQ(stat((path + "-journal").c_str(), &journal), 0);
+  EXPECT_EQ(journal.st_mode & 07777, 0640U);
+  EXPECT_EQ(journal.st_uid, nobody->pw_uid);
+  EXPECT_EQ(journal.st_gid, nobody->pw_gid);
+}
+
+TEST(JournalTest, AReaderWhoMayNotWriteTheFileLeavesTheRollBackToOneWhoMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  const std::string whole = NumberedFile(30);
+  WriteWholeFile(path, whole);
+  LeaveJournal(dir);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  RunOptions nobody;
+  nobody.as_nobody = true;
+  for (const char* command : {"export", "check"}) {
+    SCOPED_TRACE(command);
+    const CtlRun run = Ctl(dir, {command, "aliases.dat"}, "", nobody);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "quillonctl: aliases.dat: an interrupted change must be rolled "
+              "back by a user who may write the file\n");
+    EXPECT_TRUE(FileExists(path + "-journal"));
+  }
+  const CtlRun check = Ctl(dir, {"check", "aliases.dat"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(ReadWholeFile(path), whole);
+  EXPECT_FALSE(FileExists(path + "-journal"));
+}
+
+TEST(JournalTest, AChangeThatCanMakeNoJournalSaysItIsNotProtected) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDir dir;
+  // The folder is root's and closed to others; the file is open to all.
+  const std::string folder = dir.File("shut");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/aliases.dat";
+  const std::string warning =
+      ": not protected against a power cut: no journal can be made in its "
+      "folder\n";
+  RunOptions nobody;
+  nobody.as_nobody = true;
+
+  WriteWholeFile(path, NumberedFile(3));
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const CtlRun added =
+      Ctl(dir, {"add", "shut/aliases.dat", "New", "new"}, "", nobody);
+  EXPECT_EQ(added.status, 0);
+  EXPECT_EQ(added.err, "quillonctl: shut/aliases.dat" + warning);
+  const std::string grown = ReadWholeFile(path);
+  EXPECT_EQ(grown.size(), 4 * sizeof(AliasRecord));
+  EXPECT_EQ(grown.compare(0, 3 * sizeof(AliasRecord), NumberedFile(3)), 0);
+
+  // The editor: the same screen as with a journal, the warning apart.
+  const std::string input = "1\r\nnew\r\nnew\r\nn\r\nq\r\n";
+  RunOptions root;
+  root.stderr_path = dir.File("root.err");
+  WriteWholeFile(path, NumberedFile(3));
+  const RunResult protected_run =
+      RunQuillon(dir.path(), {"shut/aliases.dat"}, input, root);
+  const std::string after = ReadWholeFile(path);
+  nobody.stderr_path = dir.File("nobody.err");
+  WriteWholeFile(path, NumberedFile(3));
+  const RunResult run =
+      RunQuillon(dir.path(), {"shut/aliases.dat"}, input, nobody);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, protected_run.output);
+  EXPECT_EQ(ReadWholeFile(path), after);
+  EXPECT_NE(after, NumberedFile(3));
+  EXPECT_EQ(ReadWholeFile(root.stderr_path), "");
+  EXPECT_EQ(ReadWholeFile(nobody.stderr_path),
+            "quillon: shut/aliases.dat" + warning);
+}
+
+}  // namespace
