@@ -92,6 +92,12 @@ RecordNo RecordOf(uint32_t place) {
 }
 int FieldOf(uint32_t place) { return static_cast<int>((place - 1) & 1); }
 
+bool IsAllZeros(const AliasRecord& record) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&record);
+  return std::all_of(bytes, bytes + sizeof(record),
+                     [](unsigned char byte) { return byte == 0; });
+}
+
 const ShortString& NameAt(const AliasRecord& record, int field) {
   return field == 0 ? record.RealName : record.Alias;
 }
@@ -132,6 +138,7 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   NameHash before_hash[2] = {0, 0};
   NameHash previous_hash[2] = {0, 0};
   RecordNo number = 0;
+  RecordNo zeros_from = 0;  // the first of the zero records at the end
   while (number < count) {
     if (before != nullptr) before = &(kept[0] = *before);
     if (previous != nullptr) previous = &(kept[1] = *previous);
@@ -161,7 +168,8 @@ Status CheckReading(const CodePage& page, FileReading& reading,
           hash[1] == previous_hash[1] &&
           memcmp(&record, previous, sizeof(record)) == 0) {
         report->Extras.push_back(
-            {number, record, "a copy of record " + std::to_string(number - 1)});
+            {number, record, "a copy of record " + std::to_string(number - 1),
+             false});
       } else if (before != nullptr &&
                  ((previous_hash[1] == before_hash[1] &&
                    StringsEqual(previous->Alias, before->Alias)) ||
@@ -171,7 +179,13 @@ Status CheckReading(const CodePage& page, FileReading& reading,
         report->Extras.push_back({number - 1, *previous,
                                   "mixes records " +
                                       std::to_string(number - 2) + " and " +
-                                      std::to_string(number)});
+                                      std::to_string(number),
+                                  false});
+      }
+      if (IsAllZeros(record)) {
+        if (zeros_from == 0) zeros_from = number;
+      } else {
+        zeros_from = 0;
       }
       hashes.push_back(hash[0]);
       hashes.push_back(hash[1]);
@@ -181,6 +195,20 @@ Status CheckReading(const CodePage& page, FileReading& reading,
       previous_hash[1] = hash[1];
       before = previous;
       previous = &record;
+    }
+  }
+  if (zeros_from > 0) {
+    // Each of them once, as what an append left, not as a copy.
+    report->Extras.erase(
+        std::remove_if(report->Extras.begin(), report->Extras.end(),
+                       [zeros_from](const ExtraRecord& extra) {
+                         return extra.Number >= zeros_from;
+                       }),
+        report->Extras.end());
+    AliasRecord zeros;
+    memset(&zeros, 0, sizeof(zeros));
+    for (RecordNo at = zeros_from; at <= number; ++at) {
+      report->Extras.push_back({at, zeros, "all zeros", true});
     }
   }
   FindRepeatedNames(hashes, same_names, [&](uint32_t first, uint32_t place) {
@@ -210,6 +238,20 @@ Status CheckReading(const CodePage& page, FileReading& reading,
     }
     report->Others.push_back({first_number, line, numbers});
   }
+  if (zeros_from > 0) {
+    // What the zeros themselves break (empty names, each carried by all of
+    // them) is said by their one line.
+    const auto of_zeros = [zeros_from](const Finding& finding) {
+      if (finding.Carriers.empty()) return finding.Record >= zeros_from;
+      return std::count_if(finding.Carriers.begin(), finding.Carriers.end(),
+                           [zeros_from](RecordNo carrier) {
+                             return carrier < zeros_from;
+                           }) < 2;
+    };
+    report->Others.erase(
+        std::remove_if(report->Others.begin(), report->Others.end(), of_zeros),
+        report->Others.end());
+  }
   return Status();
 }
 
@@ -223,7 +265,8 @@ Status CheckWholeFile(const CodePage& page, AliasFile& file,
 }
 std::string ExtraLine(const ExtraRecord& extra) {
   return RecordPrefix(extra.Number) + extra.Why +
-         ", left by an interrupted removal";
+         (extra.Appended ? ", left by a cut-short append"
+                         : ", left by an interrupted removal");
 }
 
 std::string TailLine(const FileReport& report) {

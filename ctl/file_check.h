@@ -1,8 +1,9 @@
 // The check of a whole data file against what the editor itself would have
 // left: a whole number of records, at most 32,767 of them, names stored as
-// typed names are normalised, no name carried twice, and no record left by
-// an interrupted removal (a copy of its neighbour, or a slot whose first
-// bytes are its next neighbour's and the rest its previous neighbour's).
+// typed names are normalised, no name carried twice, no record left by an
+// interrupted removal (a copy of its neighbour, or a slot whose first bytes
+// are its next neighbour's and the rest its previous neighbour's), and no
+// record of zeros at the end, as a cut-short append leaves it.
 #ifndef QUILLON_CTL_FILE_CHECK_H_
 #define QUILLON_CTL_FILE_CHECK_H_
 
@@ -24,12 +25,16 @@ struct Finding {
   std::vector<RecordNo> Carriers;  // for a name carried twice: the records
 };
 
-// A record left by an interrupted removal: removing it loses nothing, since
-// its bytes stand whole in its neighbours.
+// A record left by an interrupted removal, whose bytes stand whole in its
+// neighbours, or one of zeros at the end of the file, where an append was
+// cut short after the file's new length was stored but not its bytes:
+// removing it loses nothing.
 struct ExtraRecord {
   RecordNo Number;
   AliasRecord Record;
-  std::string Why;  // "a copy of record N" or "mixes records N and M"
+  std::string Why;  // "a copy of record N", "mixes records N and M" or
+                    // "all zeros"
+  bool Appended;    // left by a cut-short append, not by a removal
 };
 
 struct FileReport {

@@ -1,4 +1,4 @@
-// repair: mends what an interrupted removal or a cut-off write leaves, and
+// repair: mends what an interrupted removal or a cut-short append leaves, and
 // nothing else: it removes the records an interrupted removal left (with
 // the removal's own moves, so a kill during the repair is no worse than one
 // during a removal) and cuts off the bytes after the last whole record.

@@ -293,6 +293,11 @@ TEST(CtlCheckTest, FindsWhatTheEditorWouldNotLeave) {
        "record 3: mixes records 2 and 4, left by an interrupted removal\n"},
       {"stray bytes", NumberedFile(2) + "xyz",
        "after record 2: 3 bytes that are no whole record\n"},
+      // Their empty names, carried by both, are no findings of their own.
+      {"zeros at the end, as a cut-short append leaves them",
+       ann + bob + std::string(2 * RecordSize, '\0'),
+       "record 3: all zeros, left by a cut-short append\n"
+       "record 4: all zeros, left by a cut-short append\n"},
       {"written by other means",
        Rec("lower", "OK") + Rec(std::string(30, 'X'), "TRAIL  ") +
            Rec("", "DUP") + Rec("DUP", "Z\x01\""),
@@ -371,6 +376,10 @@ TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
        ann + bob + cy, 0},
       {"stray bytes", ann + bob + "xyz",
        "{cut} after record 2: 3 bytes that are no whole record\n", ann + bob,
+       0},
+      {"a record of zeros at the end, and zeros after it",
+       ann + bob + std::string(RecordSize + 3, '\0'),
+       "{remove} record 3: all zeros, left by a cut-short append\n", ann + bob,
        0},
       {"nothing to mend, one thing to leave", Rec("ann", "A1") + bob,
        "not changed: record 1: real name \"ann\" has lower-case letters\n",
