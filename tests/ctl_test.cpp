@@ -416,8 +416,8 @@ TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
 }
 
 TEST(CtlRepairTest, AKilledRemovalIsRolledBackByTheNextOpen) {
-  // The editor is killed while it removes record 1 of a full file, until a
-  // kill lands in the middle of the moves; the next open, a check's, puts
+  // The editor is killed while it removes record 1 of a full file, until
+  // kills land in the middle of the change; the next open, a check's, puts
   // the file back as it was, and finds nothing to mend.
   const std::string whole = NumberedFile(MaxRecordCount);
   const std::string removed = whole.substr(514);
@@ -433,14 +433,17 @@ TEST(CtlRepairTest, AKilledRemovalIsRolledBackByTheNextOpen) {
       ASSERT_TRUE(session.WaitForTail("Delete this Record? (Y/N): "));
       session.Send("y\r\n");
       std::this_thread::sleep_for(std::chrono::microseconds(
-          std::uniform_int_distribution<int>(0, 60000)(random)));
+          std::uniform_int_distribution<int>(0, 100000)(random)));
       session.Signal(SIGKILL);
       session.Finish();
     }
+    // A kill before the journal was made or after it went leaves the file
+    // before or after; any other leaves the journal.
     const std::string left = ReadWholeFile(path);
-    if (left == whole || left == removed) continue;
+    const bool journal = FileExists(path + "-journal");
+    if (!journal && (left == whole || left == removed)) continue;
     ++stopped;
-    EXPECT_TRUE(FileExists(path + "-journal"));
+    EXPECT_TRUE(journal);
     const CtlRun check = Ctl(dir, {"check", "aliases.dat"});
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_TRUE(ReadWholeFile(path) == whole);

@@ -1,7 +1,8 @@
 // The floor of an import: the plain reading of the file, whole, then the
-// write of the new records after its last one in one write, and the sync;
-// or, with "copy SOURCE", the copy of SOURCE into the file and the sync,
-// as cp and a sync would make the file an import of everything makes.
+// journal of its length, the write of the new records after its last one
+// in one write, the sync and the journal's commit; or, with "copy SOURCE",
+// the same with the copy of SOURCE into the file, as cp and a sync would
+// make the file an import of everything makes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "journal_floor.h"
 
 namespace {
 
@@ -28,16 +31,19 @@ bool Append(const char* path, long records) {
   }
   std::vector<char> rows(static_cast<size_t>(records * RecordSize), 'r');
   const off_t at = offset / RecordSize * RecordSize;
-  return pwrite(fd, rows.data(), rows.size(), at) ==
+  return journal_floor::Begin(fd, path, at, at) &&
+         pwrite(fd, rows.data(), rows.size(), at) ==
              static_cast<ssize_t>(rows.size()) &&
-         fdatasync(fd) == 0 && close(fd) == 0;
+         fdatasync(fd) == 0 && journal_floor::Commit(path) && close(fd) == 0;
 }
 
 bool Copy(const char* source, const char* path) {
   static char block[64 * 1024];
   int in = open(source, O_RDONLY);
-  int out = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) return false;
+  int out = open(path, O_RDWR | O_CREAT, 0644);
+  if (in < 0 || out < 0 || !journal_floor::Begin(out, path, 0, 0)) {
+    return false;
+  }
   for (;;) {
     ssize_t got = read(in, block, sizeof(block));
     if (got < 0) return false;
@@ -45,7 +51,7 @@ bool Copy(const char* source, const char* path) {
     if (write(out, block, static_cast<size_t>(got)) != got) return false;
   }
   close(in);
-  return fdatasync(out) == 0 && close(out) == 0;
+  return fdatasync(out) == 0 && journal_floor::Commit(path) && close(out) == 0;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The floor of a removal: the plain copy of a file's tail one record down,
-// in 64 KiB blocks from the front, then the cut and the sync that the
-// editor makes before it reports the removal done. What any removal of the
-// first record must at least do. An optional count repeats it, as a session
+// The floor of a removal: the journal of the whole file, the plain copy of
+// its tail one record down, in 64 KiB blocks from the front, then the cut,
+// the sync and the journal's commit that the editor makes before it
+// reports the removal done. What any removal of the first record must at
+// least do. An optional count repeats it, as a session
 // that removes the first record that many times.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "journal_floor.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ bool RemoveFirstRecord(const char* path) {
   int fd = open(path, O_RDWR);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) return false;
+  if (!journal_floor::Begin(fd, path, 0, info.st_size)) return false;
   for (off_t from = record; from < info.st_size;) {
     ssize_t got = pread(fd, block, sizeof(block), from);
     if (got <= 0) return false;
@@ -27,7 +31,7 @@ bool RemoveFirstRecord(const char* path) {
     from += got;
   }
   return ftruncate(fd, info.st_size - record) == 0 && fdatasync(fd) == 0 &&
-         close(fd) == 0;
+         journal_floor::Commit(path) && close(fd) == 0;
 }
 
 }  // namespace

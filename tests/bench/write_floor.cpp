@@ -1,7 +1,9 @@
 // The floor of an addition or of a change of names: the plain reading of
-// the file, whole, as many times as the editor must read it, then the write
-// of one record (after the last one, or over the first) and the sync that
-// the editor makes before it reports the change done. An optional count
+// the file, whole, as many times as the editor must read it, then the
+// journal (of nothing but the length, for an append; of the record, for an
+// overwrite), the write of one record (after the last one, or over the
+// first), the sync and the commit that the editor makes before it reports
+// the change done. An optional count
 // repeats it, as a session that makes that many changes.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "journal_floor.h"
 
 namespace {
 
@@ -34,8 +38,9 @@ bool WriteOnce(const char* path, int reads, bool append) {
     if (!ReadWhole(fd)) return false;
   }
   const off_t at = append ? info.st_size / RecordSize * RecordSize : 0;
-  return pwrite(fd, record, sizeof(record), at) == RecordSize &&
-         fdatasync(fd) == 0 && close(fd) == 0;
+  return journal_floor::Begin(fd, path, at, append ? at : RecordSize) &&
+         pwrite(fd, record, sizeof(record), at) == RecordSize &&
+         fdatasync(fd) == 0 && journal_floor::Commit(path) && close(fd) == 0;
 }
 
 }  // namespace
