@@ -50,6 +50,10 @@ bool IsValidUtf8(const std::string& text, size_t* at) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t length = SequenceLength(s[i]);
     bool good = length > 0 && i + length <= n;
     for (size_t k = 1; good && k < length; ++k) {

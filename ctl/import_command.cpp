@@ -2,6 +2,7 @@
 // and checked whole first; then, under the exclusive lock, the file is read
 // once for the names it carries, and the new records are written in one
 // append, synced once and cut back off on a failure.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,9 +30,11 @@ std::string Where(uint32_t place, int64_t count,
                        good_lines[static_cast<size_t>(place - count - 1)]);
 }
 
-const ShortString& NameAt(const AliasRecord& record, int field) {
-  return field == 0 ? record.RealName : record.Alias;
-}
+// A row of the source, as the import keeps it.
+struct RowState {
+  size_t Line;
+  std::string Problem;  // why it is not imported, or empty
+};
 
 // Enters the names of the count records of the file in places.
 Status NamesOfFile(FileReading& reading, int64_t count, NamePlaces* places) {
@@ -68,23 +71,30 @@ int RunImport(const ToolOptions& options) {
     Complain(source_name, strerror(read_error));
     return StatusFileError;
   }
-  std::vector<ImportRow> rows;
+  // What is kept of each row: its line and problem, and the new user, kept
+  // small: a full file's worth would be 16.8 MB as records, but is 1.8 MB
+  // so, and is made into records as it is written.
+  std::vector<RowState> rows;
+  std::vector<NewUser> users;
+  const size_t lines =
+      static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
+  rows.reserve(lines);
+  users.reserve(lines);
+  const auto take = [&](const ImportRow& row) {
+    rows.push_back({row.Line, row.Problem});
+    users.emplace_back();
+    if (!row.Problem.empty()) return;
+    AliasRecord record;
+    rows.back().Problem =
+        MakeNewRecord(page, row.Real, row.Alias, row.Sec, row.Exp, &record);
+    if (rows.back().Problem.empty()) KeepNewUser(record, &users.back());
+  };
   const bool read = options.format == "json"
-                        ? ReadJsonRows(source, &rows, &error)
-                        : ReadCsvRows(source, !page.raw(), &rows, &error);
+                        ? ReadJsonRows(source, take, &error)
+                        : ReadCsvRows(source, !page.raw(), take, &error);
   if (!read) {
     Complain(source_name, error + "; nothing imported");
     return StatusRefused;
-  }
-  // The new users, kept small: a full file's worth would be 16.8 MB as
-  // records, but is 1.8 MB so, and is made into records as it is written.
-  std::vector<NewUser> users(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (!rows[i].Problem.empty()) continue;
-    AliasRecord record;
-    rows[i].Problem = MakeNewRecord(page, rows[i].Real, rows[i].Alias,
-                                    rows[i].Sec, rows[i].Exp, &record);
-    if (rows[i].Problem.empty()) KeepNewUser(record, &users[i]);
   }
   AliasFile file;
   UsePath(file, options.file);
@@ -101,17 +111,16 @@ int RunImport(const ToolOptions& options) {
   std::vector<size_t> good_lines;
   good_lines.reserve(rows.size());
   for (size_t i = 0; i < rows.size() && outcome.ok(); ++i) {
-    ImportRow& row = rows[i];
+    RowState& row = rows[i];
     const char* fields[2] = {"real_name", "alias"};
     NameHash hashes[2] = {0, 0};
     if (!row.Problem.empty()) {
       ++bad;
       continue;
     }
-    AliasRecord record;
-    MakeRecordOf(users[i], &record);
     for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
-      const ShortString& name = NameAt(record, k);
+      ShortString name;
+      NameOfUser(users[i], k, &name);
       // The same hash: the same name, if the place says so.
       auto same = [&](uint32_t place) {
         if (place > count) {
@@ -157,7 +166,7 @@ int RunImport(const ToolOptions& options) {
   }
   outcome = EndChange(options.file, change, outcome);
   if (!outcome.ok()) return FileFailure(options.file, outcome);
-  for (const ImportRow& row : rows) {
+  for (const RowState& row : rows) {
     if (!row.Problem.empty()) {
       Complain(source_name + ":" + std::to_string(row.Line), row.Problem);
     }

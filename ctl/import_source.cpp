@@ -10,73 +10,79 @@
 
 namespace {
 
-// One CSV record: its fields and the line it began on.
+// One CSV record: its fields and the line it began on. The fields are kept
+// from record to record, so that reading a source allocates nothing a row.
 struct CsvRecord {
-  size_t Line;
-  std::vector<std::string> Fields;
-  size_t Bytes;  // how long it was in the source
+  size_t Line = 0;
+  std::vector<std::string> Fields;  // the first Count are the record's
+  size_t Count = 0;
+  size_t Bytes = 0;  // how long it was in the source
 };
 
-// Splits source into CSV records; false when a quote is left open.
-bool SplitCsv(const std::string& source, std::vector<CsvRecord>* records,
-              size_t* open_line) {
-  size_t line = 1;
-  size_t i = 0;
-  records->reserve(
-      static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
-  while (i < source.size()) {
-    CsvRecord record = {line, {}, 0};
-    record.Fields.reserve(5);
-    const size_t start = i;
-    std::string field;
-    bool quoted = false;
-    bool ended = false;
-    size_t quote_line = line;
-    while (i < source.size() && !ended) {
-      const char c = source[i];
-      if (quoted) {
-        if (c == '"' && i + 1 < source.size() && source[i + 1] == '"') {
-          field.push_back('"');
-          i += 2;
-          continue;
-        }
-        if (c == '"') {
-          quoted = false;
-        } else {
-          if (c == '\n') ++line;
-          field.push_back(c);
-        }
-        ++i;
+// Begins a new field of record, empty.
+std::string* NewField(CsvRecord* record) {
+  if (record->Count == record->Fields.size()) record->Fields.emplace_back();
+  std::string* field = &record->Fields[record->Count++];
+  field->clear();
+  return field;
+}
+
+// Reads the CSV record that begins at *at, and moves *at and *line past
+// it; false when a quote opened in it is never closed, at open_line.
+bool NextCsvRecord(const std::string& source, size_t* at, size_t* line,
+                   CsvRecord* record, size_t* open_line) {
+  record->Line = *line;
+  record->Count = 0;
+  size_t i = *at;
+  const size_t start = i;
+  std::string* field = NewField(record);
+  bool quoted = false;
+  bool ended = false;
+  size_t quote_line = *line;
+  while (i < source.size() && !ended) {
+    const char c = source[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < source.size() && source[i + 1] == '"') {
+        field->push_back('"');
+        i += 2;
         continue;
       }
       if (c == '"') {
-        quoted = true;
-        quote_line = line;
-      } else if (c == ',') {
-        record.Fields.push_back(std::move(field));
-        field.clear();
-      } else if (c == '\n' || c == '\r') {
-        // A line ends at LF, CR LF or CR.
-        if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
-        ++line;
-        ended = true;
+        quoted = false;
       } else {
-        field.push_back(c);
+        if (c == '\n') ++*line;
+        field->push_back(c);
       }
       ++i;
+      continue;
     }
-    if (quoted) {
-      *open_line = quote_line;
-      return false;
+    if (c == '"') {
+      quoted = true;
+      quote_line = *line;
+    } else if (c == ',') {
+      field = NewField(record);
+    } else if (c == '\n' || c == '\r') {
+      // A line ends at LF, CR LF or CR.
+      if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+      ++*line;
+      ended = true;
+    } else {
+      field->push_back(c);
     }
-    record.Fields.push_back(std::move(field));
-    record.Bytes = i - start;
-    // An empty line holds no record.
-    if (!(record.Fields.size() == 1 && record.Fields[0].empty())) {
-      records->push_back(std::move(record));
-    }
+    ++i;
   }
+  if (quoted) {
+    *open_line = quote_line;
+    return false;
+  }
+  record->Bytes = i - start;
+  *at = i;
   return true;
+}
+
+// An empty line holds no record.
+bool IsEmptyLine(const CsvRecord& record) {
+  return record.Count == 1 && record.Fields[0].empty();
 }
 
 // The line, from 1, that byte at of source stands on.
@@ -96,82 +102,96 @@ struct Columns {
   int Exp = -1;
 };
 
-std::string TakeField(std::vector<std::string>* fields, int at) {
-  return at >= 0 ? std::move((*fields)[static_cast<size_t>(at)])
-                 : std::string();
+void TakeField(const CsvRecord& record, int at, std::string* field) {
+  if (at >= 0) {
+    field->assign(record.Fields[static_cast<size_t>(at)]);
+  } else {
+    field->clear();
+  }
 }
 
 }  // namespace
 
 bool ReadCsvRows(const std::string& source, bool check_utf8,
-                 std::vector<ImportRow>* rows, std::string* error) {
+                 const RowSink& take, std::string* error) {
   size_t bad = 0;
   if (check_utf8 && !IsValidUtf8(source, &bad)) {
     const size_t line = LineOf(source, bad);
     *error = "line " + std::to_string(line) + ": invalid UTF-8";
     return false;
   }
-  std::vector<CsvRecord> records;
+  size_t at = 0;
+  size_t line = 1;
   size_t open_line = 0;
-  if (!SplitCsv(source, &records, &open_line)) {
-    *error = "line " + std::to_string(open_line) + ": a quote is never closed";
-    return false;
-  }
-  if (records.empty()) {
-    *error = "no header row: the source is empty";
+  const auto next = [&](CsvRecord* record) {
+    do {
+      if (at >= source.size()) return false;
+      if (!NextCsvRecord(source, &at, &line, record, &open_line)) {
+        *error =
+            "line " + std::to_string(open_line) + ": a quote is never closed";
+        return false;
+      }
+    } while (IsEmptyLine(*record));
+    return true;
+  };
+  CsvRecord header;
+  if (!next(&header)) {
+    if (error->empty()) *error = "no header row: the source is empty";
     return false;
   }
   Columns columns;
-  const std::vector<std::string>& header = records[0].Fields;
-  for (size_t at = 0; at < header.size(); ++at) {
-    const std::string& name = header[at];
-    int* column = name == "real_name" ? &columns.Real
-                  : name == "alias"   ? &columns.Alias
-                  : name == "sec"     ? &columns.Sec
-                  : name == "exp"     ? &columns.Exp
-                                      : nullptr;
+  for (size_t column = 0; column < header.Count; ++column) {
+    const std::string& name = header.Fields[column];
+    int* known = name == "real_name" ? &columns.Real
+                 : name == "alias"   ? &columns.Alias
+                 : name == "sec"     ? &columns.Sec
+                 : name == "exp"     ? &columns.Exp
+                                     : nullptr;
     if (name == "record") continue;
-    if (column == nullptr) {
+    if (known == nullptr) {
       *error = "line 1: unknown column '" + name + "'";
       return false;
     }
-    if (*column >= 0) {
+    if (*known >= 0) {
       *error = "line 1: column '" + name + "' twice";
       return false;
     }
-    *column = static_cast<int>(at);
+    *known = static_cast<int>(column);
   }
   if (columns.Real < 0 || columns.Alias < 0) {
     *error = "line 1: the header names no real_name or no alias column";
     return false;
   }
-  if (records.size() == 1) {
-    *error = "no rows after the header";
-    return false;
-  }
-  rows->reserve(records.size() - 1);
-  for (size_t r = 1; r < records.size(); ++r) {
-    CsvRecord& record = records[r];
-    ImportRow row;
+  CsvRecord record;
+  ImportRow row;
+  bool any = false;
+  while (next(&record)) {
+    any = true;
     row.Line = record.Line;
+    row.Problem.clear();
     if (record.Bytes > RowLimit) {
       row.Problem =
           "the row is longer than " + std::to_string(RowLimit) + " bytes";
-    } else if (record.Fields.size() != header.size()) {
-      row.Problem = std::to_string(record.Fields.size()) + " columns, not " +
-                    std::to_string(header.size());
+    } else if (record.Count != header.Count) {
+      row.Problem = std::to_string(record.Count) + " columns, not " +
+                    std::to_string(header.Count);
     } else {
-      row.Real = TakeField(&record.Fields, columns.Real);
-      row.Alias = TakeField(&record.Fields, columns.Alias);
-      row.Sec = TakeField(&record.Fields, columns.Sec);
-      row.Exp = TakeField(&record.Fields, columns.Exp);
+      TakeField(record, columns.Real, &row.Real);
+      TakeField(record, columns.Alias, &row.Alias);
+      TakeField(record, columns.Sec, &row.Sec);
+      TakeField(record, columns.Exp, &row.Exp);
     }
-    rows->push_back(row);
+    take(row);
+  }
+  if (!error->empty()) return false;
+  if (!any) {
+    *error = "no rows after the header";
+    return false;
   }
   return true;
 }
 
-bool ReadJsonRows(const std::string& source, std::vector<ImportRow>* rows,
+bool ReadJsonRows(const std::string& source, const RowSink& take,
                   std::string* error) {
   size_t bad = 0;
   if (!IsValidUtf8(source, &bad)) {
@@ -180,6 +200,7 @@ bool ReadJsonRows(const std::string& source, std::vector<ImportRow>* rows,
     return false;
   }
   size_t line = 0;
+  bool any = false;
   for (size_t at = 0; at < source.size();) {
     size_t end = source.find('\n', at);
     if (end == std::string::npos) end = source.size();
@@ -188,12 +209,13 @@ bool ReadJsonRows(const std::string& source, std::vector<ImportRow>* rows,
     ++line;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.find_first_not_of(" \t") == std::string::npos) continue;
+    any = true;
     ImportRow row;
     row.Line = line;
     if (text.size() > RowLimit) {
       row.Problem =
           "the line is longer than " + std::to_string(RowLimit) + " bytes";
-      rows->push_back(row);
+      take(row);
       continue;
     }
     const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
@@ -224,9 +246,9 @@ bool ReadJsonRows(const std::string& source, std::vector<ImportRow>* rows,
         }
       }
     }
-    rows->push_back(row);
+    take(row);
   }
-  if (rows->empty()) {
+  if (!any) {
     *error = "no rows: the source is empty";
     return false;
   }

@@ -1,13 +1,13 @@
 // The rows of an import: CSV with a header row naming its columns (as the
-// export writes it) or JSON Lines, read whole into rows of text fields. A
-// row that cannot be used says why; a source that cannot be read as a
-// whole (unbalanced quotes, invalid UTF-8, no rows at all) refuses the
-// import.
+// export writes it) or JSON Lines, handed one by one, as text fields, to
+// whoever takes them. A row that cannot be used says why; a source that
+// cannot be read as a whole (unbalanced quotes, invalid UTF-8, no rows at
+// all) refuses the import, even after some rows were taken.
 #ifndef QUILLON_CTL_IMPORT_SOURCE_H_
 #define QUILLON_CTL_IMPORT_SOURCE_H_
 
+#include <functional>
 #include <string>
-#include <vector>
 
 // One row as the source gives it, before it is checked against the file.
 struct ImportRow {
@@ -22,14 +22,17 @@ struct ImportRow {
 // Longest row taken: a longer one is a bad row.
 constexpr size_t RowLimit = 4096;
 
-// Reads CSV source into rows; false, with why in error, when the source
-// cannot be read as a whole.
-bool ReadCsvRows(const std::string& source, bool check_utf8,
-                 std::vector<ImportRow>* rows, std::string* error);
+// Takes one row; its strings are the reader's, reused for the next row.
+using RowSink = std::function<void(const ImportRow&)>;
 
-// Reads JSON Lines source into rows; false, with why in error, when the
-// source cannot be read as a whole.
-bool ReadJsonRows(const std::string& source, std::vector<ImportRow>* rows,
+// Reads CSV source, handing each row to take; false, with why in error,
+// when the source cannot be read as a whole.
+bool ReadCsvRows(const std::string& source, bool check_utf8,
+                 const RowSink& take, std::string* error);
+
+// Reads JSON Lines source, handing each row to take; false, with why in
+// error, when the source cannot be read as a whole.
+bool ReadJsonRows(const std::string& source, const RowSink& take,
                   std::string* error);
 
 #endif  // QUILLON_CTL_IMPORT_SOURCE_H_

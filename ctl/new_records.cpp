@@ -98,6 +98,11 @@ void MakeRecordOf(const NewUser& user, AliasRecord* record) {
   record->Exp = user.Exp;
 }
 
+void NameOfUser(const NewUser& user, int field, ShortString* name) {
+  name->Length = field == 0 ? user.RealLength : user.AliasLength;
+  memcpy(name->Chars, field == 0 ? user.Real : user.Alias, name->Length);
+}
+
 bool UserCarries(const NewUser& user, const ShortString& name) {
   return (name.Length == user.RealLength &&
           memcmp(name.Chars, user.Real, name.Length) == 0) ||

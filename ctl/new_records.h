@@ -48,6 +48,10 @@ struct NewUser {
 // Keeps the names and fields of record, made by MakeNewRecord, in user.
 void KeepNewUser(const AliasRecord& record, NewUser* user);
 
+// Sets name to the real name (field 0) or the alias (1) of user; the bytes
+// of name past its length are left as they are.
+void NameOfUser(const NewUser& user, int field, ShortString* name);
+
 // Makes the record user stands for, as MakeNewRecord made it.
 void MakeRecordOf(const NewUser& user, AliasRecord* record);
 
