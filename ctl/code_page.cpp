@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -188,4 +189,40 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
   }
   bytes->resize(out);
   return true;
+}
+
+bool IsUtf8Name(const std::string& name) {
+  std::string key;
+  for (const char c : name) {
+    if (c != '-' && c != '_') key.push_back(static_cast<char>(toupper(c)));
+  }
+  return key == "UTF8";
+}
+
+int ConvertToUtf8(const std::string& encoding, std::string* text, size_t* at) {
+  iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+  // iconv_open says it failed with (iconv_t)-1.
+  if (converter ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return EINVAL;
+  }
+  std::string out(text->size() * 4 + 4, '\0');
+  char* in = &(*text)[0];
+  size_t in_left = text->size();
+  char* to = &out[0];
+  size_t to_left = out.size();
+  int error = 0;
+  // No character takes more than 4 bytes of UTF-8, nor fewer than one byte
+  // of its encoding, so the output has room: a failure is a byte that is
+  // no character of the encoding, or a character cut off at the end.
+  if (iconv(converter, &in, &in_left, &to, &to_left) ==
+      static_cast<size_t>(-1)) {
+    error = EILSEQ;
+    *at = static_cast<size_t>(in - text->data());
+  }
+  iconv_close(converter);
+  if (error != 0) return error;
+  out.resize(out.size() - to_left);
+  text->swap(out);
+  return 0;
 }

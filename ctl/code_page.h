@@ -63,4 +63,12 @@ class CodePage {
 // byte that is not.
 bool IsValidUtf8(const std::string& text, size_t* at);
 
+// Tells whether name, as iconv knows encodings, is UTF-8.
+bool IsUtf8Name(const std::string& name);
+
+// Converts text from the encoding iconv knows as encoding to UTF-8, in
+// place. Returns 0, or EINVAL when iconv does not know the encoding, or
+// EILSEQ, with *at the offset of the first byte it cannot convert.
+int ConvertToUtf8(const std::string& encoding, std::string* text, size_t* at);
+
 #endif  // QUILLON_CTL_CODE_PAGE_H_

@@ -14,7 +14,9 @@ struct ToolOptions {
   std::string format;
   std::string name;    // find, delete, update: the name looked for
   std::string source;  // import
-  std::string real;    // add, update
+  std::string source_encoding = "UTF-8";
+  char delimiter = '\0';  // CSV: found from the header when 0
+  std::string real;       // add, update
   std::string alias;
   std::string sec;
   std::string exp;

@@ -2,6 +2,8 @@
 // and checked whole first; then, under the exclusive lock, the file is read
 // once for the names it carries, and the new records are written in one
 // append, synced once and cut back off on a failure.
+#include <errno.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -71,6 +73,25 @@ int RunImport(const ToolOptions& options) {
     Complain(source_name, strerror(read_error));
     return StatusFileError;
   }
+  if (!IsUtf8Name(options.source_encoding)) {
+    size_t at = 0;
+    const int converted = ConvertToUtf8(options.source_encoding, &source, &at);
+    if (converted == EINVAL) {
+      Complain("--source-encoding",
+               "'" + options.source_encoding + "' is no encoding iconv knows");
+      return StatusUsage;
+    }
+    if (converted != 0) {
+      const size_t line =
+          static_cast<size_t>(std::count(
+              source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at),
+              '\n')) +
+          1;
+      Complain(source_name, "line " + std::to_string(line) + ": not " +
+                                options.source_encoding + "; nothing imported");
+      return StatusRefused;
+    }
+  }
   // What is kept of each row: its line and problem, and the new user, kept
   // small: a full file's worth would be 16.8 MB as records, but is 1.8 MB
   // so, and is made into records as it is written.
@@ -89,9 +110,10 @@ int RunImport(const ToolOptions& options) {
         MakeNewRecord(page, row.Real, row.Alias, row.Sec, row.Exp, &record);
     if (rows.back().Problem.empty()) KeepNewUser(record, &users.back());
   };
-  const bool read = options.format == "json"
-                        ? ReadJsonRows(source, take, &error)
-                        : ReadCsvRows(source, !page.raw(), take, &error);
+  const bool read =
+      options.format == "json"
+          ? ReadJsonRows(source, take, &error)
+          : ReadCsvRows(source, {!page.raw(), options.delimiter}, take, &error);
   if (!read) {
     Complain(source_name, error + "; nothing imported");
     return StatusRefused;

@@ -16,7 +16,9 @@ struct CsvRecord {
   size_t Line = 0;
   std::vector<std::string> Fields;  // the first Count are the record's
   size_t Count = 0;
-  size_t Bytes = 0;  // how long it was in the source
+  size_t Bytes = 0;      // how long it was in the source
+  bool HasText = false;  // anything but separators, even past RowLimit
+  std::string Problem;   // a quote out of place, or empty
 };
 
 // Begins a new field of record, empty.
@@ -27,51 +29,71 @@ std::string* NewField(CsvRecord* record) {
   return field;
 }
 
-// Reads the CSV record that begins at *at, and moves *at and *line past
-// it; false when a quote opened in it is never closed, at open_line.
-bool NextCsvRecord(const std::string& source, size_t* at, size_t* line,
-                   CsvRecord* record, size_t* open_line) {
+// Where a field stands in its reading.
+enum class FieldState : uint8_t { Start, Plain, Quoted, Closed };
+
+// Reads the CSV record that begins at *at, fields parted by separator, and
+// moves *at and *line past it. A field is plain, with no quote in it, or
+// quoted from its first byte to a closing quote, quotes inside it doubled;
+// a quote anywhere else is the record's problem, not the start of a field
+// that would run on into the next lines. A record longer than RowLimit is
+// no longer split. False when a quote opened is never closed, at
+// open_line.
+bool NextCsvRecord(const std::string& source, char separator, size_t* at,
+                   size_t* line, CsvRecord* record, size_t* open_line) {
   record->Line = *line;
   record->Count = 0;
+  record->HasText = false;
+  record->Problem.clear();
   size_t i = *at;
   const size_t start = i;
   std::string* field = NewField(record);
-  bool quoted = false;
-  bool ended = false;
+  FieldState state = FieldState::Start;
   size_t quote_line = *line;
-  while (i < source.size() && !ended) {
+  bool split = true;
+  while (i < source.size()) {
+    if (split && i - start > RowLimit) split = false;
     const char c = source[i];
-    if (quoted) {
+    if (c != separator && c != '\n' && c != '\r') record->HasText = true;
+    if (state == FieldState::Quoted) {
       if (c == '"' && i + 1 < source.size() && source[i + 1] == '"') {
-        field->push_back('"');
+        if (split) field->push_back('"');
         i += 2;
         continue;
       }
       if (c == '"') {
-        quoted = false;
+        state = FieldState::Closed;
       } else {
         if (c == '\n') ++*line;
-        field->push_back(c);
+        if (split) field->push_back(c);
       }
       ++i;
       continue;
     }
-    if (c == '"') {
-      quoted = true;
-      quote_line = *line;
-    } else if (c == ',') {
-      field = NewField(record);
-    } else if (c == '\n' || c == '\r') {
+    if (c == '\n' || c == '\r') {
       // A line ends at LF, CR LF or CR.
       if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+      ++i;
       ++*line;
-      ended = true;
-    } else {
-      field->push_back(c);
+      break;
+    }
+    if (c == separator) {
+      if (split) field = NewField(record);
+      state = FieldState::Start;
+    } else if (c == '"' && state == FieldState::Start) {
+      state = FieldState::Quoted;
+      quote_line = *line;
+    } else if (c == '"' && record->Problem.empty()) {
+      record->Problem = "a quote inside a field that does not begin with one";
+    } else if (state == FieldState::Closed && record->Problem.empty()) {
+      record->Problem = "text after the closing quote of a field";
+    } else if (state != FieldState::Closed && c != '"') {
+      state = FieldState::Plain;
+      if (split) field->push_back(c);
     }
     ++i;
   }
-  if (quoted) {
+  if (state == FieldState::Quoted) {
     *open_line = quote_line;
     return false;
   }
@@ -80,9 +102,34 @@ bool NextCsvRecord(const std::string& source, size_t* at, size_t* line,
   return true;
 }
 
-// An empty line holds no record.
-bool IsEmptyLine(const CsvRecord& record) {
-  return record.Count == 1 && record.Fields[0].empty();
+// A record of nothing but empty fields (an empty line, or the separators a
+// spreadsheet writes for a formatted empty row) holds no row.
+bool IsEmptyRecord(const CsvRecord& record) { return !record.HasText; }
+
+// The separator of the header line that begins at start: of comma,
+// semicolon and tab, the one that stands most often outside quotes there,
+// a comma on a tie.
+char FindSeparator(const std::string& source, size_t start) {
+  const char separators[] = {',', ';', '\t'};
+  size_t counts[] = {0, 0, 0};
+  bool quoted = false;
+  for (size_t i = start; i < source.size(); ++i) {
+    const char c = source[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') {
+      if (counts[0] + counts[1] + counts[2] > 0) break;
+      continue;  // an empty line before the header
+    }
+    for (size_t k = 0; k < 3; ++k) {
+      if (c == separators[k]) ++counts[k];
+    }
+  }
+  size_t best = 0;
+  for (size_t k = 1; k < 3; ++k) {
+    if (counts[k] > counts[best]) best = k;
+  }
+  return separators[best];
 }
 
 // The line, from 1, that byte at of source stands on.
@@ -102,6 +149,21 @@ struct Columns {
   int Exp = -1;
 };
 
+// A column's name as it is matched: lower case, without blanks and
+// underscores, so that "Real Name", "REAL_NAME" and "realname" are one.
+std::string ColumnKey(const std::string& name) {
+  std::string key;
+  for (const char c : name) {
+    if (c == ' ' || c == '_') continue;
+    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return key;
+}
+
+const char ColumnNames[] =
+    "the columns are real_name, alias, sec and exp (and record, which is "
+    "passed over)";
+
 void TakeField(const CsvRecord& record, int at, std::string* field) {
   if (at >= 0) {
     field->assign(record.Fields[static_cast<size_t>(at)]);
@@ -110,28 +172,41 @@ void TakeField(const CsvRecord& record, int at, std::string* field) {
   }
 }
 
+// The length of a UTF-8 byte-order mark at the start of source, or 0.
+size_t MarkLength(const std::string& source) {
+  return source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+std::string InvalidUtf8(const std::string& source, size_t at) {
+  return "line " + std::to_string(LineOf(source, at)) +
+         ": invalid UTF-8; a source in another encoding needs "
+         "--source-encoding (a spreadsheet's plain CSV is often "
+         "WINDOWS-1252)";
+}
+
 }  // namespace
 
-bool ReadCsvRows(const std::string& source, bool check_utf8,
+bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
                  const RowSink& take, std::string* error) {
   size_t bad = 0;
-  if (check_utf8 && !IsValidUtf8(source, &bad)) {
-    const size_t line = LineOf(source, bad);
-    *error = "line " + std::to_string(line) + ": invalid UTF-8";
+  if (dialect.CheckUtf8 && !IsValidUtf8(source, &bad)) {
+    *error = InvalidUtf8(source, bad);
     return false;
   }
-  size_t at = 0;
+  size_t at = MarkLength(source);
+  const char separator =
+      dialect.Separator != '\0' ? dialect.Separator : FindSeparator(source, at);
   size_t line = 1;
   size_t open_line = 0;
   const auto next = [&](CsvRecord* record) {
     do {
       if (at >= source.size()) return false;
-      if (!NextCsvRecord(source, &at, &line, record, &open_line)) {
+      if (!NextCsvRecord(source, separator, &at, &line, record, &open_line)) {
         *error =
             "line " + std::to_string(open_line) + ": a quote is never closed";
         return false;
       }
-    } while (IsEmptyLine(*record));
+    } while (IsEmptyRecord(*record));
     return true;
   };
   CsvRecord header;
@@ -139,27 +214,33 @@ bool ReadCsvRows(const std::string& source, bool check_utf8,
     if (error->empty()) *error = "no header row: the source is empty";
     return false;
   }
+  const std::string header_line = "line " + std::to_string(header.Line);
+  if (!header.Problem.empty()) {
+    *error = header_line + ": " + header.Problem;
+    return false;
+  }
   Columns columns;
   for (size_t column = 0; column < header.Count; ++column) {
     const std::string& name = header.Fields[column];
-    int* known = name == "real_name" ? &columns.Real
-                 : name == "alias"   ? &columns.Alias
-                 : name == "sec"     ? &columns.Sec
-                 : name == "exp"     ? &columns.Exp
-                                     : nullptr;
-    if (name == "record") continue;
+    const std::string key = ColumnKey(name);
+    int* known = key == "realname" ? &columns.Real
+                 : key == "alias"  ? &columns.Alias
+                 : key == "sec"    ? &columns.Sec
+                 : key == "exp"    ? &columns.Exp
+                                   : nullptr;
+    if (key == "record") continue;
     if (known == nullptr) {
-      *error = "line 1: unknown column '" + name + "'";
+      *error = header_line + ": unknown column '" + name + "'; " + ColumnNames;
       return false;
     }
     if (*known >= 0) {
-      *error = "line 1: column '" + name + "' twice";
+      *error = header_line + ": column '" + name + "' twice";
       return false;
     }
     *known = static_cast<int>(column);
   }
   if (columns.Real < 0 || columns.Alias < 0) {
-    *error = "line 1: the header names no real_name or no alias column";
+    *error = header_line + ": the header names no real_name or no alias column";
     return false;
   }
   CsvRecord record;
@@ -172,6 +253,8 @@ bool ReadCsvRows(const std::string& source, bool check_utf8,
     if (record.Bytes > RowLimit) {
       row.Problem =
           "the row is longer than " + std::to_string(RowLimit) + " bytes";
+    } else if (!record.Problem.empty()) {
+      row.Problem = record.Problem;
     } else if (record.Count != header.Count) {
       row.Problem = std::to_string(record.Count) + " columns, not " +
                     std::to_string(header.Count);
@@ -191,61 +274,188 @@ bool ReadCsvRows(const std::string& source, bool check_utf8,
   return true;
 }
 
+namespace {
+
+bool IsJsonBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of the JSON string whose opening quote is at i, past its closing
+// quote, or npos.
+size_t StringEnd(const std::string& s, size_t i) {
+  for (++i; i < s.size(); ++i) {
+    if (s[i] == '\\') {
+      ++i;
+    } else if (s[i] == '"') {
+      return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+// The end of the JSON value that begins at i: an object or an array to its
+// matching bracket, a string to its quote, anything else to the next
+// separator or blank; npos when a bracket or a quote is never closed.
+size_t ValueEnd(const std::string& s, size_t i) {
+  if (s[i] == '"') return StringEnd(s, i);
+  if (s[i] != '{' && s[i] != '[') {
+    while (i < s.size() && !IsJsonBlank(s[i]) && s[i] != ',' && s[i] != ']' &&
+           s[i] != '}') {
+      ++i;
+    }
+    return i;
+  }
+  int depth = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] == '"') {
+      i = StringEnd(s, i);
+      if (i == std::string::npos) return i;
+      --i;
+    } else if (s[i] == '{' || s[i] == '[') {
+      ++depth;
+    } else if ((s[i] == '}' || s[i] == ']') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+const char KeyNames[] =
+    "the keys are real_name, alias, sec and exp (and record, which is passed "
+    "over)";
+
+// Makes row of the JSON text of one value: an object with the known keys,
+// each once.
+void TakeJsonRow(const std::string& text, ImportRow* row) {
+  row->Real.clear();
+  row->Alias.clear();
+  row->Sec.clear();
+  row->Exp.clear();
+  if (text.size() > RowLimit) {
+    row->Problem =
+        "the row is longer than " + std::to_string(RowLimit) + " bytes";
+    return;
+  }
+  // The keys of the object, as the parser meets them: a key given twice is
+  // lost in the value it makes.
+  std::vector<std::string> keys;
+  std::string twice;
+  const nlohmann::json::parser_callback_t note =
+      [&](int depth, nlohmann::json::parse_event_t event,
+          nlohmann::json& parsed) {
+        if (event == nlohmann::json::parse_event_t::key && depth == 1) {
+          const std::string key = parsed.get<std::string>();
+          if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
+              twice.empty()) {
+            twice = key;
+          }
+          keys.push_back(key);
+        }
+        return true;
+      };
+  const nlohmann::json value = nlohmann::json::parse(text, note, false);
+  if (value.is_discarded()) {
+    row->Problem = "not JSON";
+    return;
+  }
+  if (!value.is_object()) {
+    row->Problem = "not a JSON object";
+    return;
+  }
+  if (!twice.empty()) {
+    row->Problem = "key '" + twice + "' twice";
+    return;
+  }
+  for (const std::string& key : keys) {
+    if (key != "real_name" && key != "alias" && key != "sec" && key != "exp" &&
+        key != "record") {
+      row->Problem = "unknown key '" + key + "'; " + KeyNames;
+      return;
+    }
+  }
+  const char* const names[] = {"real_name", "alias", "exp"};
+  std::string* const fields[] = {&row->Real, &row->Alias, &row->Exp};
+  for (int k = 0; k < 3; ++k) {
+    const auto found = value.find(names[k]);
+    if (found == value.end()) {
+      if (k < 2) {
+        row->Problem = std::string(names[k]) + ": missing";
+        return;
+      }
+    } else if (!found->is_string()) {
+      row->Problem = std::string(names[k]) + ": not a string";
+      return;
+    } else {
+      *fields[k] = found->get<std::string>();
+    }
+  }
+  const auto sec = value.find("sec");
+  if (sec != value.end()) {
+    if (!sec->is_number_integer()) {
+      row->Problem = "sec: not a whole number";
+    } else {
+      row->Sec = std::to_string(sec->get<long long>());
+    }
+  }
+}
+
+}  // namespace
+
 bool ReadJsonRows(const std::string& source, const RowSink& take,
                   std::string* error) {
   size_t bad = 0;
   if (!IsValidUtf8(source, &bad)) {
-    const size_t line = LineOf(source, bad);
-    *error = "line " + std::to_string(line) + ": invalid UTF-8";
+    *error = InvalidUtf8(source, bad);
     return false;
   }
-  size_t line = 0;
+  size_t at = MarkLength(source);
+  // The line of at, kept as at moves on.
+  size_t line = 1;
+  size_t line_at = 0;
+  const auto line_of = [&](size_t to) {
+    line += static_cast<size_t>(
+        std::count(source.begin() + static_cast<std::ptrdiff_t>(line_at),
+                   source.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+    line_at = to;
+    return line;
+  };
+  const auto skip_blanks = [&] {
+    while (at < source.size() && IsJsonBlank(source[at])) ++at;
+  };
   bool any = false;
-  for (size_t at = 0; at < source.size();) {
-    size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    std::string text = source.substr(at, end - at);
-    at = end + 1;
-    ++line;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.find_first_not_of(" \t") == std::string::npos) continue;
-    any = true;
-    ImportRow row;
-    row.Line = line;
-    if (text.size() > RowLimit) {
-      row.Problem =
-          "the line is longer than " + std::to_string(RowLimit) + " bytes";
-      take(row);
+  ImportRow row;
+  // One JSON array of the rows, or the rows one after another (JSON Lines,
+  // or objects over many lines each, as jq writes them).
+  skip_blanks();
+  bool in_array = at < source.size() && source[at] == '[';
+  if (in_array) ++at;
+  for (;;) {
+    skip_blanks();
+    if (at >= source.size()) break;
+    if (in_array && source[at] == ']') {
+      ++at;
+      in_array = false;
       continue;
     }
-    const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
+    if (in_array && source[at] == ',' && any) {
+      ++at;
+      continue;
+    }
+    any = true;
+    row.Line = line_of(at);
+    size_t end = ValueEnd(source, at);
+    size_t line_end = source.find('\n', at);
+    if (line_end == std::string::npos) line_end = source.size();
+    if (end == std::string::npos) {
       row.Problem = "not JSON";
-    } else if (!value.is_object()) {
-      row.Problem = "not a JSON object";
+    } else {
+      row.Problem.clear();
+      TakeJsonRow(source.substr(at, end - at), &row);
     }
-    const char* const names[] = {"real_name", "alias", "exp"};
-    std::string* const fields[] = {&row.Real, &row.Alias, &row.Exp};
-    for (int k = 0; k < 3 && row.Problem.empty(); ++k) {
-      const auto found = value.find(names[k]);
-      if (found == value.end()) {
-        if (k < 2) row.Problem = std::string(names[k]) + ": missing";
-      } else if (!found->is_string()) {
-        row.Problem = std::string(names[k]) + ": not a string";
-      } else {
-        *fields[k] = found->get<std::string>();
-      }
-    }
-    if (row.Problem.empty()) {
-      const auto sec = value.find("sec");
-      if (sec != value.end()) {
-        if (!sec->is_number_integer()) {
-          row.Problem = "sec: not a whole number";
-        } else {
-          row.Sec = std::to_string(sec->get<long long>());
-        }
-      }
-    }
+    // What does not parse is a bad row to the end of its line (a value
+    // never closed, its first line), and the rows go on after it.
+    if (row.Problem == "not JSON") end = line_end;
+    at = end;
     take(row);
   }
   if (!any) {

@@ -1,5 +1,8 @@
 // The rows of an import: CSV with a header row naming its columns (as the
-// export writes it) or JSON Lines, handed one by one, as text fields, to
+// export writes it, or as a spreadsheet does: its byte-order mark, a
+// semicolon or a tab between fields, "Real Name" for real_name) or JSON
+// (JSON Lines, one array of objects, or objects one after another over any
+// number of lines), handed one by one, as text fields, to
 // whoever takes them. A row that cannot be used says why; a source that
 // cannot be read as a whole (unbalanced quotes, invalid UTF-8, no rows at
 // all) refuses the import, even after some rows were taken.
@@ -25,13 +28,20 @@ constexpr size_t RowLimit = 4096;
 // Takes one row; its strings are the reader's, reused for the next row.
 using RowSink = std::function<void(const ImportRow&)>;
 
-// Reads CSV source, handing each row to take; false, with why in error,
-// when the source cannot be read as a whole.
-bool ReadCsvRows(const std::string& source, bool check_utf8,
+// How a CSV source is read.
+struct CsvDialect {
+  bool CheckUtf8;  // refuse a source that is not UTF-8
+  char Separator;  // of the fields, or 0 to find it from the header line
+};
+
+// Reads CSV source (RFC 4180, with a header row; a UTF-8 byte-order mark
+// at its start is passed over), handing each row to take; false, with why
+// in error, when the source cannot be read as a whole.
+bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
                  const RowSink& take, std::string* error);
 
-// Reads JSON Lines source, handing each row to take; false, with why in
-// error, when the source cannot be read as a whole.
+// Reads JSON source, handing each row to take; false, with why in error,
+// when the source cannot be read as a whole.
 bool ReadJsonRows(const std::string& source, const RowSink& take,
                   std::string* error);
 

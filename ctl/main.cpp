@@ -34,6 +34,16 @@ void AddFormat(CLI::App* command, ToolOptions* options) {
       ->type_name("FORMAT");
 }
 
+// A value that may not be empty: an empty one is a usage error, never a
+// value reset without a word.
+CLI::Validator NotEmpty() {
+  return CLI::Validator(
+      [](const std::string& value) {
+        return value.empty() ? std::string("may not be empty") : std::string();
+      },
+      "", "NotEmpty");
+}
+
 void AddName(CLI::App* command, ToolOptions* options, const char* what) {
   command->add_option("NAME", options->name, what)->required();
 }
@@ -71,6 +81,22 @@ const ToolCommand ToolCommands[] = {
            ->type_name("FORMAT");
        command->add_flag("--skip-bad", options->skip_bad,
                          "add the good rows and list the bad ones");
+       command
+           ->add_option("--source-encoding", options->source_encoding,
+                        "the encoding of the source, as iconv names it "
+                        "(default UTF-8)")
+           ->type_name("NAME")
+           ->check(NotEmpty());
+       command
+           ->add_option_function<std::string>(
+               "--delimiter",
+               [options](const std::string& value) {
+                 options->delimiter = value == "tab" ? '\t' : value[0];
+               },
+               "CSV: what parts the fields: , ; or tab (default: found "
+               "from the header line)")
+           ->type_name("C")
+           ->check(CLI::IsMember({",", ";", "tab", "\t"}));
      },
      RunImport},
     {"add", "Add one user; print the record number it got.",

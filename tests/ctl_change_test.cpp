@@ -78,6 +78,19 @@ TEST(CtlImportTest, OneBadRowAndNothingIsWritten) {
        "2: not a JSON object"},
       {"{\"real_name\":\"new\",\"alias\":\"n1\",\"sec\":1.5}\n", "json",
        "1: sec: not a whole number"},
+      // A quote out of place is the row's fault, and never joins it to the
+      // next line.
+      {"real_name,alias\nJo\"hn,jo\nMary,ma\n", "csv",
+       "2: a quote inside a field that does not begin with one"},
+      {"real_name,alias\n\"Ann\"x,an\nMary,ma\n", "csv",
+       "2: text after the closing quote of a field"},
+      {"real_name,alias\n" + std::string(5000, ',') + "x\n", "csv",
+       "2: the row is longer than 4096 bytes"},
+      {"{\"real_name\":\"Ann\",\"alias\":\"an\",\"Sec\":5}\n", "json",
+       "1: unknown key 'Sec'; the keys are real_name, alias, sec and exp (and "
+       "record, which is passed over)"},
+      {"{\"real_name\":\"Ann\",\"alias\":\"an\",\"alias\":\"b\"}\n", "json",
+       "1: key 'alias' twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.complaint);
@@ -102,10 +115,16 @@ TEST(CtlImportTest, ASourceThatCannotBeReadWholeIsRefusedWhole) {
   } cases[] = {
       {"real_name,alias\nnew,\"n1\nnext,n2\n", "csv",
        "line 2: a quote is never closed"},
-      {"real_name,alias\nnew,n\xFF\n", "csv", "line 2: invalid UTF-8"},
+      {"real_name,alias\nnew,n\xFF\n", "csv",
+       "line 2: invalid UTF-8; a source in another encoding needs "
+       "--source-encoding (a spreadsheet's plain CSV is often WINDOWS-1252)"},
       {"", "csv", "no header row: the source is empty"},
       {"real_name,alias\n", "csv", "no rows after the header"},
-      {"name,alias\nx,y\n", "csv", "line 1: unknown column 'name'"},
+      {"name,alias\nx,y\n", "csv",
+       "line 1: unknown column 'name'; the columns are real_name, alias, sec "
+       "and exp (and record, which is passed over)"},
+      {"real_\"name,alias\nx,y\n", "csv",
+       "line 1: a quote inside a field that does not begin with one"},
       {"", "json", "no rows: the source is empty"},
   };
   for (const auto& c : cases) {
@@ -123,6 +142,67 @@ TEST(CtlImportTest, ASourceThatCannotBeReadWholeIsRefusedWhole) {
       EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(2));
     }
   }
+}
+
+// The files spreadsheets and jq write hold the same two users as a plain
+// source, and make the same file.
+TEST(CtlImportTest, WhatSpreadsheetsAndJqWriteIsImportedExactly) {
+  const std::string plain =
+      "real_name,alias,sec,exp\nJane Doe,jdoe,5,Y\nJos\xC3\xA9,jose,,\n";
+  const struct {
+    const char* title;
+    std::string source;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"a byte-order mark and CR LF",
+       "\xEF\xBB\xBFreal_name,alias,sec,exp\r\nJane Doe,jdoe,5,Y\r\n"
+       "Jos\xC3\xA9,jose,,\r\n",
+       {}},
+      {"semicolons and a header for people",
+       "Real Name;Alias;Sec;Exp\nJane Doe;jdoe;5;Y\nJos\xC3\xA9;jose;;\n",
+       {}},
+      {"tabs, said",
+       "REAL_NAME\tALIAS\tsec\texp\nJane Doe\tjdoe\t5\tY\n"
+       "Jos\xC3\xA9\tjose\t\t\n",
+       {"--delimiter", "tab"}},
+      {"rows of nothing but separators",
+       "real_name,alias,sec,exp\n,,,\nJane Doe,jdoe,5,Y\n\n,,,\r\n"
+       "\"Jos\xC3\xA9\",jose,,\n,,,\n",
+       {}},
+      {"Windows-1252",
+       "real_name,alias,sec,exp\nJane Doe,jdoe,5,Y\nJos\xE9,jose,,\n",
+       {"--source-encoding", "WINDOWS-1252"}},
+      {"a JSON array",
+       "[{\"real_name\":\"Jane Doe\",\"alias\":\"jdoe\",\"sec\":5,\"exp\":"
+       "\"Y\"},\n {\"real_name\":\"Jos\xC3\xA9\",\"alias\":\"jose\"}]\n",
+       {"--format", "json"}},
+      {"jq's pretty objects",
+       "{\n  \"real_name\": \"Jane Doe\",\n  \"alias\": \"jdoe\",\n  \"sec\": "
+       "5,\n  \"exp\": \"Y\"\n}\n{\n  \"real_name\": \"Jos\xC3\xA9\",\n  "
+       "\"alias\": \"jose\"\n}\n",
+       {"--format", "json"}},
+  };
+  TempDir dir;
+  ASSERT_EQ(Ctl(dir, {"import", "plain.dat", "-"}, plain).status, 0);
+  const std::string expected = ReadWholeFile(dir.File("plain.dat"));
+  ASSERT_EQ(expected.size(), 2 * sizeof(AliasRecord));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::remove(dir.File("aliases.dat").c_str());
+    std::vector<std::string> args = {"import", "aliases.dat", "-"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CtlRun run = Ctl(dir, args, c.source);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "added 2 records, 1 to 2\n");
+    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == expected);
+  }
+  const CtlRun unknown =
+      Ctl(dir, {"import", "aliases.dat", "-", "--source-encoding", "NO-SUCH"},
+          plain);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err,
+            "quillonctl: --source-encoding: 'NO-SUCH' is no encoding iconv "
+            "knows\n");
 }
 
 TEST(CtlImportTest, SkippingBadRowsAddsTheGoodOnes) {

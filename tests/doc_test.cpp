@@ -98,7 +98,8 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
             "--version\n");
   EXPECT_EQ(Completions("quillonctl ch", 1), "check\n");
   EXPECT_EQ(Completions("quillonctl import a.dat --", 3),
-            "--encoding --format --help --skip-bad\n");
+            "--delimiter --encoding --format --help --skip-bad "
+            "--source-encoding\n");
   EXPECT_EQ(Completions("quillonctl update a.dat --", 3),
             "--alias --encoding --exp --help --real --sec\n");
 }
