@@ -46,11 +46,6 @@ void CheckName(const CodePage& page, const ShortString& name, int field,
                RecordNo number, std::vector<Finding>* out) {
   const NameFaults faults = FaultsOfName(name);
   if (!faults.any()) return;
-  if (faults.Empty) {
-    out->push_back(
-        {number, RecordPrefix(number) + FieldName(field) + " is empty", {}});
-    return;
-  }
   const std::string prefix =
       RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
   if (faults.LowerCase) {
@@ -58,6 +53,12 @@ void CheckName(const CodePage& page, const ShortString& name, int field,
   }
   if (faults.TrailingBlank) {
     out->push_back({number, prefix + " ends in a blank", {}});
+  }
+  if (faults.LineBreak) {
+    out->push_back({number,
+                    prefix + " holds a CR, an LF or a Ctrl-Z, which the "
+                             "editor cannot take from a line",
+                    {}});
   }
   if (faults.TooLong) {
     out->push_back({number,
@@ -118,14 +119,18 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   std::vector<std::pair<uint32_t, uint32_t>> again;
   // Tells whether the names at two places are the same, reading both
   // records again; a failed read ends the check.
+  // The two names of one record may be the same, and so may any number of
+  // empty names: the editor writes both.
   auto same_names = [&](uint32_t earlier, uint32_t now) {
+    if (RecordOf(earlier) == RecordOf(now)) return false;
     AliasRecord a;
     AliasRecord b;
     status = reading.ReadRecord(RecordOf(earlier), a);
     if (!status.ok()) return true;
     status = reading.ReadRecord(RecordOf(now), b);
     if (!status.ok()) return true;
-    return StringsEqual(NameAt(a, FieldOf(earlier)), NameAt(b, FieldOf(now)));
+    const ShortString& name = NameAt(a, FieldOf(earlier));
+    return name.Length > 0 && StringsEqual(name, NameAt(b, FieldOf(now)));
   };
   // The two records before the current one, copied when their block is
   // read over.

@@ -10,6 +10,13 @@ std::string MakeName(const CodePage& page, const std::string& text,
   std::string bytes;
   std::string error;
   if (!page.ToBytes(text, &bytes, &error)) return error;
+  // A control character would show as something else on a screen, or
+  // split the record over two lines of a listing.
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) {
+      return "holds a control character";
+    }
+  }
   size_t kept = bytes.size();
   while (kept > 0 && bytes[kept - 1] == ' ') --kept;
   // Refused, not cut: a name the editor would cut is another name.

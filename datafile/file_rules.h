@@ -22,21 +22,29 @@ void TrimName(ShortString& name);
 
 // What keeps a stored name from being one NormalizeName leaves.
 struct NameFaults {
-  bool Empty;
-  bool LowerCase;
-  bool TrailingBlank;
-  bool TooLong;
-  bool any() const { return Empty || LowerCase || TrailingBlank || TooLong; }
+  bool LowerCase;      // letters a to z
+  bool TrailingBlank;  // a blank at the end of a name shorter than the limit
+  bool TooLong;        // more than NameLimit characters
+  bool LineBreak;      // a CR, an LF or a Ctrl-Z, which end a typed line
+  bool any() const {
+    return LowerCase || TrailingBlank || TooLong || LineBreak;
+  }
 };
 
-// Tells what of the rule a stored name breaks: normalised names break none.
-// Inline, since a check asks it of every name of a file.
+// Tells what of the rule a stored name breaks: a name the editor can store
+// breaks none. That is a typed line upper-cased, its trailing blanks
+// removed and then cut to NameLimit characters, so a blank may end a name
+// of NameLimit characters, and a name may be empty. Inline, since a check
+// asks it of every name of a file.
 inline NameFaults FaultsOfName(const ShortString& name) {
-  NameFaults faults = {name.Length == 0, false, false, name.Length > NameLimit};
+  NameFaults faults = {false, false, name.Length > NameLimit, false};
   for (int i = 0; i < name.Length; ++i) {
-    faults.LowerCase |= name.Chars[i] >= 'a' && name.Chars[i] <= 'z';
+    const unsigned char c = name.Chars[i];
+    faults.LowerCase |= c >= 'a' && c <= 'z';
+    faults.LineBreak |= c == '\r' || c == '\n' || c == 0x1A;
   }
-  faults.TrailingBlank = name.Length > 0 && name.Chars[name.Length - 1] == ' ';
+  faults.TrailingBlank = name.Length > 0 && name.Length < NameLimit &&
+                         name.Chars[name.Length - 1] == ' ';
   return faults;
 }
 

@@ -22,11 +22,12 @@ std::string Rec(const std::string& real, const std::string& alias, int sec = 0,
 
 TEST(CtlImportTest, WhatExportWritesImportReadsBack) {
   // Names made of every byte a stored name can hold (not a to z, which a
-  // name stored by the editor never has), 25 at most, with no blank at the
-  // end; Sec and Exp of every kind.
+  // name stored by the editor never has, and no control character, which
+  // the import refuses), 25 at most, with no blank at the end; Sec and Exp
+  // of every kind.
   std::string bytes;
-  for (int b = 0; b < 256; ++b) {
-    if (b < 'a' || b > 'z') bytes.push_back(static_cast<char>(b));
+  for (int b = 32; b < 256; ++b) {
+    if ((b < 'a' || b > 'z') && b != 127) bytes.push_back(static_cast<char>(b));
   }
   std::string file;
   int number = 0;
@@ -91,6 +92,12 @@ TEST(CtlImportTest, OneBadRowAndNothingIsWritten) {
        "record, which is passed over)"},
       {"{\"real_name\":\"Ann\",\"alias\":\"an\",\"alias\":\"b\"}\n", "json",
        "1: key 'alias' twice"},
+      {"real_name,alias\n\"new\nline\",nl\n", "csv",
+       "2: real_name: holds a control character"},
+      {std::string("real_name,alias\nroot\0,r\n", 24), "csv",
+       "2: real_name: holds a control character"},
+      {"{\"real_name\":\"ROOT\\u001B[2J\",\"alias\":\"r\"}\n", "json",
+       "1: real_name: holds a control character"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.complaint);

@@ -306,9 +306,22 @@ TEST(CtlCheckTest, FindsWhatTheEditorWouldNotLeave) {
            std::string(30, 'X') +
            "\" is longer than 25 characters (30)\n"
            "record 2: alias \"TRAIL  \" ends in a blank\n"
-           "record 3: real name is empty\n"
            "record 3: name \"DUP\" is carried by records 3 (alias), 4 (real "
            "name)\n"},
+      // An empty name, a blank at the end of a name the cut left at 25
+      // characters, and a record whose names are one: all the editor's.
+      {"what the editor writes",
+       Rec("", "E1") + Rec("", "E2") + Rec(std::string(24, 'X') + " ", "C") +
+           Rec("SAME", "SAME") + Rec("TAB\tESC\x1B", "T"),
+       ""},
+      {"what the editor cannot take from a line",
+       Rec("CR\rHERE", "A") + Rec("B", "LF\nHERE") + Rec("Z\x1A", "C"),
+       "record 1: real name \"CR\\x0DHERE\" holds a CR, an LF or a Ctrl-Z, "
+       "which the editor cannot take from a line\n"
+       "record 2: alias \"LF\\x0AHERE\" holds a CR, an LF or a Ctrl-Z, which "
+       "the editor cannot take from a line\n"
+       "record 3: real name \"Z\\x1A\" holds a CR, an LF or a Ctrl-Z, which "
+       "the editor cannot take from a line\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

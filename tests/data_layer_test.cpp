@@ -311,34 +311,38 @@ TEST_F(DataLayerTest, ScanFindsTheFirstCarrierEvenWhenTheNameIsTheBuffer) {
   file.Abandon();
 }
 
-TEST(FileRulesTest, FaultsOfANameAreWhatNormalisingMends) {
+// What the editor can store: a typed line upper-cased, its trailing blanks
+// removed and then cut to 25 characters, which may leave a blank at the end
+// of a name of 25, or nothing at all; any byte but those that end a line.
+TEST(FileRulesTest, FaultsOfANameAreWhatTheEditorCannotStore) {
   struct Case {
     std::string name;
-    bool empty, lower, blank, long_name;
+    bool lower, blank, long_name, line_break;
   };
   const Case cases[] = {
       {"ANN LEE", false, false, false, false},
-      {"", true, false, false, false},
-      {"Ann", false, true, false, false},
-      {"ANN ", false, false, true, false},
+      {"", false, false, false, false},
+      {"Ann", true, false, false, false},
+      {"ANN ", false, true, false, false},
+      {std::string(24, 'A') + " ", false, false, false, false},
       {"`{@[", false, false, false, false},  // neighbours of the letters
       {std::string(25, 'A'), false, false, false, false},
-      {std::string(26, 'A'), false, false, false, true},
-      {std::string(254, 'A') + "z", false, true, false, true},
+      {std::string(26, 'A'), false, false, true, false},
+      {std::string(254, 'A') + "z", true, false, true, false},
+      {"A\tB\x1B[2J", false, false, false, false},
+      {"A\rB", false, false, false, true},
+      {"A\nB", false, false, false, true},
+      {"A\x1A", false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const AliasRecord record = MakeRecord(c.name, "X");
     const NameFaults faults = FaultsOfName(record.RealName);
-    EXPECT_EQ(faults.Empty, c.empty);
     EXPECT_EQ(faults.LowerCase, c.lower);
     EXPECT_EQ(faults.TrailingBlank, c.blank);
     EXPECT_EQ(faults.TooLong, c.long_name);
-    // A name without faults is what normalising leaves of it.
-    ShortString normalised = record.RealName;
-    NormalizeName(normalised);
-    EXPECT_EQ(StringsEqual(normalised, record.RealName) && !faults.Empty,
-              !faults.any());
+    EXPECT_EQ(faults.LineBreak, c.line_break);
+    EXPECT_EQ(faults.any(), c.lower || c.blank || c.long_name || c.line_break);
   }
 }
 
