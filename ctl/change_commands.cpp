@@ -87,6 +87,8 @@ int RunDelete(const ToolOptions& options) {
   SearchResult found;
   Status status = change.Find(&name, 1, 0, record, found);
   if (status.ok() && !found.Found) {
+    Complain(options.file,
+             "no record carries '" + options.name + "'; nothing deleted");
     return EndRefused(options.file, change, status);
   }
   if (status.ok()) status = change.Remove(found.RecordNumber, record);
@@ -134,7 +136,11 @@ int RunUpdate(const ToolOptions& options) {
   Status status = change.Find(&name, 1, 0, before, found);
   if (!status.ok())
     return FileFailure(options.file, EndChange(options.file, change, status));
-  if (!found.Found) return EndRefused(options.file, change, status);
+  if (!found.Found) {
+    Complain(options.file,
+             "no record carries '" + options.name + "'; not changed");
+    return EndRefused(options.file, change, status);
+  }
   AliasRecord after = before;
   if (options.real_given) AssignString(after.RealName, wanted.RealName);
   if (options.alias_given) AssignString(after.Alias, wanted.Alias);

@@ -4,6 +4,7 @@
 // usage lines and errors come from the table; the bash completion asks the
 // help for the commands and their options.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -44,8 +45,37 @@ CLI::Validator NotEmpty() {
       "", "NotEmpty");
 }
 
+// Sec: a number from 0 to 255.
+CLI::Validator SecValue() {
+  return CLI::Validator(
+      [](const std::string& value) {
+        const bool number =
+            !value.empty() && value.size() <= 3 &&
+            value.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoi(value) <= 255;
+        return number ? std::string()
+                      : std::string("not a number from 0 to 255");
+      },
+      "", "Sec");
+}
+
+// Exp: one character, as UTF-8 (or one byte).
+CLI::Validator OneCharacter() {
+  return CLI::Validator(
+      [](const std::string& value) {
+        const auto starts =
+            std::count_if(value.begin(), value.end(), [](char c) {
+              return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            });
+        return starts == 1 ? std::string() : std::string("not one character");
+      },
+      "", "OneCharacter");
+}
+
 void AddName(CLI::App* command, ToolOptions* options, const char* what) {
-  command->add_option("NAME", options->name, what)->required();
+  command->add_option("NAME", options->name, what)
+      ->required()
+      ->check(NotEmpty());
 }
 
 const ToolCommand ToolCommands[] = {
@@ -66,7 +96,8 @@ const ToolCommand ToolCommands[] = {
        command
            ->add_option("--backup", options->backup_suffix,
                         "first copy the file to FILE followed by SUFFIX")
-           ->type_name("SUFFIX");
+           ->type_name("SUFFIX")
+           ->check(NotEmpty());
      },
      RunRepair},
     {"import", "Add users from CSV or JSON Lines, all or nothing.",
@@ -101,12 +132,18 @@ const ToolCommand ToolCommands[] = {
      RunImport},
     {"add", "Add one user; print the record number it got.",
      [](CLI::App* command, ToolOptions* options) {
-       command->add_option("REAL", options->real, "the real name")->required();
-       command->add_option("ALIAS", options->alias, "the alias")->required();
+       command->add_option("REAL", options->real, "the real name")
+           ->required()
+           ->check(NotEmpty());
+       command->add_option("ALIAS", options->alias, "the alias")
+           ->required()
+           ->check(NotEmpty());
        command->add_option("--sec", options->sec, "Sec, 0 to 255 (0)")
-           ->type_name("N");
+           ->type_name("N")
+           ->check(SecValue());
        command->add_option("--exp", options->exp, "Exp, one character (N)")
-           ->type_name("C");
+           ->type_name("C")
+           ->check(OneCharacter());
      },
      RunAdd},
     {"delete", "Remove the first record that carries NAME; print it.",
@@ -120,13 +157,17 @@ const ToolCommand ToolCommands[] = {
      [](CLI::App* command, ToolOptions* options) {
        AddName(command, options, "real name or alias");
        command->add_option("--real", options->real, "the new real name")
-           ->type_name("NEW");
+           ->type_name("NEW")
+           ->check(NotEmpty());
        command->add_option("--alias", options->alias, "the new alias")
-           ->type_name("NEW");
+           ->type_name("NEW")
+           ->check(NotEmpty());
        command->add_option("--sec", options->sec, "the new Sec")
-           ->type_name("N");
+           ->type_name("N")
+           ->check(SecValue());
        command->add_option("--exp", options->exp, "the new Exp")
-           ->type_name("C");
+           ->type_name("C")
+           ->check(OneCharacter());
      },
      RunUpdate},
 };
@@ -147,6 +188,42 @@ class UsageFirst : public CLI::Formatter {
   }
 };
 
+// How many letters must change to make a into b (Levenshtein).
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Says that word names no command: the nearest one when it is a slip of
+// two letters or fewer, else all of them.
+std::string UnknownCommand(const std::string& word) {
+  const ToolCommand* nearest = &ToolCommands[0];
+  std::string all;
+  for (const ToolCommand& row : ToolCommands) {
+    if (Distance(word, row.Name) < Distance(word, nearest->Name)) {
+      nearest = &row;
+    }
+    all += all.empty() ? "" : ", ";
+    all += row.Name;
+  }
+  if (Distance(word, nearest->Name) <= 2) {
+    return "unknown command '" + word + "'; did you mean '" + nearest->Name +
+           "'?";
+  }
+  return "unknown command '" + word + "'; the commands are " + all;
+}
+
 // The first line of an app's help: its usage.
 std::string UsageLine(const CLI::App* app) {
   std::string help =
@@ -156,12 +233,15 @@ std::string UsageLine(const CLI::App* app) {
 
 // The options every command takes: the file and its code page.
 void AddCommonOptions(CLI::App* command, ToolOptions* options) {
-  command->add_option("FILE", options->file, "the data file")->required();
+  command->add_option("FILE", options->file, "the data file")
+      ->required()
+      ->check(NotEmpty());
   command
       ->add_option("--encoding", options->encoding,
                    "code page of the names in the file, as iconv names it, "
                    "or raw (default CP437)")
-      ->type_name("NAME");
+      ->type_name("NAME")
+      ->check(NotEmpty());
 }
 
 int RunTool(int argc, char** argv) {
@@ -199,6 +279,11 @@ int RunTool(int argc, char** argv) {
     commands.push_back({&row, command});
   }
 
+  if (!named && !first.empty() && first[0] != '-') {
+    std::cerr << "quillonctl: " << UnknownCommand(first) << "\n"
+              << UsageLine(&app) << "\n";
+    return StatusUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

@@ -577,6 +577,29 @@ TEST(CtlUsageTest, ErrorsGiveStatusTwoAndTheUsageLine) {
       {{"delete", "f"}, "Usage: quillonctl delete [OPTIONS] FILE NAME"},
       {{"update", "f", "n", "--sec"},
        "Usage: quillonctl update [OPTIONS] FILE NAME"},
+      // An empty or out-of-range value is never a value reset.
+      {{"update", "f", "n", "--sec", ""},
+       "Usage: quillonctl update [OPTIONS] FILE NAME"},
+      {{"update", "f", "n", "--sec", "-1"},
+       "Usage: quillonctl update [OPTIONS] FILE NAME"},
+      {{"update", "f", "n", "--exp", ""},
+       "Usage: quillonctl update [OPTIONS] FILE NAME"},
+      {{"update", "f", "n", "--real", ""},
+       "Usage: quillonctl update [OPTIONS] FILE NAME"},
+      {{"add", "f", "x", "y", "--sec", "300"},
+       "Usage: quillonctl add [OPTIONS] FILE REAL ALIAS"},
+      {{"add", "f", "x", "y", "--exp", "YES"},
+       "Usage: quillonctl add [OPTIONS] FILE REAL ALIAS"},
+      {{"add", "f", "", "y"},
+       "Usage: quillonctl add [OPTIONS] FILE REAL ALIAS"},
+      {{"repair", "f", "--backup", ""},
+       "Usage: quillonctl repair [OPTIONS] FILE"},
+      {{"export", "f", "--encoding", ""},
+       "Usage: quillonctl export [OPTIONS] FILE"},
+      {{"import", "f", "--source-encoding", ""},
+       "Usage: quillonctl import [OPTIONS] FILE [SOURCE]"},
+      {{"import", "f", "--delimiter", "|"},
+       "Usage: quillonctl import [OPTIONS] FILE [SOURCE]"},
   };
   for (const auto& c : cases) {
     CtlRun run = Ctl(dir, c.args);
@@ -593,6 +616,22 @@ TEST(CtlUsageTest, ErrorsGiveStatusTwoAndTheUsageLine) {
     CtlRun shown = Ctl(dir, help);
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), c.usage);
+  }
+  EXPECT_FALSE(FileExists(dir.File("f")));
+  const struct {
+    const char* word;
+    std::string said;
+  } unknown[] = {
+      {"exprot", "unknown command 'exprot'; did you mean 'export'?"},
+      {"help",
+       "unknown command 'help'; the commands are export, find, check, repair, "
+       "import, add, delete, update"},
+  };
+  for (const auto& u : unknown) {
+    const CtlRun run = Ctl(dir, {u.word, "a.dat"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quillonctl: " + u.said +
+                           "\nUsage: quillonctl [OPTIONS] SUBCOMMAND\n");
   }
   CtlRun version = Ctl(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
