@@ -46,11 +46,20 @@ std::string StatusWords(const Status& status) {
 
 Status EndChange(const std::string& file, FileChange& change,
                  const Status& outcome) {
-  const Status ended = change.End(outcome);
+  Status ended = change.End(outcome);
   if (change.unprotected()) {
     Complain(file,
              "not protected against a power cut: no journal can be made in "
              "its folder");
+  }
+  // The change was synced and committed before the close: it is done, and
+  // the status must say so, or a script would make it again.
+  if (outcome.ok() && ended.kind == Status::IoFailed &&
+      ended.call == FileCall::Close) {
+    Complain(file, std::string("the change is made, but closing the file "
+                               "failed: ") +
+                       strerror(ended.error));
+    ended = outcome;
   }
   return ended;
 }

@@ -32,7 +32,8 @@ void Complain(const std::string& subject, const std::string& message);
 std::string StatusWords(const Status& status);
 
 // Ends change with outcome, as FileChange::End does; a change that went
-// ahead without a journal says so on standard error.
+// ahead without a journal says so on standard error, and so does a failed
+// close after a change done, which then counts as done.
 Status EndChange(const std::string& file, FileChange& change,
                  const Status& outcome);
 

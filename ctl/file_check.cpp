@@ -161,7 +161,8 @@ Status CheckReading(const CodePage& page, FileReading& reading,
                                       std::to_string(MaxRecordCount) +
                                       " records (" + std::to_string(count) +
                                       ")",
-                                  {}});
+                                  {},
+                                  true});
       }
       CheckName(page, record.RealName, 0, number, &report->Others);
       CheckName(page, record.Alias, 1, number, &report->Others);
@@ -288,7 +289,10 @@ std::vector<Finding> FindingsLeftAfterMends(const FileReport& report) {
     return false;
   };
   std::vector<Finding> left;
+  const int64_t records_left = report.Length / RecordSize -
+                               static_cast<int64_t>(report.Extras.size());
   for (const Finding& finding : report.Others) {
+    if (finding.PastLimit && records_left <= MaxRecordCount) continue;
     if (is_extra(finding.Record) && finding.Carriers.empty()) continue;
     if (!finding.Carriers.empty()) {
       size_t staying = 0;

@@ -23,6 +23,7 @@ struct Finding {
   RecordNo Record;                 // the record the line begins with
   std::string Text;                // the line, without its line end
   std::vector<RecordNo> Carriers;  // for a name carried twice: the records
+  bool PastLimit = false;          // the file holds too many records
 };
 
 // A record left by an interrupted removal, whose bytes stand whole in its

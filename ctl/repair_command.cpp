@@ -87,11 +87,22 @@ int RunRepair(const ToolOptions& options) {
   Status status = CheckReading(page, reading, &report);
   const bool needed = !report.Extras.empty() || report.Tail > 0;
   if (status.ok() && needed) status = Mend(options, report, change);
+  const bool mended = status.ok() && needed;
   FileReport after = report;
-  // What is left, as the file now is.
-  if (status.ok() && needed) status = CheckReading(page, reading, &after);
+  // What is left, as the file now is; the mends stand whether or not the
+  // reading of it fails.
+  Status rechecked;
+  if (mended) rechecked = CheckReading(page, reading, &after);
   status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);
   SayMends(report, false);
+  if (!rechecked.ok()) {
+    // What is left is then what the first reading found, less the mends,
+    // as a dry run tells it.
+    Complain(options.file, "mended, but it could not be read again (" +
+                               StatusWords(rechecked) +
+                               "): what is left is told as it was found");
+    return SayTheRest(FindingsLeftAfterMends(report));
+  }
   return SayTheRest(after.Others);
 }

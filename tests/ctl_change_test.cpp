@@ -212,6 +212,33 @@ TEST(CtlImportTest, WhatSpreadsheetsAndJqWriteIsImportedExactly) {
             "knows\n");
 }
 
+TEST(CtlImportTest, AnImportThatAddsNothingLeavesAMissingFileMissing) {
+  std::string many = "real_name,alias\n";
+  for (int i = 0; i <= MaxRecordCount; ++i) {
+    many += "n" + std::to_string(i) + ",a" + std::to_string(i) + "\n";
+  }
+  const struct {
+    const char* title;
+    std::string source;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"an empty name", "real_name,alias\nann,a\n,b\n", {}},
+      {"a name twice", "real_name,alias\nann,a\nbob,a\n", {}},
+      {"more rows than a file holds", many, {}},
+      {"only bad rows, skipped", "real_name,alias\n,b\n", {"--skip-bad"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    std::vector<std::string> args = {"import", "new.dat", "-"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CtlRun run = Ctl(dir, args, c.source);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err, "");
+    EXPECT_FALSE(FileExists(dir.File("new.dat")));
+  }
+}
+
 TEST(CtlImportTest, SkippingBadRowsAddsTheGoodOnes) {
   TempDir dir;
   WriteWholeFile(dir.File("aliases.dat"), Rec("ANN", "A1"));

@@ -428,6 +428,27 @@ TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
   }
 }
 
+// A full file with a removal's copy in it holds one record too many; the
+// dry run plans what the repair does, with the same status.
+TEST(CtlRepairTest, ADryRunPlansWhatTheRepairDoes) {
+  const std::string whole = NumberedFile(MaxRecordCount);
+  const size_t at = 99 * RecordSize;
+  const std::string copied =
+      whole.substr(0, at + RecordSize) + whole.substr(at);
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  WriteWholeFile(path, copied);
+  const std::string said =
+      "record 101: a copy of record 100, left by an interrupted removal\n";
+  const CtlRun dry = Ctl(dir, {"repair", "aliases.dat", "--dry-run"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.out, "would remove " + said);
+  const CtlRun real = Ctl(dir, {"repair", "aliases.dat"});
+  EXPECT_EQ(real.status, 0);
+  EXPECT_EQ(real.out, "removed " + said);
+  EXPECT_TRUE(ReadWholeFile(path) == whole);
+}
+
 TEST(CtlRepairTest, AKilledRemovalIsRolledBackByTheNextOpen) {
   // The editor is killed while it removes record 1 of a full file, until
   // kills land in the middle of the change; the next open, a check's, puts
