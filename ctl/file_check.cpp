@@ -289,8 +289,8 @@ std::vector<Finding> FindingsLeftAfterMends(const FileReport& report) {
     return false;
   };
   std::vector<Finding> left;
-  const int64_t records_left = report.Length / RecordSize -
-                               static_cast<int64_t>(report.Extras.size());
+  const int64_t records_left =
+      report.Length / RecordSize - static_cast<int64_t>(report.Extras.size());
   for (const Finding& finding : report.Others) {
     if (finding.PastLimit && records_left <= MaxRecordCount) continue;
     if (is_extra(finding.Record) && finding.Carriers.empty()) continue;

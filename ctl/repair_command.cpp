@@ -45,13 +45,7 @@ int DryRun(const ToolOptions& options, const CodePage& page, AliasFile& file) {
 
 // The mends, under the change's lock; returns the status of the first
 // step that failed.
-Status Mend(const ToolOptions& options, const FileReport& report,
-            FileChange& change) {
-  if (!options.backup_suffix.empty()) {
-    const Status copied =
-        change.Copy((options.file + options.backup_suffix).c_str());
-    if (!copied.ok()) return copied;
-  }
+Status Mend(const FileReport& report, FileChange& change) {
   // From the last to the first, so that each number still names its record;
   // a removal takes the bytes after the last whole record with it.
   std::vector<ExtraRecord> extras = report.Extras;
@@ -86,7 +80,17 @@ int RunRepair(const ToolOptions& options) {
   FileReport report;
   Status status = CheckReading(page, reading, &report);
   const bool needed = !report.Extras.empty() || report.Tail > 0;
-  if (status.ok() && needed) status = Mend(options, report, change);
+  if (status.ok() && needed && !options.backup_suffix.empty()) {
+    // The backup first: a failure to make it changes nothing, and is the
+    // backup's.
+    const std::string backup = options.file + options.backup_suffix;
+    const Status copied = change.Copy(backup.c_str());
+    if (!copied.ok()) {
+      change.End(copied);
+      return FileFailure(backup, copied);
+    }
+  }
+  if (status.ok() && needed) status = Mend(report, change);
   const bool mended = status.ok() && needed;
   FileReport after = report;
   // What is left, as the file now is; the mends stand whether or not the

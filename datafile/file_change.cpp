@@ -9,6 +9,11 @@
 // one from the bytes the step kept.
 #include "datafile/file_change.h"
 
+#include <errno.h>
+#include <limits.h>
+
+#include <cstdio>
+
 #include "datafile/file_rules.h"
 #include "system/file_io.h"
 
@@ -211,11 +216,22 @@ Status FileChange::CutTail() {
 }
 
 Status FileChange::Copy(const char* path) {
+  // Made whole beside its place and then put there, so that a copy cut
+  // short (a full disk, a kill) never stands where an old one stood.
+  char part[PATH_MAX];
+  if (snprintf(part, sizeof(part), "%s.part", path) >=
+      static_cast<int>(sizeof(part))) {
+    return Status::Io(ENAMETOOLONG, FileCall::Create);
+  }
+  FileFacts facts = {};
+  Status status = file_.Facts(facts);
+  if (!status.ok()) return status;
+  int error = RemoveFile(part);  // one an earlier copy left
+  if (error != 0 && error != ENOENT) return Status::Io(error, FileCall::Remove);
   int copy = -1;
-  int error = CreateOrEmptyFile(path, &copy);
+  error = CreateFileLike(part, facts, &copy);
   if (error != 0) return Status::Io(error, FileCall::Create);
   AliasRecord* const block = file_.block();
-  Status status;
   for (int64_t offset = 0;;) {
     size_t got = 0;
     status =
@@ -232,7 +248,11 @@ Status FileChange::Copy(const char* path) {
   error = CloseFile(copy);
   if (status.ok()) status = Status::Of(error, FileCall::Close);
   if (status.ok()) {
-    status = Status::Of(SyncFolderOf(path), FileCall::FolderSync);
+    status = Status::Of(RenameFile(part, path), FileCall::Rename);
   }
-  return status;
+  if (!status.ok()) {
+    RemoveFile(part);
+    return status;
+  }
+  return Status::Of(SyncFolderOf(path), FileCall::FolderSync);
 }

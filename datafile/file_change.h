@@ -93,9 +93,11 @@ class FileChange {
   // beside the file: it is not protected against a power cut.
   bool unprotected() const { return journal_.unprotected(); }
 
-  // Writes a copy of the whole file, as it is now, to a file at path (made
-  // anew or emptied, never through a symbolic link), synced with its
-  // folder entry.
+  // Writes a copy of the whole file, as it is now, with its permissions
+  // (and its owner and group, when made by root), to path: made whole and
+  // synced as path.part beside it, then put in the place of whatever is at
+  // path (a symbolic link itself, never its target), the folder synced. A
+  // copy that fails leaves what was at path as it was.
   Status Copy(const char* path);
 
   // Ends the change with the outcome of its steps: commits the journal of

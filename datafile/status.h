@@ -22,6 +22,7 @@ enum class FileCall : uint8_t {
   Sync,
   Close,
   Remove,  // the removal of the journal that commits a change
+  Rename,  // a copy put in its place
 };
 
 // The part of an operation that made a call, where one operation makes

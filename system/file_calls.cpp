@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 int CallOpenFile(const char* path, int flags, mode_t mode) {
   return open(path, flags, mode);
 }
@@ -41,4 +43,8 @@ int CallModeFile(int fd, mode_t mode) { return fchmod(fd, mode); }
 
 int CallOwnFile(int fd, uid_t owner, gid_t group) {
   return fchown(fd, owner, group);
+}
+
+int CallRenameFile(const char* from, const char* to) {
+  return rename(from, to);
 }

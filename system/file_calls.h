@@ -26,6 +26,7 @@ enum FileCallKind {
   CallLock,    // fcntl record locks: take, wait for, release
   CallRemove,  // unlink
   CallMode,    // fchmod and fchown
+  CallRename,  // rename
 };
 
 int CallOpenFile(const char* path, int flags, mode_t mode);
@@ -42,5 +43,6 @@ int CallLockFile(int fd, int command, struct flock* lock);
 int CallRemoveFile(const char* path);
 int CallModeFile(int fd, mode_t mode);
 int CallOwnFile(int fd, uid_t owner, gid_t group);
+int CallRenameFile(const char* from, const char* to);
 
 #endif  // QUILLON_SYSTEM_FILE_CALLS_H_

@@ -170,6 +170,13 @@ int RemoveFile(const char* path) {
   return 0;
 }
 
+int RenameFile(const char* from, const char* to) {
+  while (CallRenameFile(from, to) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
 int SyncFolderOf(const char* path) {
   char folder[PATH_MAX];
   FolderOf(path, folder);

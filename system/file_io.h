@@ -60,6 +60,10 @@ int OpenForReading(const char* path, int* fd);
 // Removes the folder entry at path (a link itself, not what it names).
 int RemoveFile(const char* path);
 
+// Puts the file at from in the place of path to, replacing what is there
+// (a symbolic link itself, never its target), in one step.
+int RenameFile(const char* from, const char* to);
+
 // Forces the entry of a file just created or removed at path to the disk,
 // by syncing the folder that holds it.
 int SyncFolderOf(const char* path);

@@ -428,6 +428,37 @@ TEST(CtlRepairTest, MendsOnlyWhatAnInterruptedChangeLeaves) {
   }
 }
 
+// The backup is made whole beside its place, with the file's permissions,
+// and put there only then: one that fails leaves an old backup as it was,
+// and the message names the backup.
+TEST(CtlRepairTest, ABackupIsWholeOrNotThere) {
+  const std::string six = NumberedFile(600);
+  const std::string copied = six.substr(0, 514) + six;
+  TempDir dir;
+  const std::string path = dir.File("aliases.dat");
+  WriteWholeFile(path, copied);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  WriteWholeFile(path + ".bak", "old backup");
+  RunOptions small;
+  small.file_size_limit = 64 * 1024;
+  const CtlRun failed =
+      Ctl(dir, {"repair", "aliases.dat", "--backup", ".bak"}, "", small);
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "quillonctl: aliases.dat.bak: File too large\n");
+  EXPECT_EQ(ReadWholeFile(path + ".bak"), "old backup");
+  EXPECT_FALSE(FileExists(path + ".bak.part"));
+  EXPECT_TRUE(ReadWholeFile(path) == copied);
+
+  const CtlRun done = Ctl(dir, {"repair", "aliases.dat", "--backup", ".bak"});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(ReadWholeFile(path + ".bak") == copied);
+  EXPECT_TRUE(ReadWholeFile(path) == six);
+  struct stat info;
+  ASSERT_EQ(stat((path + ".bak").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600U);
+}
+
 // A full file with a removal's copy in it holds one record too many; the
 // dry run plans what the repair does, with the same status.
 TEST(CtlRepairTest, ADryRunPlansWhatTheRepairDoes) {

@@ -252,14 +252,17 @@ TEST_F(DataLayerTest, CutTailAndCopy) {
   EXPECT_TRUE(change.End(Status()).ok());
   EXPECT_TRUE(ReadWholeFile(copy) == before);
   EXPECT_TRUE(Contents() == NumberedFile(600));
-  // A copy is never made through a link.
+  // A copy is never made through a link: it takes the link's place.
   ASSERT_EQ(symlink(dir_.File("elsewhere").c_str(), dir_.File("link").c_str()),
             0);
   FileChange again(file, OpenMode::ReadWrite);
-  const Status status = again.Copy(dir_.File("link").c_str());
-  EXPECT_EQ(status.kind, Status::IoFailed);
-  EXPECT_EQ(status.call, FileCall::Create);
+  EXPECT_TRUE(again.Copy(dir_.File("link").c_str()).ok());
   EXPECT_FALSE(FileExists(dir_.File("elsewhere")));
+  struct stat info;
+  ASSERT_EQ(lstat(dir_.File("link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_TRUE(ReadWholeFile(dir_.File("link")) == NumberedFile(600));
+  EXPECT_FALSE(FileExists(dir_.File("link.part")));
 }
 
 TEST_F(DataLayerTest, ReadingsRecordByRecordAndBlockByBlock) {

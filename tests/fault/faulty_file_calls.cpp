@@ -3,8 +3,8 @@
 // of the editor with a plan and check what the failure did.
 //
 // A plan is a comma-separated list of faults, each KIND:WHEN:WHAT:
-//   KIND  open, status, read, write, length, cut, sync, close, lock, remove
-//         or mode
+//   KIND  open, status, read, write, length, cut, sync, close, lock, remove,
+//         mode or rename
 //   WHEN  N, the N-th call of that kind (from 1); N+, that call and every
 //         later one; * every call
 //   WHAT  EIO, ENOSPC, EACCES or EINTR, the call fails with that error;
@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,10 +37,10 @@
 
 namespace {
 
-constexpr int KindCount = 11;
+constexpr int KindCount = 12;
 const char* const KindNames[KindCount] = {"open",   "status", "read", "write",
                                           "length", "cut",    "sync", "close",
-                                          "lock",   "remove", "mode"};
+                                          "lock",   "remove", "mode", "rename"};
 
 struct Fault {
   long first;       // the call number it hits
@@ -330,4 +331,11 @@ int CallOwnFile(int fd, uid_t owner, gid_t group) {
   int error = Decide(CallMode, &halve);
   Log(CallMode, "");
   return error != 0 ? Fail(error) : fchown(fd, owner, group);
+}
+
+int CallRenameFile(const char* from, const char* to) {
+  bool halve = false;
+  int error = Decide(CallRename, &halve);
+  Log(CallRename, "");
+  return error != 0 ? Fail(error) : rename(from, to);
 }

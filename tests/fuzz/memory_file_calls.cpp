@@ -127,6 +127,8 @@ int CallLockFile(int fd, int, struct flock*) {
 
 int CallRemoveFile(const char*) { return Fail(ENOENT); }
 
+int CallRenameFile(const char*, const char*) { return Fail(EACCES); }
+
 int CallModeFile(int fd, mode_t) { return fd == FileFd ? 0 : Fail(EBADF); }
 
 int CallOwnFile(int fd, uid_t, gid_t) { return fd == FileFd ? 0 : Fail(EBADF); }
