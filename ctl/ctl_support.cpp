@@ -37,6 +37,11 @@ std::string StatusWords(const Status& status) {
       status.error != EISDIR) {
     return "not a regular file";
   }
+  if (status.kind == Status::IoFailed && status.call == FileCall::Create &&
+      status.error == EEXIST) {
+    return "something that is no file stands there (a symbolic link to "
+           "nowhere, say), and it is never followed";
+  }
   if (status.kind == Status::Interrupted) {
     return "an interrupted change must be rolled back by a user who may "
            "write the file";

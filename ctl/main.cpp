@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -321,9 +322,11 @@ int RunTool(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return RunTool(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quillonctl: out of memory\n";
+    return StatusFileError;
   } catch (const std::exception& error) {
-    // Only running out of memory can get here.
-    Complain("quillonctl", error.what());
+    std::cerr << "quillonctl: " << error.what() << "\n";
     return StatusFileError;
   }
 }

@@ -98,6 +98,28 @@ int OpenExistingFile(const char* path, bool read_only, int* fd,
   return error;
 }
 
+int OpenStream(const char* path, int* fd, int64_t* size) {
+  *size = 0;
+  int opened = -1;
+  int error = OpenPath(path, O_RDONLY | O_CLOEXEC, 0, &opened);
+  if (error != 0) return error;
+  struct stat info;
+  while (CallStatOpen(opened, &info) != 0) {
+    if (errno != EINTR) {
+      error = LastError();
+      break;
+    }
+  }
+  if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (error != 0) {
+    CloseFile(opened);
+    return error;
+  }
+  if (S_ISREG(info.st_mode)) *size = static_cast<int64_t>(info.st_size);
+  *fd = opened;
+  return 0;
+}
+
 int CreateNewFile(const char* path, int* fd) {
   return OpenPath(path, OpenFlags | O_CREAT | O_EXCL, 0666, fd);
 }

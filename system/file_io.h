@@ -57,6 +57,11 @@ int CreateFileLike(const char* path, const FileFacts& like, int* fd);
 // EINVAL.
 int OpenForReading(const char* path, int* fd);
 
+// Opens whatever the user named at path for reading, as a stream: a file, a
+// pipe or a device, through symbolic links (naming it is the point); a
+// folder is EISDIR. *size receives a regular file's length, else 0.
+int OpenStream(const char* path, int* fd, int64_t* size);
+
 // Removes the folder entry at path (a link itself, not what it names).
 int RemoveFile(const char* path);
 

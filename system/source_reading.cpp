@@ -8,21 +8,19 @@
 int ReadWholeSource(const char* path, std::string* text) {
   int fd = 0;
   if (path != nullptr) {
-    OpenLook look = {false, false};
-    const int error = OpenExistingFile(path, true, &fd, &look);
+    int64_t size = 0;
+    const int error = OpenStream(path, &fd, &size);
     if (error != 0) return error;
+    text->reserve(static_cast<size_t>(size));
   }
   char block[64 * 1024];
   int error = 0;
-  for (int64_t offset = 0;;) {
+  for (;;) {
     size_t got = 0;
-    // Standard input may be a pipe: it is read as it comes.
-    error = path == nullptr
-                ? ReadStream(fd, block, sizeof(block), &got)
-                : ReadFileAt(fd, block, sizeof(block), offset, &got);
+    // A pipe, a FIFO or a terminal is read as it comes.
+    error = ReadStream(fd, block, sizeof(block), &got);
     if (error != 0 || got == 0) break;
     text->append(block, got);
-    offset += static_cast<int64_t>(got);
   }
   if (path != nullptr) {
     const int closed = CloseFile(fd);

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Reads the whole of the regular file at path, or of standard input when
-// path is nullptr, into text; returns 0 or the errno of the failed call.
+// Reads the whole of what path names (a file, a FIFO, /dev/stdin, a
+// process substitution), or of standard input when path is nullptr, into
+// text; returns 0 or the errno of the failed call.
 int ReadWholeSource(const char* path, std::string* text);
 
 #endif  // QUILLON_SYSTEM_SOURCE_READING_H_

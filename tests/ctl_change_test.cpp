@@ -2,6 +2,7 @@
 // files, their output, diagnostics and status, and the file after; all or
 // nothing where a row or a value is bad, and beside copies of the editor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -266,6 +267,43 @@ TEST(CtlImportTest, ASourceThatCannotBeOpenedIsAnError) {
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "quillonctl: missing.csv: No such file or directory\n");
   EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(1));
+}
+
+// Any stream the user names is a source: a FIFO, /dev/stdin, a process
+// substitution of the shell.
+TEST(CtlImportTest, ASourceMayBeAnyReadableStream) {
+  const std::string rows = "real_name,alias\nann,a1\nbob,b1\n";
+  TempDir dir;
+  ASSERT_EQ(Ctl(dir, {"import", "plain.dat", "-"}, rows).status, 0);
+  const std::string expected = ReadWholeFile(dir.File("plain.dat"));
+  ASSERT_EQ(mkfifo(dir.File("rows.fifo").c_str(), 0600), 0);
+  const std::string ctl = std::string("'") + CtlBinary + "'";
+  const struct {
+    const char* title;
+    std::string script;
+  } cases[] = {
+      {"a FIFO", "printf '" + rows + "' > rows.fifo & " + ctl +
+                     " import aliases.dat rows.fifo; wait"},
+      {"/dev/stdin",
+       "printf '" + rows + "' | " + ctl + " import aliases.dat /dev/stdin"},
+      {"a process substitution",
+       ctl + " import aliases.dat <(printf '" + rows + "')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::remove(dir.File("aliases.dat").c_str());
+    RunOptions options;
+    options.binary = "/bin/bash";
+    options.stderr_path = dir.File("stderr.txt");
+    const RunResult run = RunQuillon(dir.path(), {"-c", c.script}, "", options);
+    EXPECT_EQ(run.exit_status, 0) << ReadWholeFile(options.stderr_path);
+    EXPECT_EQ(run.output, "added 2 records, 1 to 2\n");
+    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == expected);
+  }
+  mkdir(dir.File("folder").c_str(), 0700);
+  const CtlRun folder = Ctl(dir, {"import", "aliases.dat", "folder"});
+  EXPECT_EQ(folder.status, 3);
+  EXPECT_EQ(folder.err, "quillonctl: folder: Is a directory\n");
 }
 
 TEST(CtlImportTest, NeverPastTheMostRecordsAFileHolds) {

@@ -558,6 +558,42 @@ TEST(CtlFilesTest, WhatCannotBeOpenedIsAnErrorAndNeverCreated) {
   EXPECT_FALSE(FileExists(dir.File("missing.dat")));
 }
 
+TEST(CtlFilesTest, ALinkToNowhereIsSaidPlainly) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/nowhere/at/all", dir.File("link.dat").c_str()), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "link.dat", "a", "b"},
+        std::vector<std::string>{"import", "link.dat", "-"}}) {
+    const CtlRun run = Ctl(dir, args, "real_name,alias\na,b\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "quillonctl: link.dat: something that is no file stands there (a "
+              "symbolic link to nowhere, say), and it is never followed\n");
+  }
+}
+
+TEST(CtlFilesTest, LackOfMemoryIsSaidPlainly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot start in a small address space";
+#endif
+  TempDir dir;
+  // A source larger than the memory the import may take.
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(2));
+  WriteWholeFile(dir.File("big.csv"),
+                 "real_name,alias\n" + std::string(64 << 20, ',') + "\n");
+  RunOptions options;
+  options.binary = "/bin/bash";
+  options.stderr_path = dir.File("stderr.txt");
+  const RunResult run =
+      RunQuillon(dir.path(),
+                 {"-c", std::string("ulimit -v 60000; exec '") + CtlBinary +
+                            "' import aliases.dat big.csv"},
+                 "", options);
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(ReadWholeFile(options.stderr_path), "quillonctl: out of memory\n");
+  EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(2));
+}
+
 TEST(CtlFilesTest, AReadOnlyFileCanBeReadButNotRepaired) {
   TempDir dir;
   WriteWholeFile(dir.File("aliases.dat"), NumberedFile(2) + "xy");
