@@ -36,12 +36,6 @@ bool TakeFirstArgument(int argc, char** argv, PathName& path) {
   return NextRun(argc, argv, &index, &at, &path);
 }
 
-bool CommandLineIs(int argc, char** argv, const char* word) {
-  int index = 1;
-  const char* at = nullptr;
-  PathName run = {"", 0};
-  if (!NextRun(argc, argv, &index, &at, &run)) return false;
-  PathName more = {"", 0};
-  if (NextRun(argc, argv, &index, &at, &more)) return false;
+bool WordIs(const PathName& run, const char* word) {
   return run.Length == strlen(word) && memcmp(run.Chars, word, run.Length) == 0;
 }

@@ -9,7 +9,7 @@
 // there is none.
 bool TakeFirstArgument(int argc, char** argv, PathName& path);
 
-// Tells whether the arguments, split so, are exactly the one run word.
-bool CommandLineIs(int argc, char** argv, const char* word);
+// Tells whether run is word.
+bool WordIs(const PathName& run, const char* word);
 
 #endif  // QUILLON_SHELL_COMMAND_LINE_H_

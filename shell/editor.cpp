@@ -9,6 +9,7 @@
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "system/signals.h"
+#include "system/standard_streams.h"
 
 namespace {
 
@@ -21,22 +22,41 @@ constexpr char Help[] =
     "  [1] Add a Record     [2] Delete a Record\n"
     "  [3] Edit a Record    [4] View Record(s)    [Q] Quit\n"
     "Answers may come from a terminal or from a script's redirected input.\n"
-    "A data file named --help or --version is reached as ./--help.\n"
+    "A data file whose name begins with - is reached as ./NAME.\n"
     "For scripts and repair: quillonctl (see quillonctl(1)).\n"
     "More: man quillon\n";
 constexpr char Version[] = "quillon 1.1\n";
+
+// Ends the program for a first word that is an option it does not know:
+// a data file of that name would be made otherwise, from a typing slip.
+[[noreturn]] void RefuseOption(const PathName& word) {
+  const char said[] = "quillon: unknown option '";
+  const char then[] = "'; a data file of that name is given as ./";
+  const char usage[] = "\nUsage: quillon FILE\n";
+  WriteStandardError(said, sizeof(said) - 1);
+  WriteStandardError(word.Chars, word.Length);
+  WriteStandardError(then, sizeof(then) - 1);
+  WriteStandardError(word.Chars, word.Length);
+  WriteStandardError(usage, sizeof(usage) - 1);
+  EndProgram(2);
+}
 
 }  // namespace
 
 void RunEditor(int argc, char** argv) {
   PrepareStandardStreams();
-  if (CommandLineIs(argc, argv, "--help")) {
-    WriteText(Help);
-    EndProgram(0);
-  }
-  if (CommandLineIs(argc, argv, "--version")) {
-    WriteText(Version);
-    EndProgram(0);
+  // The first word decides, whatever follows it.
+  PathName first = {"", 0};
+  if (TakeFirstArgument(argc, argv, first) && first.Chars[0] == '-') {
+    if (WordIs(first, "--help")) {
+      WriteText(Help);
+      EndProgram(0);
+    }
+    if (WordIs(first, "--version")) {
+      WriteText(Version);
+      EndProgram(0);
+    }
+    RefuseOption(first);
   }
   InstallSignalHandlers();
   StartLineInput();

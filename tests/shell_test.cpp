@@ -44,6 +44,8 @@ TEST_F(ShellTest, HelpAndVersionMakeNoFile) {
       {{" --help\t"}, "Usage: quillon FILE\n"},
       {{"--version"}, "quillon 1.1\n"},
       {{"", "--version", ""}, "quillon 1.1\n"},
+      {{"--help", "more"}, "Usage: quillon FILE\n"},
+      {{"--version", "aliases.dat"}, "quillon 1.1\n"},
   };
   for (const auto& c : cases) {
     RunResult run = Run("", c.args);
@@ -59,18 +61,30 @@ TEST_F(ShellTest, HelpAndVersionMakeNoFile) {
   EXPECT_FALSE(FileExists(dir_.File("--version")));
 }
 
-TEST_F(ShellTest, AFileNamedLikeAnOptionIsReachedOtherwise) {
-  // With more on the line, or through ./, the word is the data file's path.
-  for (const auto& args : {std::vector<std::string>{"--help", "more"},
-                           std::vector<std::string>{"./--help"}}) {
-    RunResult run = Run("q\r\n", args);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output.substr(Banner().size(), 30),
-              Lines({"", "", "", args[0] + " does not exist.  Creating..."})
-                  .substr(0, 30));
-    EXPECT_TRUE(FileExists(dir_.File("--help")));
-    unlink(dir_.File("--help").c_str());
+TEST_F(ShellTest, AnUnknownOptionMakesNoFile) {
+  for (const char* word : {"-h", "-v", "--verison", "-"}) {
+    SCOPED_TRACE(word);
+    RunOptions options;
+    options.stderr_path = dir_.File("stderr.txt");
+    const RunResult run = Run("q\r\n", {word, "more"}, options);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(ReadWholeFile(options.stderr_path),
+              std::string("quillon: unknown option '") + word +
+                  "'; a data file of that name is given as ./" + word +
+                  "\nUsage: quillon FILE\n");
+    EXPECT_FALSE(FileExists(dir_.File(word)));
   }
+}
+
+TEST_F(ShellTest, AFileNamedLikeAnOptionIsReachedOtherwise) {
+  // Through ./, the word is the data file's path.
+  RunResult run = Run("q\r\n", {"./--help"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output.substr(Banner().size(), 30),
+            Lines({"", "", "", "./--help does not exist.  Creating..."})
+                .substr(0, 30));
+  EXPECT_TRUE(FileExists(dir_.File("--help")));
 }
 
 TEST_F(ShellTest, APathIsUsedWholeUpToTheSystemsLimit) {
