@@ -9,6 +9,7 @@
 
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
+#include "dialogue/console.h"
 #include "system/standard_streams.h"
 
 PathName DataFileName = {"", 0};
@@ -85,6 +86,9 @@ Status EndChange(FileChange& change, const Status& outcome) {
 
 Status AppendRecord(const AliasRecord& record, RecordNo& number,
                     AliasRecord& duplicate) {
+  // What the dialogue has said goes out first: a standard output that
+  // fails ends the program before the change, not after it.
+  FlushConsole();
   number = 0;
   UseDataFileName();
   FileChange change(DataFile, OpenMode::CreateIfUnopened);
@@ -95,6 +99,9 @@ Status AppendRecord(const AliasRecord& record, RecordNo& number,
 
 Status SaveRecordAt(const AliasRecord& record, RecordNo number,
                     const AliasRecord& shown, AliasRecord& duplicate) {
+  // What the dialogue has said goes out first: a standard output that
+  // fails ends the program before the change, not after it.
+  FlushConsole();
   UseDataFileName();
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
@@ -104,6 +111,9 @@ Status SaveRecordAt(const AliasRecord& record, RecordNo number,
 }
 
 Status RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
+  // What the dialogue has said goes out first: a standard output that
+  // fails ends the program before the change, not after it.
+  FlushConsole();
   UseDataFileName();
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();

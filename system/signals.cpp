@@ -11,10 +11,16 @@ void OnBreak(int) { _exit(BreakStatus); }
 }  // namespace
 
 void InstallSignalHandlers() {
-  struct sigaction action = {};
-  action.sa_handler = OnBreak;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  // A break ignored from the start (a background job of a shell without
+  // job control, nohup) stays ignored, as SIGTERM and SIGHUP do.
+  struct sigaction inherited = {};
+  sigaction(SIGINT, nullptr, &inherited);
+  if (inherited.sa_handler != SIG_IGN) {
+    struct sigaction action = {};
+    action.sa_handler = OnBreak;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   // SIGTERM and SIGHUP keep the disposition they came with (nohup's, say).

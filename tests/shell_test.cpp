@@ -229,6 +229,32 @@ TEST_F(ShellTest, ClosedOrFailingOutputIsRuntimeError) {
   run = Run("q\r\n", {"aliases.dat"}, full);
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(1));
+  // What the dialogue said goes out before a change: an output that fails
+  // ends the program before the change is made, not after.
+  for (const char* input :
+       {"2\r\nuser1\r\ny\r\nn\r\nq\r\n", "1\r\nnew\r\nnew\r\nn\r\nq\r\n",
+        "3\r\nuser1\r\ny\r\nnew\r\n\r\ny\r\nn\r\nq\r\n"}) {
+    SCOPED_TRACE(input);
+    run = Run(input, {"aliases.dat"}, full);
+    EXPECT_EQ(run.exit_status, 101);
+    EXPECT_EQ(ReadWholeFile(DataFile()), NumberedFile(1));
+  }
+}
+
+TEST_F(ShellTest, ABreakIgnoredFromTheStartStaysIgnored) {
+  WriteWholeFile(DataFile(), NumberedFile(1));
+  RunOptions options;
+  options.binary = "/bin/bash";
+  Session session(dir_.path(),
+                  {"-c", std::string("trap '' INT; exec '") + QUILLON_BINARY +
+                             "' aliases.dat"},
+                  options);
+  ASSERT_TRUE(session.WaitForTail(" Your Choice: "));
+  session.Signal(SIGINT);
+  session.Send("q\r\n");
+  const RunResult run = session.Finish();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, Start(1));
 }
 
 TEST_F(ShellTest, ClosedInputIsRuntimeError) {
