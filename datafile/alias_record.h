@@ -27,7 +27,7 @@ static_assert(offsetof(AliasRecord, Exp) == 513, "Exp at byte 513");
 // A record's 1-based position in the file. Wide enough that positions past
 // the largest file this editor writes never wrap in a file written by
 // other means.
-using RecordNo = int32_t;
+using RecordNo = int64_t;
 
 // Most records a file may hold after an append: the largest 16-bit number.
 constexpr RecordNo MaxRecordCount = 32767;

@@ -34,7 +34,7 @@ inline char* PutName(const ShortString& name, size_t width, char* out) {
   return PutPadded(name.Chars, name.Length, width, out);
 }
 
-inline char* PutNumber(uint32_t value, size_t width, char* out) {
+inline char* PutNumber(uint64_t value, size_t width, char* out) {
   char digits[DecimalRoom];
   const char* end = WriteDecimal(value, digits);
   return PutPadded(digits, static_cast<size_t>(end - digits), width, out);
@@ -44,7 +44,7 @@ inline char* PutNumber(uint32_t value, size_t width, char* out) {
 
 size_t FormatRecordLine(const AliasRecord& record, RecordNo number, char* out) {
   char* at = PutLabel("#", out);
-  at = PutNumber(static_cast<uint32_t>(number), 3, at);
+  at = PutNumber(static_cast<uint64_t>(number), 3, at);
   at = PutLabel(" R: ", at);
   at = PutName(record.RealName, 25, at);
   at = PutLabel(" A: ", at);

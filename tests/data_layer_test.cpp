@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "datafile/alias_file.h"
@@ -239,6 +240,33 @@ TEST_F(DataLayerTest, RemoveMovesLaterRecordsDownAcrossBlocks) {
   std::string wanted = NumberedFile(1199);
   wanted.erase(RecordSize, RecordSize);
   EXPECT_TRUE(Contents() == wanted);
+}
+
+// A file written by other means may hold more records than a 32-bit number
+// counts: a sparse one, here, whose last record stands past 2^31.
+TEST_F(DataLayerTest, RecordNumbersPastTwoToThe31) {
+  const RecordNo last = (RecordNo{1} << 31) + 1;
+  const AliasRecord record = MakeRecord("FAR", "AWAY");
+  AliasFile& file = Unwritten();
+  {
+    std::FILE* out = std::fopen(path().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fseeko(out, static_cast<off_t>(last - 1) * RecordSize, SEEK_SET),
+              0);
+    ASSERT_EQ(std::fwrite(&record, sizeof(record), 1, out), 1U);
+    ASSERT_EQ(std::fclose(out), 0);
+  }
+  FileChange change(file, OpenMode::ReadWrite);
+  ASSERT_TRUE(change.status().ok());
+  EXPECT_EQ(change.record_count(), last);
+  bool stands = false;
+  EXPECT_TRUE(file.RecordStandsAt(last, record, stands).ok());
+  EXPECT_TRUE(stands);
+  AliasRecord read;
+  EXPECT_TRUE(file.ReadRecord(last, read).ok());
+  EXPECT_EQ(Bytes(read), Bytes(record));
+  EXPECT_TRUE(change.End(Status()).ok());
+  unlink(path().c_str());
 }
 
 TEST_F(DataLayerTest, CutTailAndCopy) {
