@@ -101,7 +101,9 @@ const ToolCommand ToolCommands[] = {
            ->check(NotEmpty());
      },
      RunRepair},
-    {"import", "Add users from CSV or JSON Lines, all or nothing.",
+    {"import",
+     "Add users from CSV or JSON; one bad row and none are added, unless "
+     "--skip-bad.",
      [](CLI::App* command, ToolOptions* options) {
        options->source = "-";
        options->format = "csv";

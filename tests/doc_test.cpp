@@ -102,6 +102,10 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
             "--source-encoding\n");
   EXPECT_EQ(Completions("quillonctl update a.dat --", 3),
             "--alias --encoding --exp --help --real --sec\n");
+  EXPECT_EQ(Completions("quillonctl import a.dat --format ''", 4),
+            "csv json\n");
+  EXPECT_EQ(Completions("quillonctl export a.dat --format ''", 4),
+            "text csv json\n");
 }
 
 }  // namespace
