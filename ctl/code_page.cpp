@@ -47,6 +47,30 @@ size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of the count bytes
+// at s, or 0 when none begins there.
+size_t Utf8SequenceAt(const unsigned char* s, size_t count) {
+  const size_t length = SequenceLength(s[0]);
+  if (length == 0 || length > count) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((s[k] & 0xC0) != 0x80) return 0;
+  }
+  // No overlong forms, no surrogates, nothing past U+10FFFF.
+  if (length == 3 &&
+      ((s[0] == 0xE0 && s[1] < 0xA0) || (s[0] == 0xED && s[1] >= 0xA0))) {
+    return 0;
+  }
+  if (length == 4 &&
+      ((s[0] == 0xF0 && s[1] < 0x90) || (s[0] == 0xF4 && s[1] >= 0x90))) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
 bool IsValidUtf8(const std::string& text, size_t* at) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -55,21 +79,8 @@ bool IsValidUtf8(const std::string& text, size_t* at) {
       ++i;
       continue;
     }
-    const size_t length = SequenceLength(s[i]);
-    bool good = length > 0 && i + length <= n;
-    for (size_t k = 1; good && k < length; ++k) {
-      good = (s[i + k] & 0xC0) == 0x80;
-    }
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if (good && length == 3) {
-      good = !(s[i] == 0xE0 && s[i + 1] < 0xA0) &&
-             !(s[i] == 0xED && s[i + 1] >= 0xA0);
-    }
-    if (good && length == 4) {
-      good = !(s[i] == 0xF0 && s[i + 1] < 0x90) &&
-             !(s[i] == 0xF4 && s[i + 1] >= 0x90);
-    }
-    if (!good) {
+    const size_t length = Utf8SequenceAt(s + i, n - i);
+    if (length == 0) {
       if (at != nullptr) *at = i;
       return false;
     }
@@ -81,13 +92,14 @@ bool IsValidUtf8(const std::string& text, size_t* at) {
 bool CodePage::Open(const std::string& name, std::string* error) {
   name_ = name;
   raw_ = name == "raw";
+  utf8_ = IsUtf8Name(name);
   byte_of_character_.clear();
   byte_of_ascii_.fill(-1);
   for (size_t byte = 0; byte < 256; ++byte) {
     csv_special_[byte] =
         byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
   }
-  if (raw_) return true;
+  if (raw_ || utf8_) return true;
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   // iconv_open says it failed with this value, (iconv_t) -1.
   if (cd ==
@@ -143,7 +155,18 @@ char* CodePage::WriteText(const unsigned char* bytes, size_t count, char* out,
   for (size_t i = 0; i < count; ++i) {
     const unsigned char byte = bytes[i];
     special = special || csv_special_[byte];
-    if (raw_) {
+    if (utf8_ && byte >= 0x80) {
+      // A whole sequence as it is; a byte that begins none is U+FFFD.
+      const size_t length = Utf8SequenceAt(bytes + i, count - i);
+      if (length == 0) {
+        memcpy(out, "\xEF\xBF\xBD", 3);
+        out += 3;
+      } else {
+        memcpy(out, bytes + i, length);
+        out += length;
+        i += length - 1;
+      }
+    } else if (raw_ || utf8_) {
       *out++ = static_cast<char>(byte);
     } else {
       const Character& character = text_of_byte_[byte];
@@ -159,6 +182,15 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
                        std::string* error) const {
   bytes->clear();
   if (raw_) {
+    *bytes = text;
+    return true;
+  }
+  if (utf8_) {
+    size_t bad = 0;
+    if (!IsValidUtf8(text, &bad)) {
+      *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
+      return false;
+    }
     *bytes = text;
     return true;
   }

@@ -17,8 +17,10 @@
 class CodePage {
  public:
   // The code page named name, as iconv knows it, or "raw": bytes as they
-  // are. Returns false, with why in error, when there is no such code page
-  // or it is not one of single bytes.
+  // are, or UTF-8: names stored as UTF-8 bytes (as the editor stores what
+  // a UTF-8 terminal types), converted as they are. Returns false, with
+  // why in error, when there is no such code page or it is neither UTF-8
+  // nor one of single bytes.
   bool Open(const std::string& name, std::string* error);
 
   bool raw() const { return raw_; }
@@ -45,6 +47,7 @@ class CodePage {
 
  private:
   bool raw_ = false;
+  bool utf8_ = false;
   std::string name_;
   // The UTF-8 form of each byte: at most 4 bytes, and its length.
   struct Character {

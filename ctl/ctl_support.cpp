@@ -80,10 +80,9 @@ bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
     Complain("--encoding", error);
     return false;
   }
-  if (page->raw() && json) {
-    Complain("--encoding", "raw bytes are for text and csv only");
-    return false;
-  }
+  // Raw bytes in JSON: each byte above 127 as the character of its code,
+  // U+0080 to U+00FF, which is what ISO-8859-1 is, both ways.
+  if (page->raw() && json) return page->Open("ISO-8859-1", &error);
   return true;
 }
 

@@ -183,14 +183,44 @@ TEST(CtlExportTest, CsvQuotesOnlyWhereNeeded) {
   }
 }
 
-TEST(CtlExportTest, JsonRefusesRawBytesAndAnUnknownEncoding) {
+// Names the editor stored from a UTF-8 terminal are UTF-8 bytes, and raw
+// bytes go through JSON as the characters of their codes.
+TEST(CtlExportTest, Utf8NamesAndRawBytesInJsonComeBack) {
+  TempDir dir;
+  const std::string file =
+      Rec("JOS\xC3\xA9 M\xC3\xBCLLER", "JM") + Rec("CAF\xE9", "C\x80\xFF");
+  WriteWholeFile(dir.File("aliases.dat"), file);
+  const CtlRun text =
+      Ctl(dir, {"export", "aliases.dat", "--encoding", "UTF-8"});
+  EXPECT_EQ(text.status, 0);
+  // A byte that begins no UTF-8 sequence is U+FFFD, in its own column.
+  std::string second = WithLf(RecordLine(2, "CAF?", "C??"));
+  for (size_t at = second.find('?'); at != std::string::npos;
+       at = second.find('?', at)) {
+    second.replace(at, 1, "\xEF\xBF\xBD");
+  }
+  EXPECT_EQ(text.out,
+            WithLf(RecordLine(1, "JOS\xC3\xA9 M\xC3\xBCLLER", "JM")) + second);
+  const CtlRun raw = Ctl(
+      dir, {"export", "aliases.dat", "--format", "json", "--encoding", "raw"});
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_NE(raw.out.find("\"CAF\xC3\xA9\""), std::string::npos) << raw.out;
+  const CtlRun back = Ctl(
+      dir, {"import", "new.dat", "-", "--format", "json", "--encoding", "raw"},
+      raw.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(ReadWholeFile(dir.File("new.dat")) == file);
+  const CtlRun typed =
+      Ctl(dir, {"import", "utf8.dat", "-", "--encoding", "UTF-8"},
+          "real_name,alias\nJos\xC3\xA9 M\xC3\xBCller,jm\n");
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_TRUE(ReadWholeFile(dir.File("utf8.dat")) ==
+              Rec("JOS\xC3\xA9 M\xC3\xBCLLER", "JM"));
+}
+
+TEST(CtlExportTest, AnUnknownEncodingIsAUsageError) {
   TempDir dir;
   WriteWholeFile(dir.File("aliases.dat"), NumberedFile(1));
-  CtlRun raw = Ctl(
-      dir, {"export", "aliases.dat", "--format", "json", "--encoding", "raw"});
-  EXPECT_EQ(raw.status, 2);
-  EXPECT_EQ(raw.err,
-            "quillonctl: --encoding: raw bytes are for text and csv only\n");
   CtlRun unknown =
       Ctl(dir, {"export", "aliases.dat", "--encoding", "NO-SUCH-PAGE"});
   EXPECT_EQ(unknown.status, 2);
