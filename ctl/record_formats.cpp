@@ -5,6 +5,7 @@
 
 #include "datafile/decimal.h"
 #include "datafile/record_line.h"
+#include "system/standard_streams.h"
 
 namespace {
 
@@ -74,15 +75,21 @@ char* WriteRecordAs(RecordFormat format, const CodePage& page,
     case RecordFormat::Text: {
       // The editor's line, whose blanks pad names by characters; without
       // the CR of its line end.
+      // On a terminal, control characters in caret form, as the editor
+      // shows them there.
       char line[RecordLineRoom];
-      const size_t length = FormatRecordLine(record, number, line);
+      AliasRecord shown;
+      const bool carets =
+          StandardOutputIsTerminal() && CaretForm(record, shown);
+      const size_t length =
+          FormatRecordLine(carets ? shown : record, number, line);
       out = page.WriteText(reinterpret_cast<const unsigned char*>(line),
                            length - 2, out);
       *out++ = '\n';
       return out;
     }
     case RecordFormat::Csv:
-      out = WriteDecimal(static_cast<uint32_t>(number), out);
+      out = WriteDecimal(static_cast<uint64_t>(number), out);
       *out++ = ',';
       out = WriteCsvName(page, record.RealName, out);
       *out++ = ',';

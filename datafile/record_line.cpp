@@ -56,3 +56,29 @@ size_t FormatRecordLine(const AliasRecord& record, RecordNo number, char* out) {
   at = PutLabel("\r\n", at);
   return static_cast<size_t>(at - out);
 }
+
+bool CaretName(const ShortString& name, ShortString& shown) {
+  bool any = false;
+  size_t length = 0;
+  for (size_t i = 0; i < name.Length && length < StringCapacity; ++i) {
+    const unsigned char c = name.Chars[i];
+    if (c < 32 || c == 127) {
+      any = true;
+      shown.Chars[length++] = '^';
+      if (length == StringCapacity) break;
+      shown.Chars[length++] =
+          static_cast<unsigned char>(c == 127 ? '?' : c + '@');
+    } else {
+      shown.Chars[length++] = c;
+    }
+  }
+  shown.Length = static_cast<uint8_t>(length);
+  return any;
+}
+
+bool CaretForm(const AliasRecord& record, AliasRecord& shown) {
+  shown = record;
+  const bool real = CaretName(record.RealName, shown.RealName);
+  const bool alias = CaretName(record.Alias, shown.Alias);
+  return real || alias;
+}

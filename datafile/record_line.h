@@ -12,6 +12,15 @@
 
 #include "datafile/alias_record.h"
 
+// Sets shown to name with each control character (codes 0 to 31 and 127)
+// in caret form (^@ to ^_, and ^?), as a terminal shows them, cut at the
+// longest string; returns whether name held any.
+bool CaretName(const ShortString& name, ShortString& shown);
+
+// Sets shown to record with the names in caret form; returns whether they
+// held any control character (shown is then record's copy otherwise).
+bool CaretForm(const AliasRecord& record, AliasRecord& shown);
+
 // Room the longest record line takes, with its line end.
 constexpr size_t RecordLineRoom = 600;
 

@@ -64,7 +64,15 @@ void WriteNumber(int64_t value) {
   WriteBytes(text, static_cast<size_t>(end - text));
 }
 
+// On a terminal a control character of a name is shown in caret form, as
+// ls shows one: written as it is, it would move the cursor, wipe a line or
+// retitle the window. Anywhere else the bytes are written as they are.
 void WriteString(const ShortString& text) {
+  ShortString shown;
+  if (StandardOutputIsTerminal() && CaretName(text, shown)) {
+    WriteBytes(shown.Chars, shown.Length);
+    return;
+  }
   WriteBytes(text.Chars, text.Length);
 }
 
@@ -73,6 +81,11 @@ void WriteRecordLine(const AliasRecord& record, RecordNo number) {
   int error = 0;
   char* room = output.Reserve(RecordLineRoom, &error);
   CheckWrite(error);
+  AliasRecord shown;
+  if (StandardOutputIsTerminal() && CaretForm(record, shown)) {
+    output.Commit(FormatRecordLine(shown, number, room));
+    return;
+  }
   output.Commit(FormatRecordLine(record, number, room));
 }
 

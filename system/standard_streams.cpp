@@ -51,3 +51,12 @@ void WriteStandardError(const char* text, size_t count) {
     count -= static_cast<size_t>(n);
   }
 }
+
+namespace {
+int output_is_terminal = -1;  // not yet asked
+}  // namespace
+
+bool StandardOutputIsTerminal() {
+  if (output_is_terminal < 0) output_is_terminal = isatty(1) == 1 ? 1 : 0;
+  return output_is_terminal == 1;
+}

@@ -22,6 +22,9 @@ ClosedStreams OpenStandardStreams();
 // an interruption is made again and a non-blocking input waited on.
 int ReadStandardInput(void* bytes, size_t count, size_t* got);
 
+// Whether standard output is a terminal, asked once.
+bool StandardOutputIsTerminal();
+
 // Writes count bytes of text to standard error, as far as it takes them:
 // a warning that nothing depends on.
 void WriteStandardError(const char* text, size_t count);

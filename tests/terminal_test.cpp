@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "support/transcript.h"
@@ -34,7 +35,9 @@ bool ReadUntil(int master, const std::string& tail, std::string& seen) {
 // Starts the program in dir on a new terminal whose master end is *master.
 // A normal cooked terminal, but with output passed on untranslated, so that
 // what the test reads is exactly what the program wrote.
-pid_t StartOnTerminal(const TempDir& dir, bool ignore_hangup, int* master) {
+pid_t StartOnTerminal(const TempDir& dir, bool ignore_hangup, int* master,
+                      const std::vector<std::string>& args = {QUILLON_BINARY,
+                                                              "aliases.dat"}) {
   termios settings;
   int probe_master = -1;
   int probe_slave = -1;
@@ -50,7 +53,13 @@ pid_t StartOnTerminal(const TempDir& dir, bool ignore_hangup, int* master) {
   if (pid == 0) {
     if (ignore_hangup) signal(SIGHUP, SIG_IGN);  // as under nohup
     if (chdir(dir.path().c_str()) != 0) _exit(122);
-    execl(QUILLON_BINARY, QUILLON_BINARY, "aliases.dat", nullptr);
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(123);
   }
   return pid;
@@ -87,6 +96,44 @@ TEST(Terminal, PromptVisibleBeforeInputAndCtrlCEnds) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   close(master);
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), NumberedFile(4));
+}
+
+// A name's control characters would move the cursor or clear the screen:
+// on a terminal both programs show them in caret form; to a pipe the
+// bytes stay as they are.
+TEST(Terminal, ControlCharactersOfANameShowInCaretForm) {
+  TempDir dir;
+  const std::string file =
+      Bytes(MakeRecord("ROOT\x1B[2J", "HIDE\x7F")) + NumberedFile(1);
+  WriteWholeFile(dir.File("aliases.dat"), file);
+  const std::string shown = RecordLine(1, "ROOT^[[2J", "HIDE^?");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{QUILLON_BINARY, "aliases.dat"},
+        std::vector<std::string>{CtlBinary, "export", "aliases.dat"}}) {
+    SCOPED_TRACE(args.size());
+    int master = -1;
+    const pid_t pid = StartOnTerminal(dir, false, &master, args);
+    ASSERT_GE(pid, 0);
+    std::string seen;
+    const bool editor = args.size() == 2;
+    if (editor) {
+      ASSERT_TRUE(ReadUntil(master, " Your Choice: ", seen)) << seen;
+      ASSERT_EQ(write(master, "4\ry\r", 4), 4);
+    }
+    const std::string line = editor ? shown : shown.substr(0, shown.size() - 2);
+    EXPECT_TRUE(ReadUntil(master, line, seen)) << seen;
+    EXPECT_EQ(seen.find("\x1B[2J"), std::string::npos);
+    close(master);
+    WaitWithTimeout(pid);
+  }
+  // To a pipe, byte for byte.
+  const CtlRun piped = Ctl(dir, {"export", "aliases.dat"});
+  EXPECT_NE(piped.out.find("ROOT\x1B[2J"), std::string::npos);
+  const RunResult listed =
+      RunQuillon(dir.path(), {"aliases.dat"}, "4\r\ny\r\n\r\nq\r\n");
+  EXPECT_NE(listed.output.find(RecordLine(1, "ROOT\x1B[2J", "HIDE\x7F")),
+            std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), file);
 }
 
 TEST(Terminal, HangUpEndsTheProgramAndLeavesTheFile) {
