@@ -47,7 +47,8 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   int error = OpenExistingFile(path_, !writable_, &fd_, &look);
   if (error == 0) return Status();
   fd_ = -1;
-  if (IsDeviceError(error)) return Status::Io(error, FileCall::Open);
+  // A device failure at the open, or at the look at the path before it,
+  // is a failed open like any other: the file is out of reach.
   if (mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite ||
       (mode == OpenMode::CreateIfMissing && !look.Missing)) {
     return CannotOpen(error, look);

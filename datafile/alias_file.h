@@ -55,8 +55,8 @@ class AliasFile {
   // was tried (also when it then failed). A file another copy created a
   // moment earlier is opened instead, and anything else at the path (a
   // link to nowhere, say) is a failed creation, never followed. A file that
-  // is absent or out of reach is CannotOpen; a device failure and a failed
-  // creation are IoFailed.
+  // is absent or out of reach, a device failure at its open included, is
+  // CannotOpen; a failed creation is IoFailed.
   Status Open(OpenMode mode, bool* created = nullptr);
   bool is_open() const { return fd_ >= 0; }
 

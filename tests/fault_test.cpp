@@ -148,6 +148,42 @@ TEST(FaultTest, EveryCallFailingAtEveryPosition) {
           std::string shown;
           int number = 0;
           unsigned place = 0;
+          // A failure at the open of the data file, or at the look at its
+          // path, is a failed open: the "Can't access" stop, or a search
+          // that finds nothing and says nothing.
+          const bool at_open =
+              std::string(kind) == "open" || std::string(kind) == "status";
+          const std::string stop = "ERROR:  Can't access aliases.dat!\r\n";
+          if (at_open && run.output.size() >= stop.size() &&
+              run.output.compare(run.output.size() - stop.size(), stop.size(),
+                                 stop) == 0) {
+            EXPECT_EQ(run.exit_status, 0);
+            const std::string before_stop =
+                run.output.substr(0, run.output.size() - stop.size());
+            EXPECT_EQ(clean.output.compare(0, before_stop.size(), before_stop),
+                      0);
+            const bool done =
+                !s.done_marker.empty() &&
+                before_stop.find(s.done_marker) != std::string::npos;
+            EXPECT_TRUE(file == (done ? after : s.before));
+            continue;
+          }
+          const bool reported =
+              SplitReport(run.output, &shown, &number, &place);
+          const bool diverged =
+              reported && clean.output.compare(0, shown.size(), shown) != 0;
+          if (at_open && (!reported || diverged)) {
+            // The dialogue went on as after a search that found nothing, and
+            // whatever it met later (a partial record at the end, say) is its
+            // own.
+            if (!reported) EXPECT_EQ(run.exit_status, 0);
+            const bool done =
+                !s.done_marker.empty() &&
+                run.output.find(s.done_marker) != std::string::npos;
+            EXPECT_TRUE(done ? file == after
+                             : (file == s.before || file == after));
+            continue;
+          }
           // The close of a journal already removed, or of one only looked
           // at, has nothing left to lose: it may fail unseen.
           if (std::string(kind) == "close" &&
@@ -179,6 +215,23 @@ TEST(FaultTest, EveryCallFailingAtEveryPosition) {
     }
   }
   std::printf("%d faulty runs\n", runs);
+}
+
+// A device failure at the first open of the data file, or at the look at
+// its path before it, is a failed open: the "Can't access" stop.
+TEST(FaultTest, ADeviceFailureAtTheOpenIsAFailedOpen) {
+  TempDir dir;
+  const Scenario s = {"count", NumberedFile(3), "q\r\n", "", 0};
+  for (const char* plan :
+       {"open:1:EIO", "open:1:ENOSPC", "status:1:EIO", "status:1:ENOSPC"}) {
+    SCOPED_TRACE(plan);
+    const RunResult run = RunFaulty(dir.path(), s, plan);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(
+        run.output,
+        Banner() + Lines({"", "", "", "ERROR:  Can't access aliases.dat!"}));
+    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == s.before);
+  }
 }
 
 TEST(FaultTest, EveryCallInterruptedOnceChangesNothing) {
