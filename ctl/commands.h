@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CodePage;
+
 // The options of every command, each filled only by the commands that take
 // it; empty strings are options not given.
 struct ToolOptions {
@@ -35,6 +37,10 @@ int RunFind(const ToolOptions& options);
 int RunCheck(const ToolOptions& options);
 int RunRepair(const ToolOptions& options);
 int RunImport(const ToolOptions& options);
+// The import of source, read already, named source_name in messages, into
+// options.file, with the names in page.
+int ImportSource(const ToolOptions& options, const CodePage& page,
+                 const std::string& source_name, std::string source);
 int RunAdd(const ToolOptions& options);
 int RunDelete(const ToolOptions& options);
 int RunUpdate(const ToolOptions& options);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ctl/code_page.h"
@@ -179,7 +180,6 @@ int RunImport(const ToolOptions& options) {
   if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
     return StatusUsage;
   }
-  std::string error;
   const std::string& source_name =
       options.source == "-" ? std::string("standard input") : options.source;
   std::string source;
@@ -189,6 +189,12 @@ int RunImport(const ToolOptions& options) {
     Complain(source_name, strerror(read_error));
     return StatusFileError;
   }
+  return ImportSource(options, page, source_name, std::move(source));
+}
+
+int ImportSource(const ToolOptions& options, const CodePage& page,
+                 const std::string& source_name, std::string source) {
+  std::string error;
   if (!IsUtf8Name(options.source_encoding)) {
     size_t at = 0;
     const int converted = ConvertToUtf8(options.source_encoding, &source, &at);
