@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -304,6 +305,46 @@ TEST(CtlImportTest, ASourceMayBeAnyReadableStream) {
   const CtlRun folder = Ctl(dir, {"import", "aliases.dat", "folder"});
   EXPECT_EQ(folder.status, 3);
   EXPECT_EQ(folder.err, "quillonctl: folder: Is a directory\n");
+}
+
+// An import holds its source and little more: below three times the
+// source's size and 20 MB, a row of 50 MB of commas included.
+TEST(CtlImportTest, PeakMemoryStaysWithinThreeTimesTheSource) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps memory of its own";
+#endif
+  std::string rows = "real_name,alias\n";
+  for (int i = 1; i <= MaxRecordCount; ++i) {
+    rows += "new user " + std::to_string(i) + ",new alias " +
+            std::to_string(i) + "\n";
+  }
+  const struct {
+    const char* title;
+    std::string source;
+  } cases[] = {
+      {"a full file's users", rows},
+      {"a row of 50 MB of commas",
+       "real_name,alias\n" + std::string(50 << 20, ',') + "\nann,a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteWholeFile(dir.File("rows.csv"), c.source);
+    RunOptions options;
+    options.binary = PEAK_MEMORY_BINARY;
+    options.stderr_path = dir.File("stderr.txt");
+    RunQuillon(dir.path(),
+               {dir.File("peak.txt"), CtlBinary, "import", "aliases.dat",
+                "rows.csv", "--skip-bad"},
+               "", options);
+    const long peak_kib = std::stol(ReadWholeFile(dir.File("peak.txt")));
+    const long bound_kib =
+        static_cast<long>(3 * c.source.size() / 1024) + 20 * 1024;
+    std::printf("%s: peak %ld KiB, bound %ld KiB\n", c.title, peak_kib,
+                bound_kib);
+    EXPECT_LT(peak_kib, bound_kib);
+    EXPECT_TRUE(FileExists(dir.File("aliases.dat")));
+  }
 }
 
 TEST(CtlImportTest, NeverPastTheMostRecordsAFileHolds) {
