@@ -1,9 +1,10 @@
 // quillonctl's changes with each of their file calls failing, through its
 // fault build: every call of every kind, at each position it takes, fails
-// once with an I/O error or a full disk. Whatever fails, the file ends, once
-// next opened, as before the change or as after it, and the status says
-// which: 0 only when the change is in the file, and a failure otherwise,
-// said on standard error.
+// once with an I/O error, a full disk, a refusal or an interruption (which
+// is made again). Whatever fails, the file ends, once next opened, as
+// before the change or as after it, and the status says which: 0 only when
+// the change is in the file, and a failure otherwise, said on standard
+// error.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,7 +84,7 @@ TEST(CtlFaultTest, TheStatusSaysWhatTheFileHoldsWhateverCallFails) {
     int done = 0;
     for (const auto& kind : CountCalls(dir, c)) {
       for (int position = 1; position <= kind.second; ++position) {
-        for (const char* error : {"EIO", "ENOSPC"}) {
+        for (const char* error : {"EIO", "ENOSPC", "EACCES", "EINTR"}) {
           const std::string plan =
               kind.first + ":" + std::to_string(position) + ":" + error;
           SCOPED_TRACE(plan);
