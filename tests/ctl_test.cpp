@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -487,6 +488,45 @@ TEST(CtlRepairTest, ABackupIsWholeOrNotThere) {
   struct stat info;
   ASSERT_EQ(stat((path + ".bak").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600U);
+}
+
+// A small file system, mounted for the test where the user may.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    mkdir(folder.c_str(), 0700);
+    const std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount(folder_.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(CtlRepairTest, ABackupOnAFullDiskNamesTheBackupAndKeepsTheOldOne) {
+  TempDir dir;
+  SmallDisk disk(dir.File("small"), "256k");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string six = NumberedFile(300);
+  const std::string copied = six.substr(0, 514) + six;
+  const std::string path = dir.File("small/aliases.dat");
+  WriteWholeFile(path, copied);
+  WriteWholeFile(path + ".bak", "old backup");
+  const CtlRun run =
+      Ctl(dir, {"repair", "small/aliases.dat", "--backup", ".bak"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err,
+            "quillonctl: small/aliases.dat.bak: No space left on device\n");
+  EXPECT_EQ(ReadWholeFile(path + ".bak"), "old backup");
+  EXPECT_FALSE(FileExists(path + ".bak.part"));
+  EXPECT_TRUE(ReadWholeFile(path) == copied);
 }
 
 // A full file with a removal's copy in it holds one record too many; the
