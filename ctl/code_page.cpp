@@ -45,10 +45,6 @@ size_t SequenceLength(unsigned char lead) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The length of the valid UTF-8 sequence at the start of the count bytes
 // at s, or 0 when none begins there.
 size_t Utf8SequenceAt(const unsigned char* s, size_t count) {
@@ -185,19 +181,14 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
     *bytes = text;
     return true;
   }
-  if (utf8_) {
-    size_t bad = 0;
-    if (!IsValidUtf8(text, &bad)) {
-      *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
-      return false;
-    }
-    *bytes = text;
-    return true;
-  }
   size_t bad = 0;
   if (!IsValidUtf8(text, &bad)) {
     *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
     return false;
+  }
+  if (utf8_) {
+    *bytes = text;
+    return true;
   }
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   bytes->resize(text.size());

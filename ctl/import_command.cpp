@@ -204,13 +204,9 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
       return StatusUsage;
     }
     if (converted != 0) {
-      const size_t line =
-          static_cast<size_t>(std::count(
-              source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at),
-              '\n')) +
-          1;
-      Complain(source_name, "line " + std::to_string(line) + ": not " +
-                                options.source_encoding + "; nothing imported");
+      Complain(source_name, "line " + std::to_string(LineOf(source, at)) +
+                                ": not " + options.source_encoding +
+                                "; nothing imported");
       return StatusRefused;
     }
   }

@@ -132,15 +132,6 @@ char FindSeparator(const std::string& source, size_t start) {
   return separators[best];
 }
 
-// The line, from 1, that byte at of source stands on.
-size_t LineOf(const std::string& source, size_t at) {
-  size_t line = 1;
-  for (size_t i = 0; i < at; ++i) {
-    if (source[i] == '\n') ++line;
-  }
-  return line;
-}
-
 // Where each known column stands in the header, or -1.
 struct Columns {
   int Real = -1;
@@ -185,6 +176,13 @@ std::string InvalidUtf8(const std::string& source, size_t at) {
 }
 
 }  // namespace
+
+size_t LineOf(const std::string& source, size_t at) {
+  return static_cast<size_t>(std::count(
+             source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at),
+             '\n')) +
+         1;
+}
 
 bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
                  const RowSink& take, std::string* error) {

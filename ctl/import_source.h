@@ -25,6 +25,9 @@ struct ImportRow {
 // Longest row taken: a longer one is a bad row.
 constexpr size_t RowLimit = 4096;
 
+// The line, from 1, that byte at of source stands on.
+size_t LineOf(const std::string& source, size_t at);
+
 // Takes one row; its strings are the reader's, reused for the next row.
 using RowSink = std::function<void(const ImportRow&)>;
 

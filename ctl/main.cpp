@@ -14,6 +14,7 @@
 
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
+#include "ctl/new_records.h"
 #include "system/signals.h"
 
 namespace {
@@ -46,16 +47,13 @@ CLI::Validator NotEmpty() {
       "", "NotEmpty");
 }
 
-// Sec: a number from 0 to 255.
+// Sec: a number from 0 to 255, by the rule every command's Sec keeps.
 CLI::Validator SecValue() {
   return CLI::Validator(
       [](const std::string& value) {
-        const bool number =
-            !value.empty() && value.size() <= 3 &&
-            value.find_first_not_of("0123456789") == std::string::npos &&
-            std::stoi(value) <= 255;
-        return number ? std::string()
-                      : std::string("not a number from 0 to 255");
+        uint8_t sec = 0;
+        return value.empty() ? std::string("may not be empty")
+                             : MakeSec(value, &sec);
       },
       "", "Sec");
 }

@@ -82,15 +82,20 @@ Status EndChange(FileChange& change, const Status& outcome) {
   return ended;
 }
 
+// Readies a change: what the dialogue has said goes out first, so that a
+// standard output that fails ends the program before the change, not after
+// it.
+void BeginChange() {
+  FlushConsole();
+  UseDataFileName();
+}
+
 }  // namespace
 
 Status AppendRecord(const AliasRecord& record, RecordNo& number,
                     AliasRecord& duplicate) {
-  // What the dialogue has said goes out first: a standard output that
-  // fails ends the program before the change, not after it.
-  FlushConsole();
   number = 0;
-  UseDataFileName();
+  BeginChange();
   FileChange change(DataFile, OpenMode::CreateIfUnopened);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
@@ -99,10 +104,7 @@ Status AppendRecord(const AliasRecord& record, RecordNo& number,
 
 Status SaveRecordAt(const AliasRecord& record, RecordNo number,
                     const AliasRecord& shown, AliasRecord& duplicate) {
-  // What the dialogue has said goes out first: a standard output that
-  // fails ends the program before the change, not after it.
-  FlushConsole();
-  UseDataFileName();
+  BeginChange();
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
@@ -111,10 +113,7 @@ Status SaveRecordAt(const AliasRecord& record, RecordNo number,
 }
 
 Status RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
-  // What the dialogue has said goes out first: a standard output that
-  // fails ends the program before the change, not after it.
-  FlushConsole();
-  UseDataFileName();
+  BeginChange();
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
   return EndChange(change, change.Remove(number, shown));

@@ -28,6 +28,13 @@ int StatPath(const char* path, struct stat* info) {
   return 0;
 }
 
+int StatOpen(int fd, struct stat* info) {
+  while (CallStatOpen(fd, info) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
 // Copies the folder part of path into folder (room for PATH_MAX bytes).
 void FolderOf(const char* path, char* folder) {
   const char* slash = strrchr(path, '/');
@@ -77,12 +84,7 @@ int OpenExistingFile(const char* path, bool read_only, int* fd,
   const int flags = read_only ? (OpenFlags & ~O_RDWR) | O_RDONLY : OpenFlags;
   if (error == 0) error = OpenPath(path, flags, 0, &opened);
   if (error == 0) {
-    while (CallStatOpen(opened, &info) != 0) {
-      if (errno != EINTR) {
-        error = LastError();
-        break;
-      }
-    }
+    error = StatOpen(opened, &info);
     // The path was replaced between the two looks.
     if (error == 0 && !S_ISREG(info.st_mode)) {
       error = EACCES;
@@ -104,12 +106,7 @@ int OpenStream(const char* path, int* fd, int64_t* size) {
   int error = OpenPath(path, O_RDONLY | O_CLOEXEC, 0, &opened);
   if (error != 0) return error;
   struct stat info;
-  while (CallStatOpen(opened, &info) != 0) {
-    if (errno != EINTR) {
-      error = LastError();
-      break;
-    }
-  }
+  error = StatOpen(opened, &info);
   if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
   if (error != 0) {
     CloseFile(opened);
@@ -131,9 +128,8 @@ int CreateOrEmptyFile(const char* path, int* fd) {
 
 int FactsOf(int fd, FileFacts* facts) {
   struct stat info;
-  while (CallStatOpen(fd, &info) != 0) {
-    if (errno != EINTR) return LastError();
-  }
+  const int error = StatOpen(fd, &info);
+  if (error != 0) return error;
   facts->Inode = static_cast<uint64_t>(info.st_ino);
   facts->Permissions = static_cast<unsigned>(info.st_mode & 0777);
   facts->Owner = static_cast<unsigned>(info.st_uid);
@@ -171,12 +167,7 @@ int OpenForReading(const char* path, int* fd) {
       OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, fd);
   if (error != 0) return error;
   struct stat info;
-  while (CallStatOpen(*fd, &info) != 0) {
-    if (errno != EINTR) {
-      error = LastError();
-      break;
-    }
-  }
+  error = StatOpen(*fd, &info);
   if (error == 0 && !S_ISREG(info.st_mode)) error = EINVAL;
   if (error != 0) {
     CloseFile(*fd);
