@@ -72,15 +72,13 @@ std::string BaseName(const std::string& path) {
 }
 
 // A file as the model keeps it: the bytes and size synced, the bytes as the
-// program sees them, every size it had since the last sync and the last
-// write since then.
+// program sees them, and every size it had and every write made since the
+// last sync.
 struct Inode {
   std::string durable;
   std::string current;
   std::vector<int64_t> sizes;
   std::vector<std::pair<int64_t, int64_t>> writes;  // from, to
-  int64_t last_from = -1;
-  int64_t last_to = -1;
 
   explicit Inode(const std::string& bytes)
       : durable(bytes),
@@ -178,8 +176,6 @@ struct Disk {
         inode.current.replace(static_cast<size_t>(call.a), call.bytes.size(),
                               call.bytes);
         inode.writes.emplace_back(call.a, end);
-        inode.last_from = call.a;
-        inode.last_to = end;
         break;
       }
       case 'T':
@@ -190,7 +186,6 @@ struct Disk {
         inode.durable = inode.current;
         inode.sizes = {static_cast<int64_t>(inode.current.size())};
         inode.writes.clear();
-        inode.last_from = inode.last_to = -1;
         break;
       }
       case 'D':
@@ -310,7 +305,8 @@ class CutPoint {
     take(Make(synced, Uniform(true, true)));
     for (const auto& item : dirty_) {
       const Inode& inode = disk_.inodes[static_cast<size_t>(item.first)];
-      if (inode.last_from < 0) continue;
+      if (inode.writes.empty()) continue;
+      const auto& last = inode.writes.back();
       for (const auto& write : inode.writes) {
         std::map<long, InodeChoice> alone = Uniform(true, false);
         InodeChoice& choice = alone[item.first];
@@ -321,8 +317,8 @@ class CutPoint {
         }
         take(Make(seen, alone));
       }
-      const int64_t ends[] = {inode.last_from / PageBytes,
-                              (inode.last_to - 1) / PageBytes};
+      const int64_t ends[] = {last.first / PageBytes,
+                              (last.second - 1) / PageBytes};
       for (const int64_t page : ends) {
         for (int64_t sectors = 1; sectors < PageBytes / SectorBytes;
              ++sectors) {
@@ -353,9 +349,9 @@ class CutPoint {
       for (size_t page = 0; page < item.second.size(); ++page) {
         choice.fresh.push_back(chance(random) < fresh);
       }
-      if (inode.last_from >= 0 && chance(random) < 0.3) {
-        const int64_t first = inode.last_from / PageBytes;
-        const int64_t last = (inode.last_to - 1) / PageBytes;
+      if (!inode.writes.empty() && chance(random) < 0.3) {
+        const int64_t first = inode.writes.back().first / PageBytes;
+        const int64_t last = (inode.writes.back().second - 1) / PageBytes;
         choice.torn_page =
             std::uniform_int_distribution<int64_t>(first, last)(random);
         choice.torn_sectors = std::uniform_int_distribution<int64_t>(
