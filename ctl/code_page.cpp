@@ -94,6 +94,7 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   for (size_t byte = 0; byte < 256; ++byte) {
     csv_special_[byte] =
         byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
+    shown_[byte] = byte >= 32 && byte < 127;
   }
   if (raw_ || utf8_) return true;
   iconv_t cd = iconv_open("UTF-8", name.c_str());
@@ -130,6 +131,23 @@ bool CodePage::Open(const std::string& name, std::string* error) {
         text == "," || text == "\"" || text == "\r" || text == "\n";
   }
   iconv_close(cd);
+  // A byte shows as itself when its character is printable and is the
+  // character of that byte alone.
+  for (size_t byte = 0; byte < 256; ++byte) {
+    const Character& character = text_of_byte_[byte];
+    const unsigned char* t =
+        reinterpret_cast<const unsigned char*>(character.Bytes);
+    const uint32_t point = CodePoint(t, character.Length);
+    bool shown = point >= 32 && point != 127 && !(point >= 0x80 && point < 0xA0) &&
+                 point != 0xFFFD;
+    if (shown && point < 128) {
+      shown = byte_of_ascii_[point] == static_cast<int>(byte);
+    } else if (shown) {
+      const auto found = byte_of_character_.find(point);
+      shown = found != byte_of_character_.end() && found->second == byte;
+    }
+    shown_[byte] = shown;
+  }
   if (!single_bytes) {
     *error = "'" + name + "' is not a code page of single bytes";
     return false;
@@ -172,6 +190,15 @@ char* CodePage::WriteText(const unsigned char* bytes, size_t count, char* out,
   }
   if (csv_special != nullptr) *csv_special = special;
   return out;
+}
+
+size_t CodePage::ShownLength(const unsigned char* bytes, size_t count) const {
+  if (count == 0) return 0;
+  if (!utf8_ || bytes[0] < 0x80) return shown_[bytes[0]] ? 1 : 0;
+  const size_t length = Utf8SequenceAt(bytes, count);
+  if (length == 0) return 0;
+  const uint32_t point = CodePoint(bytes, length);
+  return point >= 0xA0 && point != 0xFFFD ? length : 0;
 }
 
 bool CodePage::ToBytes(const std::string& text, std::string* bytes,

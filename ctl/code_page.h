@@ -39,6 +39,13 @@ class CodePage {
   char* WriteText(const unsigned char* bytes, size_t count, char* out,
                   bool* csv_special = nullptr) const;
 
+  // How many of the count bytes at bytes make the first character, when
+  // it shows as a printable character in UTF-8 text that ToBytes turns
+  // back into the same bytes; 0 when it does not (a control character, a
+  // byte the code page does not map, one of no valid UTF-8 sequence, any
+  // byte above 127 when raw).
+  size_t ShownLength(const unsigned char* bytes, size_t count) const;
+
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code
   // page's bytes; false when the text is no valid UTF-8 or holds a
   // character the code page cannot represent, with the reason in error.
@@ -55,7 +62,8 @@ class CodePage {
     char Bytes[4];
   };
   std::array<Character, 256> text_of_byte_;
-  std::array<bool, 256> csv_special_;  // the byte stands for , " CR or LF
+  std::array<bool, 256> csv_special_;
+  std::array<bool, 256> shown_;  // ShownLength is 1 for the byte alone  // the byte stands for , " CR or LF
   // The byte of each character the code page maps, by code point; -1 for
   // an ASCII character it does not map.
   std::array<int, 128> byte_of_ascii_;

@@ -25,6 +25,9 @@ struct ToolOptions {
   std::string backup_suffix;  // repair
   bool dry_run = false;       // repair
   bool skip_bad = false;      // import
+  bool lock = false;          // edit: hold the exclusive lock throughout
+  bool yes = false;           // edit: delete more than half the records
+  bool verbose = false;       // edit: list each record the edit touches
   // update: which of the new values were given at all
   bool real_given = false;
   bool alias_given = false;
@@ -44,5 +47,6 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
 int RunAdd(const ToolOptions& options);
 int RunDelete(const ToolOptions& options);
 int RunUpdate(const ToolOptions& options);
+int RunEdit(const ToolOptions& options);
 
 #endif  // QUILLON_CTL_COMMANDS_H_

@@ -46,6 +46,9 @@ std::string StatusWords(const Status& status) {
     return "an interrupted change must be rolled back by a user who may "
            "write the file";
   }
+  if (status.kind == Status::Busy) {
+    return "busy: another program holds the file's lock";
+  }
   return strerror(status.error);
 }
 

@@ -138,6 +138,7 @@ struct Columns {
   int Alias = -1;
   int Sec = -1;
   int Exp = -1;
+  int Record = -1;
 };
 
 // A column's name as it is matched: lower case, without blanks and
@@ -226,7 +227,7 @@ bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
                  : key == "sec"    ? &columns.Sec
                  : key == "exp"    ? &columns.Exp
                                    : nullptr;
-    if (key == "record") continue;
+    if (key == "record") known = &columns.Record;
     if (known == nullptr) {
       *error = header_line + ": unknown column '" + name + "'; " + ColumnNames;
       return false;
@@ -261,6 +262,7 @@ bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
       TakeField(record, columns.Alias, &row.Alias);
       TakeField(record, columns.Sec, &row.Sec);
       TakeField(record, columns.Exp, &row.Exp);
+      TakeField(record, columns.Record, &row.Record);
     }
     take(row);
   }

@@ -19,6 +19,8 @@ struct ImportRow {
   std::string Alias;
   std::string Sec;      // decimal text; empty means 0
   std::string Exp;      // one character; empty means N
+  std::string Record;   // CSV: the record column, which an import passes
+                        // over and an edit reads
   std::string Problem;  // why the row cannot be used, or empty
 };
 

@@ -171,6 +171,27 @@ const ToolCommand ToolCommands[] = {
            ->check(OneCharacter());
      },
      RunUpdate},
+    {"edit",
+     "Edit every record in a text editor; apply the result all or nothing.",
+     [](CLI::App* command, ToolOptions* options) {
+       options->format = "text";
+       command
+           ->add_option("--format", options->format,
+                        "text (default) or csv, the export's")
+           ->check(CLI::IsMember({"text", "csv"}))
+           ->type_name("FORMAT");
+       command->add_flag("--lock", options->lock,
+                         "hold the file's lock while the editor runs; busy "
+                         "is an error");
+       command->add_flag("--yes", options->yes,
+                         "allow an edit that deletes more than half the "
+                         "records");
+       command->add_flag("--dry-run", options->dry_run,
+                         "say what the edit would do, apply nothing");
+       command->add_flag("-v,--verbose", options->verbose,
+                         "list each record the edit changes, adds or deletes");
+     },
+     RunEdit},
 };
 
 // Help that begins with the usage line, so that its first line is the one a

@@ -10,6 +10,10 @@ std::string MakeName(const CodePage& page, const std::string& text,
   std::string bytes;
   std::string error;
   if (!page.ToBytes(text, &bytes, &error)) return error;
+  return MakeNameOfBytes(bytes, name);
+}
+
+std::string MakeNameOfBytes(const std::string& bytes, ShortString* name) {
   // A control character would show as something else on a screen, or
   // split the record over two lines of a listing.
   for (const char c : bytes) {

@@ -16,6 +16,9 @@
 std::string MakeName(const CodePage& page, const std::string& text,
                      ShortString* name);
 
+// As MakeName, for a name given as bytes of the code page already.
+std::string MakeNameOfBytes(const std::string& bytes, ShortString* name);
+
 // Makes text the name a search looks for, as a typed line is: its first
 // 255 characters, normalised; returns why it cannot be (not representable
 // in the code page), or an empty string.

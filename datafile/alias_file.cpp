@@ -85,7 +85,12 @@ void AliasFile::Abandon() {
   fd_ = -1;
 }
 
-Status AliasFile::Lock(bool exclusive) {
+Status AliasFile::Lock(bool exclusive, bool wait) {
+  if (!wait && exclusive) {
+    const int error = TryLockFile(fd_);
+    if (error == EAGAIN) return Status::Refused(Status::Busy);
+    if (error != 0) return Status::Io(error, FileCall::Lock);
+  }
   for (;;) {
     Status status = Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
     bool found = false;

@@ -71,7 +71,8 @@ class AliasFile {
   // finds by its journal beside the file (journal.h); a shared lock is let
   // go for it while an exclusive one is held. Interrupted when this user
   // may not roll it back.
-  Status Lock(bool exclusive);
+  // With wait false, an exclusive lock another holds is Busy at once.
+  Status Lock(bool exclusive, bool wait = true);
   Status Unlock();
   Status Length(int64_t& length);
   // The facts a journal takes over from the file.

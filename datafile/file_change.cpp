@@ -13,15 +13,16 @@
 #include <limits.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "datafile/file_rules.h"
 #include "system/file_io.h"
 
-FileChange::FileChange(AliasFile& file, OpenMode mode)
+FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait)
     : file_(file), journal_(file) {
   status_ = file_.Open(mode);
   if (!status_.ok()) return;
-  status_ = file_.Lock(true);
+  status_ = file_.Lock(true, wait);
   if (status_.ok()) status_ = file_.Length(length_);
   if (!status_.ok()) {
     file_.Abandon();
@@ -212,6 +213,49 @@ Status FileChange::CutTail() {
   if (status.ok()) status = file_.Sync();
   if (!status.ok()) return Failed(status);
   length_ = whole;
+  return status;
+}
+
+Status FileChange::Compare(const void* expected, int64_t length) {
+  if (length != length_) return Status::Refused(Status::Changed);
+  const auto* bytes = static_cast<const unsigned char*>(expected);
+  AliasRecord* const block = file_.block();
+  for (int64_t offset = 0; offset < length;) {
+    size_t got = 0;
+    const Status status =
+        file_.ReadAt(block, AliasFile::BlockBytes, offset, got, FileStep::Check);
+    if (!status.ok()) return status;
+    if (got == 0) return Status::Refused(Status::Changed);
+    if (got > static_cast<size_t>(length - offset) ||
+        memcmp(block, bytes + offset, got) != 0) {
+      return Status::Refused(Status::Changed);
+    }
+    offset += static_cast<int64_t>(got);
+  }
+  return Status();
+}
+
+Status FileChange::Rewrite(RecordNo first, const AliasRecord* records,
+                           size_t count, bool ends_file) {
+  const int64_t offset = static_cast<int64_t>(first - 1) * RecordSize;
+  const int64_t end = offset + static_cast<int64_t>(count) * RecordSize;
+  if (first < 1 || offset > length_ ||
+      !HasRoomFor(first - 1, static_cast<int64_t>(count)) ||
+      (!ends_file && end > length_)) {
+    return Status::Refused(Status::Full);
+  }
+  journal_.Require();
+  Status status = Protect(offset, ends_file ? length_ : end);
+  if (!status.ok()) return status;
+  if (count > 0) {
+    status = file_.WriteAt(records, count * sizeof(AliasRecord), offset,
+                           FileStep::Main);
+  }
+  if (status.ok() && ends_file && end != length_) status = file_.Cut(end);
+  if (status.ok()) status = file_.Sync();
+  if (!status.ok()) return Failed(status);
+  if (ends_file) length_ = end;
+  status.began = true;
   return status;
 }
 

@@ -35,10 +35,10 @@ using RecordMaker = void (*)(size_t index, AliasRecord& record,
 
 class FileChange {
  public:
-  // Opens file as mode says and takes its exclusive lock; status() tells
-  // how it went. Signals are held only once the lock is granted: the wait
+  // Opens file as mode says and takes its exclusive lock (or, unless wait,
+  // is Busy when another holds a lock of it); status() tells how it went. Signals are held only once the lock is granted: the wait
   // for it can be ended like any other wait, since nothing has begun.
-  FileChange(AliasFile& file, OpenMode mode);
+  FileChange(AliasFile& file, OpenMode mode, bool wait = true);
   ~FileChange();
   FileChange(const FileChange&) = delete;
   FileChange& operator=(const FileChange&) = delete;
@@ -84,6 +84,19 @@ class FileChange {
   // Cuts off the bytes after the last whole record.
   Status CutTail();
 
+  // Tells whether the file is still exactly the length bytes at expected,
+  // as the caller read it before it took the lock; Changed when not.
+  Status Compare(const void* expected, int64_t length);
+
+  // Writes the count records given over those from number first on, and,
+  // with ends_file, ends the file after them; other records stay as they
+  // are. The caller has checked their names. Refused as Full when they
+  // would not fit. It writes nothing without a journal: a journal that
+  // cannot be made is its failure, since a rewrite cut short could not be
+  // put back.
+  Status Rewrite(RecordNo first, const AliasRecord* records, size_t count,
+                 bool ends_file);
+
   // Saves every record from number first on in the change's journal now,
   // so that the steps that follow, at or after it, make one change: all of
   // them or none stay after a kill or a power cut.
@@ -99,6 +112,12 @@ class FileChange {
   // path (a symbolic link itself, never its target), the folder synced. A
   // copy that fails leaves what was at path as it was.
   Status Copy(const char* path);
+
+  // Lets signals through while the change waits for something outside the
+  // program with nothing under way (an edit under --lock, while its text
+  // editor runs), and holds them again before its steps go on.
+  void ReleaseSignals() { signals_.Release(); }
+  void HoldSignals() { signals_.Hold(); }
 
   // Ends the change with the outcome of its steps: commits the journal of
   // a change done, closes the file (a failed close counts only when the

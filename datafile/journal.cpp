@@ -144,6 +144,7 @@ bool Journal::Covers(int64_t from, int64_t to) const {
 Status Journal::Begin(int64_t length, int64_t from, int64_t to) {
   char path[PATH_MAX];
   if (!JournalPath(file_, path)) {
+    if (required_) return Io(ENAMETOOLONG, FileCall::Create);
     unprotected_ = true;
     return Status();
   }
@@ -154,7 +155,8 @@ Status Journal::Begin(int64_t length, int64_t from, int64_t to) {
   if (error != 0) {
     fd_ = -1;
     // EEXIST: something stays there that the recovery could not remove.
-    if (NoRoomForJournal(error) || error == EEXIST || error == ENAMETOOLONG) {
+    if (!required_ &&
+        (NoRoomForJournal(error) || error == EEXIST || error == ENAMETOOLONG)) {
       unprotected_ = true;
       return Status();
     }

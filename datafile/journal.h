@@ -54,6 +54,9 @@ class Journal {
   // Whether a change went ahead without a journal, since none could be
   // made beside the file (its folder is not writable).
   bool unprotected() const { return unprotected_; }
+  // Makes a journal that cannot be made a failure of Begin, for a change
+  // too large to go ahead unprotected.
+  void Require() { required_ = true; }
   // The data file's length before the change.
   int64_t length() const { return header_.Length; }
 
@@ -76,6 +79,7 @@ class Journal {
   AliasFile& file_;
   int fd_ = -1;
   bool unprotected_ = false;
+  bool required_ = false;
   JournalHeader header_ = {};
 };
 

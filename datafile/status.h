@@ -49,6 +49,8 @@ struct Status {
     IoFailed,     // a file call failed (Error, Call, Step)
     Interrupted,  // a change was interrupted and must be rolled back by a
                   // user who may write the file before it can be read
+    Busy,         // another holds the file's lock, and the caller would
+                  // not wait for it
   };
 
   Kind kind = Done;
@@ -63,7 +65,7 @@ struct Status {
   // A failure to open, read or write the file, as opposed to a refusal.
   bool failed() const {
     return kind == CannotOpen || kind == Partial || kind == IoFailed ||
-           kind == Interrupted;
+           kind == Interrupted || kind == Busy;
   }
 
   static Status Refused(Kind why) {

@@ -121,6 +121,11 @@ int CreateNewFile(const char* path, int* fd) {
   return OpenPath(path, OpenFlags | O_CREAT | O_EXCL, 0666, fd);
 }
 
+int CreatePrivateFile(const char* path, int* fd) {
+  return OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600, fd);
+}
+
 int CreateOrEmptyFile(const char* path, int* fd) {
   return OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                   0666, fd);
@@ -298,6 +303,11 @@ int SetLock(int fd, int command, short type) {
 int LockFile(int fd, bool exclusive) {
   return SetLock(fd, F_OFD_SETLKW,
                  static_cast<short>(exclusive ? F_WRLCK : F_RDLCK));
+}
+
+int TryLockFile(int fd) {
+  const int error = SetLock(fd, F_OFD_SETLK, static_cast<short>(F_WRLCK));
+  return error == EACCES ? EAGAIN : error;
 }
 
 int UnlockFile(int fd) {

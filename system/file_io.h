@@ -31,6 +31,11 @@ int OpenExistingFile(const char* path, bool read_only, int* fd, OpenLook* look);
 // its descriptor, open for reading and writing, in *fd.
 int CreateNewFile(const char* path, int* fd);
 
+// Creates a new file at path that only its owner may read or write (0600),
+// failing with EEXIST if anything is there (a symbolic link included,
+// never followed), and stores its descriptor in *fd.
+int CreatePrivateFile(const char* path, int* fd);
+
 // Opens the file at path for writing, emptied, or creates it; a symbolic
 // link at path is never followed (ELOOP).
 int CreateOrEmptyFile(const char* path, int* fd);
@@ -99,6 +104,10 @@ int SyncFile(int fd);
 // the process, and it conflicts with the classic fcntl and lockf locks of
 // other programs; closing the file releases it.
 int LockFile(int fd, bool exclusive);
+
+// Locks the whole file exclusively, as LockFile does, unless another holds
+// a lock of it: then fails with EAGAIN at once.
+int TryLockFile(int fd);
 
 // Releases the lock taken by LockFile.
 int UnlockFile(int fd);

@@ -94,7 +94,7 @@ std::string Completions(const std::string& words, int current) {
 
 TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
   EXPECT_EQ(Completions("quillonctl ''", 1),
-            "export find check repair import add delete update --help "
+            "export find check repair import add delete update edit --help "
             "--version\n");
   EXPECT_EQ(Completions("quillonctl ch", 1), "check\n");
   EXPECT_EQ(Completions("quillonctl import a.dat --", 3),
@@ -106,6 +106,10 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
             "csv json\n");
   EXPECT_EQ(Completions("quillonctl export a.dat --format ''", 4),
             "text csv json\n");
+  EXPECT_EQ(Completions("quillonctl edit a.dat --", 3),
+            "--dry-run --encoding --format --help --lock --verbose --yes\n");
+  EXPECT_EQ(Completions("quillonctl edit a.dat --format ''", 4),
+            "text csv\n");
 }
 
 }  // namespace

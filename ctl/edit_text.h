@@ -1,0 +1,78 @@
+// The text in which the operator edits the whole list: one line a record,
+// "NUM | REAL NAME | ALIAS | SEC | EXP", under a header of # lines, or the
+// export's CSV. NUM is the record's identity: kept, the line changes that
+// record; "+", it is a new one; a record whose line is gone is deleted; the
+// order of the lines is the order of the records.
+//
+// The text shows every byte: a name's character that does not show as
+// itself (a control character, a byte the code page does not map) is
+// written \xNN, so that a line left as it was gives back the very bytes it
+// was made of. A name is quoted "..." when it holds | or ", or blanks at
+// its ends; \\ is a backslash, \" a quote. Bytes past a name's length are
+// not shown and stay as they are in the record.
+//
+// Parsing takes each name by the rules every command keeps (normalised,
+// refused past the limit, no control characters), Sec from 0 to 255, Exp
+// one character, no name on two records, at most MaxRecordCount records;
+// a field left as it was keeps the stored bytes when the editor could have
+// stored them. Every error is kept with its line.
+#ifndef QUILLON_CTL_EDIT_TEXT_H_
+#define QUILLON_CTL_EDIT_TEXT_H_
+
+#include <string>
+#include <vector>
+
+#include "ctl/code_page.h"
+#include "ctl/file_check.h"
+#include "datafile/alias_record.h"
+
+enum class EditFormat { Text, Csv };
+
+// A record as the edited text leaves it.
+struct EditedRecord {
+  RecordNo From;  // the number it had in the records read, 0 when new
+  size_t Line;    // the line of the text it comes from
+  AliasRecord Record;
+};
+
+struct EditError {
+  size_t Line;  // 0: of the text as a whole
+  std::string Text;
+};
+
+struct EditResult {
+  std::vector<EditedRecord> Records;
+  std::vector<EditError> Errors;
+  bool Unchanged = false;  // every line as it was shown, in its order
+};
+
+// Appends the record's line, numbered number (0 for "+"), as the text
+// shows it, with its line end.
+void AppendEditLine(EditFormat format, const CodePage& page,
+                    const AliasRecord& record, RecordNo number,
+                    std::string* out);
+
+// Appends what comes before the lines: the # lines of the text form, that
+// name file and its count records; the header row of CSV.
+void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
+                      std::string* out);
+
+// Appends the text for the count records read from file: its header (of
+// the text form) and a line a record, each of findings as a #! line above
+// the record it names.
+void AppendEditText(EditFormat format, const CodePage& page,
+                    const std::string& file, const AliasRecord* records,
+                    size_t count, const std::vector<Finding>& findings,
+                    std::string* out);
+
+// Parses text against the count records read.
+EditResult ParseEditText(EditFormat format, const CodePage& page,
+                         const std::string& text, const AliasRecord* records,
+                         size_t count);
+
+// The text without its #! lines, and with each error as a #! line above
+// the line it names (those of the whole text at the top).
+std::string MarkErrors(const std::string& text,
+                       const std::vector<EditError>& errors);
+
+#endif  // QUILLON_CTL_EDIT_TEXT_H_

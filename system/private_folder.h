@@ -1,0 +1,20 @@
+// A folder of the program's own under the temporary folder, for files that
+// hold users' names and that other users must neither read nor replace:
+// made with a name no one can guess, readable by its owner alone.
+#ifndef QUILLON_SYSTEM_PRIVATE_FOLDER_H_
+#define QUILLON_SYSTEM_PRIVATE_FOLDER_H_
+
+#include <string>
+
+// Makes a new folder, mode 0700, named prefix and six random characters, in
+// $TMPDIR (when set to an absolute path) or else /tmp; *path receives its
+// absolute path. Returns 0 or the errno of the failed call.
+int MakePrivateFolder(const char* prefix, std::string* path);
+
+// Removes the file name in folder, when it is there; returns 0 or errno.
+int RemovePrivateFile(const std::string& folder, const std::string& name);
+
+// Removes the folder, emptied; returns 0 or errno.
+int RemovePrivateFolder(const std::string& folder);
+
+#endif  // QUILLON_SYSTEM_PRIVATE_FOLDER_H_
