@@ -138,8 +138,8 @@ bool CodePage::Open(const std::string& name, std::string* error) {
     const unsigned char* t =
         reinterpret_cast<const unsigned char*>(character.Bytes);
     const uint32_t point = CodePoint(t, character.Length);
-    bool shown = point >= 32 && point != 127 && !(point >= 0x80 && point < 0xA0) &&
-                 point != 0xFFFD;
+    bool shown = point >= 32 && point != 127 &&
+                 !(point >= 0x80 && point < 0xA0) && point != 0xFFFD;
     if (shown && point < 128) {
       shown = byte_of_ascii_[point] == static_cast<int>(byte);
     } else if (shown) {

@@ -63,7 +63,8 @@ class CodePage {
   };
   std::array<Character, 256> text_of_byte_;
   std::array<bool, 256> csv_special_;
-  std::array<bool, 256> shown_;  // ShownLength is 1 for the byte alone  // the byte stands for , " CR or LF
+  std::array<bool, 256> shown_;  // ShownLength is 1 for the byte alone  // the
+                                 // byte stands for , " CR or LF
   // The byte of each character the code page maps, by code point; -1 for
   // an ASCII character it does not map.
   std::array<int, 128> byte_of_ascii_;

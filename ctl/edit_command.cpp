@@ -254,8 +254,9 @@ bool EditSession::MakeFolder() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const size_t slash = base.rfind('/');
   if (slash != std::string::npos) base = base.substr(slash + 1);
-  copy_name_ = base;
-  text_path_ = folder_ + "/" + base + (format_ == EditFormat::Csv ? ".csv" : ".txt");
+  copy_name_ = base + ".as-read";
+  text_path_ =
+      folder_ + "/" + base + (format_ == EditFormat::Csv ? ".csv" : ".txt");
   return true;
 }
 
@@ -350,6 +351,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
     const std::vector<std::string> words =
         EditorArguments(editor_.Command, text_path_);
     std::vector<const char*> argv;
+    argv.reserve(words.size() + 1);
     for (const std::string& word : words) argv.push_back(word.c_str());
     argv.push_back(nullptr);
     const auto started = std::chrono::steady_clock::now();
@@ -365,23 +367,22 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
     std::string edited_text;
     error = ReadWholeSource(text_path_.c_str(), &edited_text);
     if (error != 0) {
-      return KeepText(std::string("the text cannot be read back: ") +
-                          strerror(error),
-                      StatusFileError);
+      return KeepText(
+          std::string("the text cannot be read back: ") + strerror(error),
+          StatusFileError);
     }
     const bool text_changed = edited_text != text;
     if (end.HangUp != 0) {
-      return KeepText(std::string(end.HangUp == SIGHUP ? "hung up"
-                                                       : "told to end") +
-                          " while the editor ran; nothing applied",
-                      StatusRefused);
+      return KeepText(
+          std::string(end.HangUp == SIGHUP ? "hung up" : "told to end") +
+              " while the editor ran; nothing applied",
+          StatusRefused);
     }
     if (!end.Exited || end.ExitStatus != 0) {
       const std::string how =
-          end.Exited ? "the editor ended with status " +
-                           std::to_string(end.ExitStatus)
-                     : "the editor was ended by signal " +
-                           std::to_string(end.Signal);
+          end.Exited
+              ? "the editor ended with status " + std::to_string(end.ExitStatus)
+              : "the editor was ended by signal " + std::to_string(end.Signal);
       if (!text_changed) {
         Complain(options_.file, how + "; nothing applied");
         return Discard(StatusRefused);
@@ -425,9 +426,9 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
         text = MarkErrors(edited_text, result.Errors);
         error = WritePrivateText(text_path_, text);
         if (error != 0) {
-          return KeepText(std::string("the text cannot be written: ") +
-                              strerror(error),
-                          StatusFileError);
+          return KeepText(
+              std::string("the text cannot be written: ") + strerror(error),
+              StatusFileError);
         }
         retry = true;
         continue;
@@ -449,14 +450,14 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
           return KeepText("not confirmed; nothing applied", StatusRefused);
         }
       } else if (!options_.yes) {
-        return KeepText("the edit deletes " + many +
-                            ", which needs --yes; nothing applied",
-                        StatusRefused);
+        return KeepText(
+            "the edit deletes " + many + ", which needs --yes; nothing applied",
+            StatusRefused);
       }
     }
     if (options_.verbose) PrintEach(page_, read, result.Records);
-    const std::string summary = SummaryLine(options_.file, counts, read.count(),
-                                            result.Records.size());
+    const std::string summary =
+        SummaryLine(options_.file, counts, read.count(), result.Records.size());
     if (options_.dry_run) {
       Print(summary);
       if (!FinishOutput()) return StatusFileError;
@@ -480,8 +481,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
     Status outcome = change->Compare(read.Bytes.data(),
                                      static_cast<int64_t>(read.Bytes.size()));
     if (outcome.kind == Status::Changed) {
-      Complain(options_.file,
-               "changed by another program since it was read");
+      Complain(options_.file, "changed by another program since it was read");
       FileAsRead now;
       std::vector<Finding> now_findings;
       int status = StatusDone;
@@ -501,9 +501,9 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       EndChange(options_.file, *change, Status());
       if (!reopen) return KeepText("nothing applied", StatusRefused);
       size_t conflicts = 0;
-      text = MergeEdit(format_, page_, options_.file, read.records(),
-                       read.count(), result.Records, now.records(), now.count(),
-                       &conflicts);
+      text =
+          MergeEdit(format_, page_, options_.file, read.records(), read.count(),
+                    result.Records, now.records(), now.count(), &conflicts);
       if (conflicts > 0) {
         Complain(options_.file, std::to_string(conflicts) +
                                     " records conflict; see the #! CONFLICT "
@@ -513,9 +513,9 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       error = WritePrivateText(folder_ + "/" + copy_name_, read.Bytes);
       if (error == 0) error = WritePrivateText(text_path_, text);
       if (error != 0) {
-        return KeepText(std::string("the text cannot be written: ") +
-                            strerror(error),
-                        StatusFileError);
+        return KeepText(
+            std::string("the text cannot be written: ") + strerror(error),
+            StatusFileError);
       }
       retry = false;
       continue;

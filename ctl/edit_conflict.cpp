@@ -67,8 +67,9 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
     if (k == None) {
       if (!theirs) continue;  // deleted by the edit alone
       ++*conflicts;
-      text += "#! CONFLICT: deleted in this edit, changed in the file "
-              "meanwhile; delete the line again to delete it\n";
+      text +=
+          "#! CONFLICT: deleted in this edit, changed in the file "
+          "meanwhile; delete the line again to delete it\n";
       line(now[j], number);
       continue;
     }
@@ -79,8 +80,9 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
       line(ours, number);
     } else {
       ++*conflicts;
-      text += "#! CONFLICT: changed in this edit and in the file meanwhile, "
-              "where it is now:\n#! ";
+      text +=
+          "#! CONFLICT: changed in this edit and in the file meanwhile, "
+          "where it is now:\n#! ";
       line(now[j], number);
       line(ours, number);
     }
@@ -92,8 +94,9 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
       continue;
     }
     ++*conflicts;
-    text += "#! CONFLICT: changed in this edit, deleted from the file "
-            "meanwhile; as + it is added again\n";
+    text +=
+        "#! CONFLICT: changed in this edit, deleted from the file "
+        "meanwhile; as + it is added again\n";
     line(edited[k].Record, 0);
   }
   for (const EditedRecord& record : edited) {

@@ -19,7 +19,8 @@ constexpr size_t NameColumn = NameLimit;
 // How many characters UTF-8 text holds.
 size_t CharactersOf(const std::string& text) {
   size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return count;
 }
 
@@ -192,8 +193,8 @@ bool ReadNumber(const std::string& text, size_t count, RecordNo* from,
 }
 
 // Parses the lines of the text form.
-void ParseTextLines(const CodePage& page, const std::string& text,
-                    size_t count, std::vector<ParsedLine>* lines,
+void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
+                    std::vector<ParsedLine>* lines,
                     std::vector<EditError>* errors) {
   std::vector<std::string> fields;
   std::string error;
@@ -253,19 +254,19 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
     at = end + 1;
   }
   std::string shown;
-  const auto field_of = [&](const std::string& field, const unsigned char* stored,
-                            size_t length, RecordNo from, std::string* bytes,
-                            std::string* error) {
-    if (from > 0) {
-      shown.clear();
-      page.AppendText(stored, length, &shown);
-      if (field == shown) {
-        bytes->assign(reinterpret_cast<const char*>(stored), length);
-        return true;
-      }
-    }
-    return page.ToBytes(field, bytes, error);
-  };
+  const auto field_of =
+      [&](const std::string& field, const unsigned char* stored, size_t length,
+          RecordNo from, std::string* bytes, std::string* error) {
+        if (from > 0) {
+          shown.clear();
+          page.AppendText(stored, length, &shown);
+          if (field == shown) {
+            bytes->assign(reinterpret_cast<const char*>(stored), length);
+            return true;
+          }
+        }
+        return page.ToBytes(field, bytes, error);
+      };
   std::string error;
   const CsvDialect dialect = {!page.raw(), ','};
   const bool read = ReadCsvRows(
@@ -328,8 +329,7 @@ bool MakeLineName(const std::string& bytes, const ShortString* stored,
 // Makes the record of a line, from the record it was, when it was one.
 bool MakeLineRecord(const ParsedLine& line, const AliasRecord* records,
                     AliasRecord* record, std::string* error) {
-  const AliasRecord* stored =
-      line.From > 0 ? &records[line.From - 1] : nullptr;
+  const AliasRecord* stored = line.From > 0 ? &records[line.From - 1] : nullptr;
   if (stored != nullptr) {
     *record = *stored;
   } else {
@@ -365,7 +365,8 @@ bool MakeLineRecord(const ParsedLine& line, const AliasRecord* records,
 }
 
 // Finds the names carried by two records of the result.
-void FindNamesTwice(const CodePage& page, const std::vector<EditedRecord>& edited,
+void FindNamesTwice(const CodePage& page,
+                    const std::vector<EditedRecord>& edited,
                     std::vector<EditError>* errors) {
   NamePlaces places(edited.size() * 2);
   for (size_t k = 0; k < edited.size(); ++k) {
@@ -381,16 +382,16 @@ void FindNamesTwice(const CodePage& page, const std::vector<EditedRecord>& edite
       const uint32_t found =
           places.FindOrEnter(HashName(name), place, [&](uint32_t other) {
             const AliasRecord& r = edited[other - 1].Record;
-            return other != place &&
-                   (StringsEqual(r.RealName, name) || StringsEqual(r.Alias, name));
+            return other != place && (StringsEqual(r.RealName, name) ||
+                                      StringsEqual(r.Alias, name));
           });
       if (found != 0) {
         errors->push_back(
-            {edited[k].Line,
-             std::string(field == 0 ? "real name " : "alias ") +
-                 ShownField(page, name.Chars, name.Length) +
-                 " is carried by line " +
-                 std::to_string(edited[found - 1].Line) + " too"});
+            {edited[k].Line, std::string(field == 0 ? "real name " : "alias ") +
+                                 ShownField(page, name.Chars, name.Length) +
+                                 " is carried by line " +
+                                 std::to_string(edited[found - 1].Line) +
+                                 " too"});
       }
     }
   }
@@ -459,7 +460,8 @@ void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
     out->append("# " + PathForComment(file) + ": " + std::to_string(count) +
                 (count == 1 ? " record\n" : " records\n"));
     out->append(
-        "# NUM | REAL NAME | ALIAS | SEC | EXP. Keep NUM to change the record,\n"
+        "# NUM | REAL NAME | ALIAS | SEC | EXP. Keep NUM to change the "
+        "record,\n"
         "# write + for a new one, delete a line to delete its record; the "
         "order\n"
         "# of the lines is the order of the records. Names are made upper "
@@ -490,9 +492,9 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
     if (line.From == 0) continue;
     size_t& first = line_of[static_cast<size_t>(line.From)];
     if (first != 0) {
-      result.Errors.push_back({line.Line, "record " + std::to_string(line.From) +
-                                              " is on line " +
-                                              std::to_string(first) + " already"});
+      result.Errors.push_back(
+          {line.Line, "record " + std::to_string(line.From) + " is on line " +
+                          std::to_string(first) + " already"});
     } else {
       first = line.Line;
     }
@@ -521,7 +523,8 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
                 std::to_string(MaxRecordCount) + " a file may hold"});
   }
   // Names twice are looked for among records made whole.
-  if (result.Errors.empty()) FindNamesTwice(page, result.Records, &result.Errors);
+  if (result.Errors.empty())
+    FindNamesTwice(page, result.Records, &result.Errors);
   return result;
 }
 

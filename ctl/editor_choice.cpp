@@ -10,8 +10,8 @@ EditorChoice ChooseEditor(const char* (*lookup)(const char*),
     return value != nullptr && value[0] != '\0' ? value : nullptr;
   };
   const char* term = lookup("TERM");
-  const bool visual = term != nullptr && term[0] != '\0' &&
-                      strcmp(term, "dumb") != 0;
+  const bool visual =
+      term != nullptr && term[0] != '\0' && strcmp(term, "dumb") != 0;
   for (const char* name : {"QUILLON_EDITOR", "VISUAL", "EDITOR"}) {
     if (strcmp(name, "VISUAL") == 0 && !visual) continue;
     if (const char* value = set(name)) return {value, name};

@@ -222,8 +222,8 @@ Status FileChange::Compare(const void* expected, int64_t length) {
   AliasRecord* const block = file_.block();
   for (int64_t offset = 0; offset < length;) {
     size_t got = 0;
-    const Status status =
-        file_.ReadAt(block, AliasFile::BlockBytes, offset, got, FileStep::Check);
+    const Status status = file_.ReadAt(block, AliasFile::BlockBytes, offset,
+                                       got, FileStep::Check);
     if (!status.ok()) return status;
     if (got == 0) return Status::Refused(Status::Changed);
     if (got > static_cast<size_t>(length - offset) ||

@@ -36,8 +36,9 @@ using RecordMaker = void (*)(size_t index, AliasRecord& record,
 class FileChange {
  public:
   // Opens file as mode says and takes its exclusive lock (or, unless wait,
-  // is Busy when another holds a lock of it); status() tells how it went. Signals are held only once the lock is granted: the wait
-  // for it can be ended like any other wait, since nothing has begun.
+  // is Busy when another holds a lock of it); status() tells how it went.
+  // Signals are held only once the lock is granted: the wait for it can be
+  // ended like any other wait, since nothing has begun.
   FileChange(AliasFile& file, OpenMode mode, bool wait = true);
   ~FileChange();
   FileChange(const FileChange&) = delete;

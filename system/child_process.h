@@ -12,8 +12,8 @@ struct ProgramEnd {
   int StartError = 0;   // errno when it could not be started at all
   bool Exited = false;  // it ended by itself, with ExitStatus
   int ExitStatus = 0;
-  int Signal = 0;        // the signal that ended it, when not Exited
-  int HangUp = 0;        // SIGHUP or SIGTERM that came meanwhile, or 0
+  int Signal = 0;  // the signal that ended it, when not Exited
+  int HangUp = 0;  // SIGHUP or SIGTERM that came meanwhile, or 0
 };
 
 // Runs the program argv[0] (looked for in PATH when it holds no slash) with

@@ -108,8 +108,7 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
             "text csv json\n");
   EXPECT_EQ(Completions("quillonctl edit a.dat --", 3),
             "--dry-run --encoding --format --help --lock --verbose --yes\n");
-  EXPECT_EQ(Completions("quillonctl edit a.dat --format ''", 4),
-            "text csv\n");
+  EXPECT_EQ(Completions("quillonctl edit a.dat --format ''", 4), "text csv\n");
 }
 
 }  // namespace

@@ -1,0 +1,777 @@
+// quillonctl edit end to end: the built tool, with QUILLON_EDITOR set to
+// small scripts that do to the text what an operator would, its output,
+// diagnostics and status compared whole, the data file after, and what it
+// leaves in its private folder. A few run on a pseudo-terminal, where it
+// asks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ctl/editor_choice.h"
+#include "support/terminal.h"
+#include "support/test_support.h"
+#include "support/transcript.h"
+
+namespace {
+
+const char* const Header =
+    "# aliases.dat: 3 records\n"
+    "# NUM | REAL NAME | ALIAS | SEC | EXP. Keep NUM to change the record,\n"
+    "# write + for a new one, delete a line to delete its record; the order\n"
+    "# of the lines is the order of the records. Names are made upper case;\n"
+    "# one longer than 25 characters is refused. \"...\" quotes a name with\n"
+    "# | or \" or blanks at its ends; \\xNN is a byte, \\\\ a backslash. "
+    "Lines\n"
+    "# beginning with # are passed over. Save and quit to apply; deleting\n"
+    "# every line applies nothing.\n";
+
+// The fixture: the first record's name areas hold x past the names, as
+// bytes a record may carry that no line shows.
+std::vector<AliasRecord> Base() {
+  return {MakeRecord("JOHN SMITH", "JSMITH", 0, 'N', 'x'),
+          MakeRecord("MARY JONES", "MJ", 7, 'Y'),
+          MakeRecord("BOB | PIPE", "BP")};
+}
+
+const char* const BaseLines =
+    "    1 | JOHN SMITH                | JSMITH                    |   0 | N\n"
+    "    2 | MARY JONES                | MJ                        |   7 | Y\n"
+    "    3 | \"BOB | PIPE\"              | BP                        |   0 | "
+    "N\n";
+
+// An edit's run: what the tool said, and what it left in its folder.
+struct EditRun {
+  CtlRun run;
+  std::string folder;  // the private folder left behind, or ""
+  std::string text;    // the text kept there
+  std::string text_path;
+};
+
+// A script of body run by /bin/sh with the text's path as $1, and the
+// tool's path as $CTL.
+std::string Script(const TempDir& dir, const std::string& name,
+                   const std::string& body) {
+  std::string path = dir.File(name);
+  WriteWholeFile(
+      path, "#!/bin/sh\nCTL='" + std::string(CtlBinary) + "'\n" + body + "\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// The names of the entries of folder.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> EditEnvironment(const TempDir& dir,
+                                         const std::string& editor) {
+  mkdir(dir.File("tmp").c_str(), 0700);
+  return {"QUILLON_EDITOR=" + editor, "TMPDIR=" + dir.File("tmp")};
+}
+
+EditRun FindLeft(const TempDir& dir, const std::string& text_name) {
+  EditRun edit;
+  const std::vector<std::string> left = Entries(dir.File("tmp"));
+  EXPECT_LE(left.size(), 1U);
+  if (!left.empty()) {
+    edit.folder = dir.File("tmp") + "/" + left[0];
+    edit.text_path = edit.folder + "/" + text_name;
+    edit.text = ReadWholeFile(edit.text_path);
+  }
+  return edit;
+}
+
+EditRun Edit(const TempDir& dir, const std::string& editor,
+             const std::vector<std::string>& options = {},
+             const std::string& text_name = "aliases.dat.txt") {
+  RunOptions run_options;
+  run_options.environment = EditEnvironment(dir, editor);
+  std::vector<std::string> args = {"edit", "aliases.dat"};
+  args.insert(args.end(), options.begin(), options.end());
+  const CtlRun run = Ctl(dir, args, "", run_options);
+  EditRun edit = FindLeft(dir, text_name);
+  edit.run = run;
+  return edit;
+}
+
+// text with {TEXT} replaced by path.
+std::string WithPath(std::string text, const std::string& path) {
+  for (size_t at = text.find("{TEXT}"); at != std::string::npos;
+       at = text.find("{TEXT}", at)) {
+    text.replace(at, 6, path);
+  }
+  return text;
+}
+
+std::string Line(long number, const AliasRecord& record) {
+  const std::string real(reinterpret_cast<const char*>(record.RealName.Chars),
+                         record.RealName.Length);
+  const std::string alias(reinterpret_cast<const char*>(record.Alias.Chars),
+                          record.Alias.Length);
+  return WithLf(RecordLine(number, real, alias, record.Sec,
+                           static_cast<char>(record.Exp)));
+}
+
+struct EditCase {
+  const char* title;
+  std::string body;  // the editor script
+  std::vector<std::string> options;
+  int status;
+  std::string out;
+  std::string err;  // {TEXT} stands for the kept text's path
+  std::function<std::vector<AliasRecord>()> after;
+  bool kept;  // the private folder and the text are left
+};
+
+TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
+  const auto base = [] { return Base(); };
+  const std::string none = "aliases.dat: 0 changed, 0 added, ";
+  const std::vector<EditCase> cases = {
+      {"saved as shown",
+       "exit 0",
+       {},
+       0,
+       "aliases.dat: no changes\n",
+       "",
+       base,
+       false},
+      {"failed, nothing changed",
+       "exit 1",
+       {},
+       1,
+       "",
+       "quillonctl: aliases.dat: the editor ended with status 1; nothing "
+       "applied\n",
+       base,
+       false},
+      {"changed, then failed",
+       "sed -i 's/| JSMITH /| JS     /' \"$1\"; exit 3",
+       {},
+       1,
+       "",
+       "quillonctl: aliases.dat: the editor ended with status 3; nothing "
+       "applied; the text is kept in {TEXT}\n",
+       base,
+       true},
+      {"killed",
+       "sed -i 's/| JSMITH /| JS     /' \"$1\"; kill -TERM $$",
+       {},
+       1,
+       "",
+       "quillonctl: aliases.dat: the editor was ended by signal 15; nothing "
+       "applied; the text is kept in {TEXT}\n",
+       base,
+       true},
+      {"saved by a rename",
+       "sed 's/| MJ  /| MJX /' \"$1\" > \"$1.new\" && mv \"$1.new\" \"$1\"",
+       {},
+       0,
+       "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> 3 "
+       "records)\n",
+       "",
+       [] {
+         std::vector<AliasRecord> r = Base();
+         r[1] = MakeRecord("MARY JONES", "MJX", 7, 'Y');
+         return r;
+       },
+       false},
+      {"lower case is made upper case",
+       "sed -i 's/| MJ  /| mj2 /' \"$1\"",
+       {},
+       0,
+       "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> 3 "
+       "records)\n",
+       "",
+       [] {
+         std::vector<AliasRecord> r = Base();
+         r[1] = MakeRecord("MARY JONES", "MJ2", 7, 'Y');
+         return r;
+       },
+       false},
+      {"bytes past a name stay",
+       "sed -i 's/| JSMITH /| JS     /' \"$1\"",
+       {},
+       0,
+       "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> 3 "
+       "records)\n",
+       "",
+       [] {
+         std::vector<AliasRecord> r = Base();
+         r[0].Alias.Length = 2;  // "JSMITH" then x: now "JS", then "MITHxx.."
+         return r;
+       },
+       false},
+      {"emptied",
+       ": > \"$1\"",
+       {},
+       1,
+       "",
+       "quillonctl: aliases.dat: no record lines are left; nothing applied "
+       "(quillonctl delete removes users); the text is kept in {TEXT}\n",
+       base,
+       true},
+      {"a name too long",
+       "sed -i 's/JOHN SMITH /JOHN SMITH WITH A LONG NAME/' \"$1\"",
+       {},
+       1,
+       "",
+       "quillonctl: {TEXT}:9: real name: longer than 25 characters\n"
+       "quillonctl: aliases.dat: nothing applied; the text is kept in "
+       "{TEXT}\n",
+       base,
+       true},
+      {"most records deleted, no --yes",
+       "sed -i '/^ *[12] |/d' \"$1\"",
+       {},
+       1,
+       "",
+       "quillonctl: aliases.dat: the edit deletes 2 of the 3 records, which "
+       "needs --yes; nothing applied; the text is kept in {TEXT}\n",
+       base,
+       true},
+      {"most records deleted, --yes",
+       "sed -i '/^ *[12] |/d' \"$1\"",
+       {"--yes"},
+       0,
+       none + "2 deleted, 1 renumbered (3 -> 1 records)\n",
+       "",
+       [] { return std::vector<AliasRecord>{Base()[2]}; },
+       false},
+      {"a dry run",
+       "echo '    + | NEW | NEWA | 0 | N' >> \"$1\"",
+       {"--dry-run"},
+       0,
+       "aliases.dat: 0 changed, 1 added, 0 deleted, 0 renumbered (3 -> 4 "
+       "records)\n",
+       "quillonctl: aliases.dat: nothing applied (--dry-run); the text is kept "
+       "in {TEXT}\n",
+       base,
+       true},
+      {"an addition, a deletion and the order, listed",
+       "sed -i '/^ *1 |/d' \"$1\"; echo '+|new user|NEW ALIAS|5|Z' >> \"$1\"",
+       {"-v"},
+       0,
+       "renumbered from 2: " + Line(1, Base()[1]) +
+           "renumbered from 3: " + Line(2, Base()[2]) +
+           "added: " + Line(3, MakeRecord("NEW USER", "NEW ALIAS", 5, 'Z')) +
+           "deleted: " + Line(1, Base()[0]) +
+           "aliases.dat: 0 changed, 1 added, 1 deleted, 2 renumbered (3 -> 3 "
+           "records)\n",
+       "",
+       [] {
+         return std::vector<AliasRecord>{
+             Base()[1], Base()[2], MakeRecord("NEW USER", "NEW ALIAS", 5, 'Z')};
+       },
+       false},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun edit = Edit(dir, Script(dir, "editor.sh", c.body), c.options);
+    EXPECT_EQ(edit.run.status, c.status);
+    EXPECT_EQ(edit.run.out, c.out);
+    EXPECT_EQ(edit.run.err, WithPath(c.err, edit.text_path));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(c.after()));
+    EXPECT_EQ(!edit.folder.empty(), c.kept);
+    EXPECT_FALSE(FileExists(dir.File("aliases.dat-journal")));
+    if (c.kept) {
+      EXPECT_EQ(ReadWholeFile(edit.folder + "/aliases.dat.as-read"),
+                FileBytes(Base()));
+    }
+  }
+}
+
+TEST(CtlEditTest, TheTextShowsEveryRecordAndIsTheOperatorsAlone) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  const std::string editor =
+      Script(dir, "editor.sh",
+             "cp \"$1\" shown.txt; stat -c %a \"$1\" \"$(dirname \"$1\")\" "
+             "\"$(dirname \"$1\")/aliases.dat.as-read\" > modes.txt");
+  const EditRun edit = Edit(dir, editor);
+  EXPECT_EQ(edit.run.status, 0) << edit.run.err;
+  EXPECT_EQ(ReadWholeFile(dir.File("shown.txt")),
+            std::string(Header) + BaseLines);
+  EXPECT_EQ(ReadWholeFile(dir.File("modes.txt")), "600\n700\n600\n");
+  EXPECT_TRUE(edit.folder.empty());
+}
+
+// Each line that cannot be read is named by its line; nothing is applied
+// and the operator's text is kept.
+TEST(CtlEditTest, EveryBadLineIsNamed) {
+  struct Bad {
+    const char* sed;
+    std::string said;  // after "{TEXT}:"
+  };
+  const std::vector<Bad> cases = {
+      {"s/|   7 | Y/|   7/",
+       "10: 4 fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP"},
+      {"s/^    2 |/    1 |/", "10: record 1 is on line 9 already"},
+      {"s/^    3 |/    9 |/",
+       "11: there is no record 9 (3 records were read); + makes a new one"},
+      {"s/^    3 |/   x3 |/",
+       "11: NUM must be a record's number, or + for a new record"},
+      {"s/|   7 |/| 256 |/", "10: sec: not a number from 0 to 255"},
+      {"s/| Y$/| YY/", "10: exp: not one character"},
+      {"s/| MJ  /| JSMITH/", "10: alias JSMITH is carried by line 9 too"},
+      {"s/| MJ  /| M\\\\x01J/", "10: alias: holds a control character"},
+      {"s/| MJ  /| M\\\\qJ/",
+       "10: alias: a backslash begins \\\\, \\\" or \\xNN, with two hex "
+       "digits"},
+      {"s/\"BOB | PIPE\"/\"BOB | PIPE/", "11: a quote is never closed"},
+      {"s/\"BOB | PIPE\"/\"BOB\" PIPE/",
+       "11: text after the closing quote of a name"},
+      {"s/| MJ  /| \\xe2\\x82\\xac /",
+       "10: alias: '\xE2\x82\xAC' cannot be written in CP437"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.sed);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const std::string body =
+        std::string("sed -i '") + c.sed + "' \"$1\"; cp \"$1\" edited.txt";
+    const EditRun edit = Edit(dir, Script(dir, "editor.sh", body));
+    EXPECT_EQ(edit.run.status, 1);
+    EXPECT_EQ(edit.run.out, "");
+    EXPECT_EQ(edit.run.err,
+              WithPath("quillonctl: {TEXT}:" + c.said +
+                           "\nquillonctl: aliases.dat: nothing applied; the "
+                           "text is kept in {TEXT}\n",
+                       edit.text_path));
+    EXPECT_EQ(edit.text, ReadWholeFile(dir.File("edited.txt")));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
+  }
+}
+
+// Bytes that do not show as themselves are written \xNN, a backslash and a
+// quote escaped, a name with blanks at its ends quoted: a line left alone
+// gives back its record byte for byte, while another record changes.
+TEST(CtlEditTest, EveryByteOfANameComesBackFromItsLine) {
+  TempDir dir;
+  const std::vector<AliasRecord> records = {
+      MakeRecord("A\\B \"C\"", "\x01SOH"),
+      MakeRecord(" LEAD", "\x81\xFF"),
+      MakeRecord("TWENTY-FIVE CHARACTERS C ", ""),
+      MakeRecord("CHANGE ME", "X"),
+  };
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(records));
+  const std::string editor =
+      Script(dir, "editor.sh",
+             "cp \"$1\" shown.txt; sed -i 's/CHANGE ME/CHANGED  /' \"$1\"");
+  const EditRun edit = Edit(dir, editor);
+  EXPECT_EQ(edit.run.status, 0) << edit.run.err;
+  const std::string shown = ReadWholeFile(dir.File("shown.txt"));
+  EXPECT_EQ(
+      shown.substr(shown.find("\n    1 |") + 1),
+      "    1 | \"A\\\\B \\\"C\\\"\"              | \\x01SOH                   "
+      "|   0 | N\n"
+      "    2 | \" LEAD\"                   | \xC3\xBC\xC2\xA0            "
+      "            |   0 | N\n"
+      "    3 | \"TWENTY-FIVE CHARACTERS C \" |                           "
+      "|   0 | N\n"
+      "    4 | CHANGE ME                 | X                         "
+      "|   0 | N\n");
+  std::vector<AliasRecord> after = records;
+  // The name is shorter: the bytes past it stay.
+  after[3].RealName.Length = 7;
+  memcpy(after[3].RealName.Chars, "CHANGED", 7);
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(after));
+}
+
+TEST(CtlEditTest, CsvShowsTheExportAndReadsItBack) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  const std::string editor =
+      Script(dir, "editor.sh",
+             "cp \"$1\" shown.csv; sed -i 's/,MJ,7,/,MQ,8,/' \"$1\"; "
+             "printf '+,New One,NEW,0,N\\r\\n' >> \"$1\"");
+  const std::string exported =
+      Ctl(dir, {"export", "aliases.dat", "--format", "csv"}).out;
+  const EditRun edit =
+      Edit(dir, editor, {"--format", "csv"}, "aliases.dat.csv");
+  EXPECT_EQ(ReadWholeFile(dir.File("shown.csv")), exported);
+  EXPECT_EQ(edit.run.status, 0) << edit.run.err;
+  EXPECT_EQ(edit.run.out,
+            "aliases.dat: 1 changed, 1 added, 0 deleted, 0 renumbered (3 -> 4 "
+            "records)\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("shown.csv")),
+            "record,real_name,alias,sec,exp\r\n"
+            "1,JOHN SMITH,JSMITH,0,N\r\n"
+            "2,MARY JONES,MJ,7,Y\r\n"
+            "3,BOB | PIPE,BP,0,N\r\n");
+  std::vector<AliasRecord> after = Base();
+  after[1] = MakeRecord("MARY JONES", "MQ", 8, 'Y');
+  after.push_back(MakeRecord("NEW ONE", "NEW"));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(after));
+}
+
+// What edit refuses before any editor starts, and what it never makes.
+TEST(CtlEditTest, WhatCannotBeEditedIsRefusedBeforeTheEditor) {
+  struct Refusal {
+    const char* title;
+    std::function<void(const TempDir&)> make;
+    int status;
+    std::string err;
+  };
+  const std::vector<Refusal> cases = {
+      {"no file", [](const TempDir&) {}, 3,
+       "quillonctl: aliases.dat: no such file; edit never makes one\n"},
+      {"a folder",
+       [](const TempDir& dir) { mkdir(dir.File("aliases.dat").c_str(), 0700); },
+       3, "quillonctl: aliases.dat: Is a directory\n"},
+      {"bytes after the last record",
+       [](const TempDir& dir) {
+         WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()) + "tail");
+       },
+       1,
+       "quillonctl: aliases.dat: after record 3: 4 bytes that are no whole "
+       "record\n"
+       "quillonctl: aliases.dat: run quillonctl repair first; nothing to "
+       "edit\n"},
+      {"a record an interrupted removal left",
+       [](const TempDir& dir) {
+         std::vector<AliasRecord> r = Base();
+         r.insert(r.begin() + 1, r[1]);
+         WriteWholeFile(dir.File("aliases.dat"), FileBytes(r));
+       },
+       1,
+       "quillonctl: aliases.dat: record 3: a copy of record 2, left by an "
+       "interrupted removal\n"
+       "quillonctl: aliases.dat: run quillonctl repair first; nothing to "
+       "edit\n"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    c.make(dir);
+    const std::string before = ReadWholeFile(dir.File("aliases.dat"));
+    const EditRun edit = Edit(dir, Script(dir, "editor.sh", "touch ran"));
+    EXPECT_EQ(edit.run.status, c.status);
+    EXPECT_EQ(edit.run.err, c.err);
+    EXPECT_FALSE(FileExists(dir.File("ran")));
+    EXPECT_TRUE(edit.folder.empty());
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), before);
+  }
+}
+
+TEST(CtlEditTest, WithoutATerminalAnEditorMustBeSet) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  RunOptions options;
+  options.environment = {"QUILLON_EDITOR=", "VISUAL=vi", "TERM=dumb",
+                         "EDITOR="};
+  const CtlRun run = Ctl(dir, {"edit", "aliases.dat"}, "", options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "quillonctl: edit: no editor is set (QUILLON_EDITOR, VISUAL or "
+            "EDITOR), and without a terminal none is chosen\n");
+}
+
+// An editor named with shell metacharacters runs through /bin/sh, any
+// other directly, its words split on blanks.
+TEST(CtlEditTest, AnEditorCommandRunsAsAShellWouldRunIt) {
+  for (const std::string editor :
+       {"sed -i s/MJ/MQ/", "sed -i 's/MJ /MQ /'", "sed -i \"s/MJ /MQ /\" --"}) {
+    SCOPED_TRACE(editor);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun edit = Edit(dir, editor);
+    EXPECT_EQ(edit.run.status, 0) << edit.run.err;
+    std::vector<AliasRecord> after = Base();
+    after[1] = MakeRecord("MARY JONES", "MQ", 7, 'Y');
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(after));
+  }
+  EXPECT_EQ(EditorArguments("vim -f", "/t/a.txt"),
+            (std::vector<std::string>{"vim", "-f", "/t/a.txt"}));
+  EXPECT_EQ(
+      EditorArguments("code --wait 'x y'", "/t/a.txt"),
+      (std::vector<std::string>{"/bin/sh", "-c", "code --wait 'x y' \"$@\"",
+                                "code --wait 'x y'", "/t/a.txt"}));
+}
+
+TEST(CtlEditTest, TheEditorIsTheFirstSetOfItsVariables) {
+  struct Choice {
+    std::vector<std::pair<const char*, const char*>> set;
+    std::vector<const char*> installed;
+    std::string command;
+    std::string from;
+  };
+  const std::vector<Choice> cases = {
+      {{{"QUILLON_EDITOR", "nano"}, {"VISUAL", "vim"}, {"TERM", "xterm"}},
+       {"vi"},
+       "nano",
+       "QUILLON_EDITOR"},
+      {{{"QUILLON_EDITOR", ""}, {"VISUAL", "vim"}, {"TERM", "xterm"}},
+       {"vi"},
+       "vim",
+       "VISUAL"},
+      {{{"VISUAL", "vim"}, {"EDITOR", "ed"}, {"TERM", "dumb"}},
+       {},
+       "ed",
+       "EDITOR"},
+      {{{"VISUAL", "vim"}, {"EDITOR", "ed"}}, {}, "ed", "EDITOR"},
+      {{{"EDITOR", ""}}, {"editor", "vi"}, "editor", ""},
+      {{}, {"sensible-editor", "vi"}, "sensible-editor", ""},
+      {{}, {"vi"}, "vi", ""},
+      {{}, {}, "", ""},
+  };
+  static const Choice* now = nullptr;
+  for (const Choice& c : cases) {
+    now = &c;
+    const EditorChoice chosen = ChooseEditor(
+        [](const char* name) -> const char* {
+          for (const auto& entry : now->set) {
+            if (strcmp(entry.first, name) == 0) return entry.second;
+          }
+          return nullptr;
+        },
+        [](const char* name) {
+          for (const char* program : now->installed) {
+            if (strcmp(program, name) == 0) return true;
+          }
+          return false;
+        });
+    EXPECT_EQ(chosen.Command, c.command);
+    EXPECT_EQ(chosen.From, c.from);
+  }
+}
+
+// Another program's change while the editor runs: the edit applies
+// nothing and keeps the text; with --lock the other waits for the edit.
+TEST(CtlEditTest, AChangeMeanwhileIsAConflictUnlessTheEditHoldsTheLock) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  const std::string editor =
+      Script(dir, "editor.sh",
+             "\"$CTL\" add aliases.dat NEW NEWA > /dev/null; "
+             "sed -i 's/| MJ  /| MQ  /' \"$1\"");
+  const EditRun edit = Edit(dir, editor);
+  EXPECT_EQ(edit.run.status, 1);
+  EXPECT_EQ(edit.run.err,
+            WithPath("quillonctl: aliases.dat: changed by another program "
+                     "since it was read\n"
+                     "quillonctl: aliases.dat: nothing applied; the text is "
+                     "kept in {TEXT}\n",
+                     edit.text_path));
+  std::vector<AliasRecord> added = Base();
+  added.push_back(MakeRecord("NEW", "NEWA"));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(added));
+  EXPECT_NE(edit.text.find("| MQ "), std::string::npos);
+
+  TempDir held;
+  WriteWholeFile(held.File("aliases.dat"), FileBytes(Base()));
+  const std::string waiting = Script(
+      held, "editor.sh",
+      "(\"$CTL\" add aliases.dat NEW NEWA > added.txt; echo $? >> added.txt) "
+      "& sleep 0.5; [ -s added.txt ] && echo done > early.txt; "
+      "sed -i 's/| MJ  /| MQ  /' \"$1\"");
+  const EditRun locked = Edit(held, waiting, {"--lock"});
+  EXPECT_EQ(locked.run.status, 0) << locked.run.err;
+  for (int waited = 0; waited < 500; ++waited) {
+    if (ReadWholeFile(held.File("added.txt")).find('\n', 2) !=
+        std::string::npos) {
+      break;
+    }
+    usleep(10000);
+  }
+  EXPECT_EQ(ReadWholeFile(held.File("added.txt")), "4\n0\n");
+  EXPECT_FALSE(FileExists(held.File("early.txt")));
+  std::vector<AliasRecord> both = Base();
+  both[1] = MakeRecord("MARY JONES", "MQ", 7, 'Y');
+  both.push_back(MakeRecord("NEW", "NEWA"));
+  EXPECT_EQ(ReadWholeFile(held.File("aliases.dat")), FileBytes(both));
+
+  // --lock waits for nobody.
+  TempDir busy;
+  WriteWholeFile(busy.File("aliases.dat"), FileBytes(Base()));
+  HeldLock lock(busy.File("aliases.dat"), F_RDLCK);
+  const EditRun refused =
+      Edit(busy, Script(busy, "editor.sh", "touch ran"), {"--lock"});
+  EXPECT_EQ(refused.run.status, 3);
+  EXPECT_EQ(refused.run.err,
+            "quillonctl: aliases.dat: busy: another program holds the file's "
+            "lock\n");
+  EXPECT_FALSE(FileExists(busy.File("ran")));
+  EXPECT_TRUE(refused.folder.empty());
+}
+
+TEST(CtlEditTest, AHangupWhileTheEditorRunsKeepsTheText) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  // A terminal that goes away ends the editor and tells the tool.
+  const std::string editor =
+      Script(dir, "editor.sh",
+             "sed -i 's/| MJ  /| MQ  /' \"$1\"; kill -HUP $PPID; kill -HUP $$");
+  const EditRun edit = Edit(dir, editor);
+  EXPECT_EQ(edit.run.status, 1);
+  EXPECT_EQ(edit.run.err,
+            WithPath("quillonctl: aliases.dat: hung up while the editor ran; "
+                     "nothing applied; the text is kept in {TEXT}\n",
+                     edit.text_path));
+  EXPECT_NE(edit.text.find("| MQ "), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
+}
+
+// On a terminal: the operator.
+class CtlEditTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteWholeFile(dir_.File("aliases.dat"), FileBytes(Base()));
+  }
+
+  // Starts the edit on a terminal with the editor script body.
+  pid_t Start(const std::string& body,
+              const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {CtlBinary, "edit", "aliases.dat"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<std::string> environment =
+        EditEnvironment(dir_, Script(dir_, "editor.sh", body));
+    environment.push_back("TERM=dumb");
+    return StartOnTerminal(dir_, false, &master_, args, environment);
+  }
+
+  // Types answer once the terminal shows question.
+  void Answer(const std::string& question, const std::string& answer) {
+    ASSERT_TRUE(ReadUntil(master_, question, seen_)) << seen_;
+    seen_.clear();
+    ASSERT_EQ(write(master_, answer.data(), answer.size()),
+              static_cast<ssize_t>(answer.size()));
+  }
+
+  // Waits for the end; its status, with what it wrote meanwhile in seen_.
+  int Finish(pid_t pid) {
+    const int status = WaitWithTimeout(pid);
+    ReadUntil(master_, "\x04", seen_);  // whatever is left
+    close(master_);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  TempDir dir_;
+  int master_ = -1;
+  std::string seen_;
+};
+
+// A second round: the script breaks a name the first time, and mends it
+// the second, when the text shows the error above its line.
+TEST_F(CtlEditTerminalTest, AnInvalidEditCanBeMendedInASecondRound) {
+  const pid_t pid = Start(
+      "if [ -e round1 ]; then cp \"$1\" round2.txt; "
+      "sed -i 's/MARY JONES WITH A LONG NAME/MARY QUEEN/' \"$1\"; "
+      "else touch round1; sed -i 's/MARY JONES /MARY JONES WITH A LONG NAME/' "
+      "\"$1\"; fi");
+  ASSERT_GE(pid, 0);
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "e\r");
+  EXPECT_EQ(Finish(pid), 0) << seen_;
+  const std::string round2 = ReadWholeFile(dir_.File("round2.txt"));
+  EXPECT_EQ(
+      round2.substr(round2.find("\n    1 |") + 1),
+      "    1 | JOHN SMITH                | JSMITH                    |   "
+      "0 | N\n"
+      "#! error: real name: longer than 25 characters\n"
+      "    2 | MARY JONES WITH A LONG NAME               | MJ          "
+      "              |   "
+      "7 | Y\n"
+      "    3 | \"BOB | PIPE\"              | BP                        |   "
+      "0 | N\n");
+  std::vector<AliasRecord> after = Base();
+  after[1] = MakeRecord("MARY QUEEN", "MJ", 7, 'Y');
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(after));
+  EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
+}
+
+TEST_F(CtlEditTerminalTest, SavingTheMarkedTextUnchangedCancels) {
+  const pid_t pid = Start(
+      "[ -e round1 ] && exit 0; touch round1; "
+      "sed -i 's/| MJ  /| JSMITH /' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "e\r");
+  EXPECT_EQ(Finish(pid), 1);
+  EXPECT_NE(seen_.find("the text was saved as it was; nothing applied; the "
+                       "text is kept in "),
+            std::string::npos)
+      << seen_;
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(Base()));
+  EXPECT_EQ(Entries(dir_.File("tmp")).size(), 1U);
+}
+
+TEST_F(CtlEditTerminalTest, DiscardRemovesTheText) {
+  const pid_t pid = Start("sed -i 's/|   7 |/| 999 |/' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "d\r");
+  EXPECT_EQ(Finish(pid), 1);
+  EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(Base()));
+}
+
+TEST_F(CtlEditTerminalTest, DeletingMostRecordsAsksFirst) {
+  const pid_t pid = Start("sed -i '/^ *[12] |/d' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer("delete 2 of the 3 records? [y/N] ", "n\r");
+  EXPECT_EQ(Finish(pid), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(Base()));
+}
+
+TEST_F(CtlEditTerminalTest, AnEditorBackAtOnceGetsAHint) {
+  const pid_t pid = Start("exit 0");
+  ASSERT_GE(pid, 0);
+  EXPECT_EQ(Finish(pid), 0);
+  EXPECT_NE(seen_.find("quillonctl: waiting for the editor ("),
+            std::string::npos)
+      << seen_;
+  EXPECT_NE(seen_.find("the editor came back at once, with nothing changed; "
+                       "one that works in the background must be told to wait"),
+            std::string::npos)
+      << seen_;
+}
+
+// A conflict on a terminal: reopened on the file as it is now, the edit's
+// changes applied again, the record both changed marked.
+TEST_F(CtlEditTerminalTest, AConflictCanBeReopenedOnTheFileAsItIsNow) {
+  const pid_t pid = Start(
+      "if [ -e round1 ]; then cp \"$1\" round2.txt; exit 0; fi; "
+      "touch round1; "
+      "\"$CTL\" update aliases.dat 'mary jones' --alias MU > /dev/null; "
+      "\"$CTL\" update aliases.dat bp --sec 9 > /dev/null; "
+      "sed -i 's/| JSMITH /| JS     /; s/| MJ  /| MQ  /' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer(
+      "(r)eopen on the file as it is now, your edits applied again / (k)eep "
+      "the text and quit? ",
+      "r\r");
+  EXPECT_EQ(Finish(pid), 0) << seen_;
+  const std::string round2 = ReadWholeFile(dir_.File("round2.txt"));
+  EXPECT_EQ(
+      round2.substr(round2.find("\n    1 |") + 1),
+      "    1 | JOHN SMITH                | JS                        |   "
+      "0 | N\n"
+      "#! CONFLICT: changed in this edit and in the file meanwhile, "
+      "where it is now:\n"
+      "#!     2 | MARY JONES                | MU                        "
+      "|   7 | Y\n"
+      "    2 | MARY JONES                | MQ                        |   "
+      "7 | Y\n"
+      "    3 | \"BOB | PIPE\"              | BP                        |   "
+      "9 | N\n");
+  std::vector<AliasRecord> after = Base();
+  after[0].Alias.Length = 2;
+  after[1] = MakeRecord("MARY JONES", "MQ", 7, 'Y');
+  after[2] = MakeRecord("BOB | PIPE", "BP", 9);
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(after));
+}
+
+}  // namespace
