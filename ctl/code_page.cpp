@@ -96,6 +96,7 @@ bool CodePage::Open(const std::string& name, std::string* error) {
         byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
     shown_[byte] = byte >= 32 && byte < 127;
   }
+  keeps_ascii_ = true;
   if (raw_ || utf8_) return true;
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   // iconv_open says it failed with this value, (iconv_t) -1.
@@ -147,6 +148,9 @@ bool CodePage::Open(const std::string& name, std::string* error) {
       shown = found != byte_of_character_.end() && found->second == byte;
     }
     shown_[byte] = shown;
+  }
+  for (size_t c = 32; c < 127; ++c) {
+    keeps_ascii_ = keeps_ascii_ && byte_of_ascii_[c] == static_cast<int>(c);
   }
   if (!single_bytes) {
     *error = "'" + name + "' is not a code page of single bytes";

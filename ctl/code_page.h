@@ -46,6 +46,10 @@ class CodePage {
   // byte above 127 when raw).
   size_t ShownLength(const unsigned char* bytes, size_t count) const;
 
+  // Whether each printable ASCII character (blank to ~) is the byte of
+  // its own code, so that text of them alone needs no converting.
+  bool KeepsPrintableAscii() const { return keeps_ascii_; }
+
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code
   // page's bytes; false when the text is no valid UTF-8 or holds a
   // character the code page cannot represent, with the reason in error.
@@ -54,6 +58,7 @@ class CodePage {
 
  private:
   bool raw_ = false;
+  bool keeps_ascii_ = true;
   bool utf8_ = false;
   std::string name_;
   // The UTF-8 form of each byte: at most 4 bytes, and its length.

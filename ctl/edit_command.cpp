@@ -124,21 +124,23 @@ struct EditCounts {
   size_t Renumbered = 0;
 };
 
-EditCounts CountEdit(const FileAsRead& read,
-                     const std::vector<EditedRecord>& edited) {
+EditCounts CountEdit(const FileAsRead& read, const EditResult& edited) {
   EditCounts counts;
   size_t kept = 0;
-  for (size_t i = 0; i < edited.size(); ++i) {
-    const EditedRecord& record = edited[i];
-    if (record.From == 0) {
+  for (size_t i = 0; i < edited.Lines.size(); ++i) {
+    const EditedLine& line = edited.Lines[i];
+    if (line.From == 0) {
       ++counts.Added;
       continue;
     }
     ++kept;
     const AliasRecord& before =
-        read.records()[static_cast<size_t>(record.From - 1)];
-    if (memcmp(&before, &record.Record, sizeof(before)) != 0) ++counts.Changed;
-    if (record.From != static_cast<RecordNo>(i + 1)) ++counts.Renumbered;
+        read.records()[static_cast<size_t>(line.From - 1)];
+    if (line.Made >= 0 && memcmp(&before, &edited.RecordAt(i, read.records()),
+                                 sizeof(before)) != 0) {
+      ++counts.Changed;
+    }
+    if (line.From != static_cast<RecordNo>(i + 1)) ++counts.Renumbered;
   }
   counts.Deleted = read.count() - kept;
   return counts;
@@ -156,29 +158,30 @@ std::string SummaryLine(const std::string& file, const EditCounts& counts,
 
 // -v: each record the edit touches, as find shows records.
 void PrintEach(const CodePage& page, const FileAsRead& read,
-               const std::vector<EditedRecord>& edited) {
+               const EditResult& edited) {
   std::vector<bool> kept(read.count(), false);
   std::string out;
-  for (size_t i = 0; i < edited.size(); ++i) {
-    const EditedRecord& record = edited[i];
+  for (size_t i = 0; i < edited.Lines.size(); ++i) {
+    const EditedLine& line = edited.Lines[i];
+    const AliasRecord& record = edited.RecordAt(i, read.records());
     const RecordNo number = static_cast<RecordNo>(i + 1);
     std::string what;
-    if (record.From == 0) {
+    if (line.From == 0) {
       what = "added: ";
     } else {
-      kept[static_cast<size_t>(record.From - 1)] = true;
+      kept[static_cast<size_t>(line.From - 1)] = true;
       const AliasRecord& before =
-          read.records()[static_cast<size_t>(record.From - 1)];
-      if (memcmp(&before, &record.Record, sizeof(before)) != 0) {
+          read.records()[static_cast<size_t>(line.From - 1)];
+      if (memcmp(&before, &record, sizeof(before)) != 0) {
         what = "changed: ";
-      } else if (record.From != number) {
-        what = "renumbered from " + std::to_string(record.From) + ": ";
+      } else if (line.From != number) {
+        what = "renumbered from " + std::to_string(line.From) + ": ";
       } else {
         continue;
       }
     }
     out += what;
-    AppendRecordAs(RecordFormat::Text, page, record.Record, number, &out);
+    AppendRecordAs(RecordFormat::Text, page, record, number, &out);
   }
   for (size_t j = 0; j < read.count(); ++j) {
     if (kept[j]) continue;
@@ -189,30 +192,44 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
   Print(out);
 }
 
+// The records an edit writes, from its first that differs on.
+struct EditWrite {
+  const EditResult* Edited;
+  const AliasRecord* Read;
+  size_t First;
+};
+
+void MakeEditedRecord(size_t index, AliasRecord& record, const void* context) {
+  const auto* write = static_cast<const EditWrite*>(context);
+  record = write->Edited->RecordAt(write->First + index, write->Read);
+}
+
 // Writes the edited records that differ from those read, in place: from
 // the first that differs to the last (the file's length as it was), or to
 // the end when the number of records changes.
 Status ApplyEdit(FileChange& change, const FileAsRead& read,
-                 const std::vector<AliasRecord>& records) {
+                 const EditResult& edited) {
   const AliasRecord* before = read.records();
   const size_t old_count = read.count();
-  const size_t new_count = records.size();
+  const size_t new_count = edited.Lines.size();
+  const auto same = [&](size_t i) {
+    const EditedLine& line = edited.Lines[i];
+    return line.From == static_cast<RecordNo>(i + 1) &&
+           (line.Made < 0 || memcmp(&before[i], &edited.RecordAt(i, before),
+                                    sizeof(AliasRecord)) == 0);
+  };
   size_t first = 0;
-  while (first < old_count && first < new_count &&
-         memcmp(&before[first], &records[first], sizeof(AliasRecord)) == 0) {
-    ++first;
-  }
+  while (first < old_count && first < new_count && same(first)) ++first;
+  const EditWrite write = {&edited, before, first};
   if (new_count == old_count) {
     if (first == new_count) return Status();
     size_t last = new_count - 1;
-    while (memcmp(&before[last], &records[last], sizeof(AliasRecord)) == 0) {
-      --last;
-    }
-    return change.Rewrite(static_cast<RecordNo>(first + 1), &records[first],
-                          last - first + 1, false);
+    while (same(last)) --last;
+    return change.Rewrite(static_cast<RecordNo>(first + 1), last - first + 1,
+                          false, MakeEditedRecord, &write);
   }
-  return change.Rewrite(static_cast<RecordNo>(first + 1),
-                        records.data() + first, new_count - first, true);
+  return change.Rewrite(static_cast<RecordNo>(first + 1), new_count - first,
+                        true, MakeEditedRecord, &write);
 }
 
 // One edit: its options, its private folder and what it keeps there.
@@ -240,6 +257,7 @@ class EditSession {
   std::string folder_;
   std::string text_path_;
   std::string copy_name_;
+  const FileAsRead* read_ = nullptr;  // the file as the text shows it
 };
 
 bool EditSession::MakeFolder() {
@@ -261,6 +279,13 @@ bool EditSession::MakeFolder() {
 }
 
 int EditSession::KeepText(const std::string& why, int status) {
+  // The copy of the file as read is made only now: an edit applied would
+  // remove it at once, and it is as large as the file.
+  const int error = WritePrivateText(folder_ + "/" + copy_name_, read_->Bytes);
+  if (error != 0) {
+    Complain(folder_ + "/" + copy_name_, strerror(error));
+    if (status == StatusDone) status = StatusFileError;
+  }
   Complain(options_.file, why + "; the text is kept in " + text_path_);
   return status;
 }
@@ -336,8 +361,8 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
   std::string text;
   AppendEditText(format_, page_, options_.file, read.records(), read.count(),
                  findings, &text);
-  int error = WritePrivateText(folder_ + "/" + copy_name_, read.Bytes);
-  if (error == 0) error = WritePrivateText(text_path_, text);
+  read_ = &read;
+  int error = WritePrivateText(text_path_, text);
   if (error != 0) {
     Complain(text_path_, strerror(error));
     return Discard(StatusFileError);
@@ -406,7 +431,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       Discard(StatusDone);
       return FinishOutput() ? StatusDone : StatusFileError;
     }
-    if (result.Errors.empty() && result.Records.empty()) {
+    if (result.Errors.empty() && result.Lines.empty()) {
       return KeepText(
           "no record lines are left; nothing applied (quillonctl delete "
           "removes users)",
@@ -440,7 +465,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       return KeepText("nothing applied", StatusRefused);
     }
 
-    const EditCounts counts = CountEdit(read, result.Records);
+    const EditCounts counts = CountEdit(read, result);
     if (counts.Deleted * 2 > read.count()) {
       const std::string many = std::to_string(counts.Deleted) + " of the " +
                                std::to_string(read.count()) + " records";
@@ -455,19 +480,15 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
             StatusRefused);
       }
     }
-    if (options_.verbose) PrintEach(page_, read, result.Records);
+    if (options_.verbose) PrintEach(page_, read, result);
     const std::string summary =
-        SummaryLine(options_.file, counts, read.count(), result.Records.size());
+        SummaryLine(options_.file, counts, read.count(), result.Lines.size());
     if (options_.dry_run) {
       Print(summary);
       if (!FinishOutput()) return StatusFileError;
       return KeepText("nothing applied (--dry-run)", StatusDone);
     }
 
-    std::vector<AliasRecord> records(result.Records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      records[i] = result.Records[i].Record;
-    }
     std::unique_ptr<FileChange> change = std::move(held_);
     if (change == nullptr) {
       change = std::make_unique<FileChange>(file_, OpenMode::ReadWrite);
@@ -503,15 +524,15 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       size_t conflicts = 0;
       text =
           MergeEdit(format_, page_, options_.file, read.records(), read.count(),
-                    result.Records, now.records(), now.count(), &conflicts);
+                    result, now.records(), now.count(), &conflicts);
       if (conflicts > 0) {
         Complain(options_.file, std::to_string(conflicts) +
                                     " records conflict; see the #! CONFLICT "
                                     "lines");
       }
       read = std::move(now);
-      error = WritePrivateText(folder_ + "/" + copy_name_, read.Bytes);
-      if (error == 0) error = WritePrivateText(text_path_, text);
+      RemovePrivateFile(folder_, copy_name_);
+      error = WritePrivateText(text_path_, text);
       if (error != 0) {
         return KeepText(
             std::string("the text cannot be written: ") + strerror(error),
@@ -520,7 +541,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       retry = false;
       continue;
     }
-    if (outcome.ok()) outcome = ApplyEdit(*change, read, records);
+    if (outcome.ok()) outcome = ApplyEdit(*change, read, result);
     outcome = EndChange(options_.file, *change, outcome);
     if (!outcome.ok()) {
       Complain(options_.file, StatusWords(outcome));

@@ -18,8 +18,7 @@ bool SameRecord(const AliasRecord& a, const AliasRecord& b) {
 
 std::string MergeEdit(EditFormat format, const CodePage& page,
                       const std::string& file, const AliasRecord* base,
-                      size_t base_count,
-                      const std::vector<EditedRecord>& edited,
+                      size_t base_count, const EditResult& edited,
                       const AliasRecord* now, size_t now_count,
                       size_t* conflicts) {
   *conflicts = 0;
@@ -44,11 +43,14 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
     now_of_base[i] = found->second;
   }
   std::vector<size_t> edited_of_base(base_count, None);
-  for (size_t k = 0; k < edited.size(); ++k) {
-    if (edited[k].From > 0) {
-      edited_of_base[static_cast<size_t>(edited[k].From - 1)] = k;
+  for (size_t k = 0; k < edited.Lines.size(); ++k) {
+    if (edited.Lines[k].From > 0) {
+      edited_of_base[static_cast<size_t>(edited.Lines[k].From - 1)] = k;
     }
   }
+  const auto ours_of = [&](size_t k) -> const AliasRecord& {
+    return edited.RecordAt(k, base);
+  };
 
   std::string text;
   AppendEditHeader(format, file, now_count, &text);
@@ -73,7 +75,7 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
       line(now[j], number);
       continue;
     }
-    const AliasRecord& ours = edited[k].Record;
+    const AliasRecord& ours = ours_of(k);
     if (SameRecord(ours, base[i])) {
       line(now[j], number);
     } else if (!theirs) {
@@ -90,17 +92,17 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
   for (size_t i = 0; i < base_count; ++i) {
     const size_t k = edited_of_base[i];
     if (now_of_base[i] != None || k == None ||
-        SameRecord(edited[k].Record, base[i])) {
+        SameRecord(ours_of(k), base[i])) {
       continue;
     }
     ++*conflicts;
     text +=
         "#! CONFLICT: changed in this edit, deleted from the file "
         "meanwhile; as + it is added again\n";
-    line(edited[k].Record, 0);
+    line(ours_of(k), 0);
   }
-  for (const EditedRecord& record : edited) {
-    if (record.From == 0) line(record.Record, 0);
+  for (size_t k = 0; k < edited.Lines.size(); ++k) {
+    if (edited.Lines[k].From == 0) line(ours_of(k), 0);
   }
   return text;
 }

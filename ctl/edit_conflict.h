@@ -19,8 +19,7 @@
 // many records conflict.
 std::string MergeEdit(EditFormat format, const CodePage& page,
                       const std::string& file, const AliasRecord* base,
-                      size_t base_count,
-                      const std::vector<EditedRecord>& edited,
+                      size_t base_count, const EditResult& edited,
                       const AliasRecord* now, size_t now_count,
                       size_t* conflicts);
 

@@ -74,33 +74,49 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A part of a line: where it starts, how long it is.
+struct Span {
+  const char* At;
+  size_t Length;
+};
+
 // Turns a field's text, without its quotes, into the code page's bytes:
 // the text converted, each escape the byte or character it stands for.
-bool DecodeField(const CodePage& page, const std::string& text,
-                 std::string* bytes, std::string* error) {
+bool DecodeField(const CodePage& page, Span text, std::string* bytes,
+                 std::string* run, std::string* error) {
+  bool plain = page.KeepsPrintableAscii();
+  for (size_t i = 0; i < text.Length && plain; ++i) {
+    const char c = text.At[i];
+    plain = c >= ' ' && c <= '~' && c != '\\';
+  }
+  if (plain) {
+    bytes->assign(text.At, text.Length);
+    return true;
+  }
   bytes->clear();
-  std::string run;
+  run->clear();
   std::string converted;
   const auto flush = [&]() {
-    if (run.empty()) return true;
-    if (!page.ToBytes(run, &converted, error)) return false;
+    if (run->empty()) return true;
+    if (!page.ToBytes(*run, &converted, error)) return false;
     bytes->append(converted);
-    run.clear();
+    run->clear();
     return true;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      run += text[i];
+  for (size_t i = 0; i < text.Length; ++i) {
+    const char c = text.At[i];
+    if (c != '\\') {
+      run->push_back(c);
       continue;
     }
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const char next = i + 1 < text.Length ? text.At[i + 1] : '\0';
     if (next == '\\' || next == '"') {
-      run += next;
+      run->push_back(next);
       ++i;
       continue;
     }
-    const int high = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
-    const int low = i + 3 < text.size() ? HexDigit(text[i + 3]) : -1;
+    const int high = i + 2 < text.Length ? HexDigit(text.At[i + 2]) : -1;
+    const int low = i + 3 < text.Length ? HexDigit(text.At[i + 3]) : -1;
     if (next != 'x' || high < 0 || low < 0) {
       *error = "a backslash begins \\\\, \\\" or \\xNN, with two hex digits";
       return false;
@@ -112,47 +128,54 @@ bool DecodeField(const CodePage& page, const std::string& text,
   return flush();
 }
 
-// A line of the text split into its fields' text, unquoted, escapes kept.
-bool SplitLine(const std::string& line, std::vector<std::string>* fields,
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A line of the text split into its fields' text, unquoted, escapes kept;
+// false, with why in error, when it cannot be; fields receives how many
+// there are, of which the first 5 are kept.
+bool SplitLine(Span line, Span (&fields)[5], size_t* count,
                std::string* error) {
-  fields->clear();
-  const size_t n = line.size();
+  *count = 0;
+  const char* s = line.At;
+  const size_t n = line.Length;
   size_t i = 0;
   for (;;) {
-    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::string field;
-    if (i < n && line[i] == '"') {
+    while (i < n && IsBlank(s[i])) ++i;
+    Span field = {s + i, 0};
+    if (i < n && s[i] == '"') {
       size_t j = i + 1;
-      while (j < n && line[j] != '"') j += line[j] == '\\' ? 2U : 1U;
+      while (j < n && s[j] != '"') j += s[j] == '\\' ? 2U : 1U;
       if (j >= n) {
         *error = "a quote is never closed";
         return false;
       }
-      field = line.substr(i + 1, j - i - 1);
+      field = {s + i + 1, j - i - 1};
       i = j + 1;
-      while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
-      if (i < n && line[i] != '|') {
+      while (i < n && IsBlank(s[i])) ++i;
+      if (i < n && s[i] != '|') {
         *error = "text after the closing quote of a name";
         return false;
       }
     } else {
-      size_t j = line.find('|', i);
-      if (j == std::string::npos) j = n;
+      const void* bar = memchr(s + i, '|', n - i);
+      const size_t j =
+          bar == nullptr
+              ? n
+              : static_cast<size_t>(static_cast<const char*>(bar) - s);
       size_t end = j;
-      while (end > i && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-      field = line.substr(i, end - i);
+      while (end > i && IsBlank(s[end - 1])) --end;
+      field = {s + i, end - i};
       i = j;
     }
-    fields->push_back(field);
+    if (*count < 5) fields[*count] = field;
+    ++*count;
     if (i >= n) return true;
     ++i;  // the |
   }
 }
 
-// A line of the text, its fields as bytes of the code page.
-struct ParsedLine {
-  size_t Line = 0;
-  RecordNo From = 0;
+// A line's fields as bytes of the code page, reused from line to line.
+struct LineFields {
   std::string Real;
   std::string Alias;
   std::string Sec;  // decimal text
@@ -164,12 +187,7 @@ bool SameBytes(const std::string& bytes, const ShortString& name) {
          memcmp(bytes.data(), name.Chars, name.Length) == 0;
 }
 
-bool SameAsRead(const ParsedLine& line, const AliasRecord& record) {
-  return SameBytes(line.Real, record.RealName) &&
-         SameBytes(line.Alias, record.Alias) &&
-         line.Sec == std::to_string(record.Sec) && line.Exp.size() == 1 &&
-         static_cast<unsigned char>(line.Exp[0]) == record.Exp;
-}
+std::string SecText(uint8_t sec) { return std::to_string(sec); }
 
 // Reads the NUM field: a record read, or + for a new one.
 bool ReadNumber(const std::string& text, size_t count, RecordNo* from,
@@ -192,125 +210,6 @@ bool ReadNumber(const std::string& text, size_t count, RecordNo* from,
   return true;
 }
 
-// Parses the lines of the text form.
-void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
-                    std::vector<ParsedLine>* lines,
-                    std::vector<EditError>* errors) {
-  std::vector<std::string> fields;
-  std::string error;
-  size_t number = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    ParsedLine parsed;
-    parsed.Line = number;
-    error.clear();
-    bool good = SplitLine(line, &fields, &error);
-    if (good && fields.size() != 5) {
-      error = std::to_string(fields.size()) +
-              " fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP";
-      good = false;
-    }
-    std::string num;
-    good = good && DecodeField(page, fields[0], &num, &error) &&
-           ReadNumber(num, count, &parsed.From, &error);
-    const char* const names[] = {"real name", "alias", "sec", "exp"};
-    std::string* const into[] = {&parsed.Real, &parsed.Alias, &parsed.Sec,
-                                 &parsed.Exp};
-    for (size_t k = 0; k < 4 && good; ++k) {
-      good = DecodeField(page, fields[k + 1], into[k], &error);
-      if (!good) error = std::string(names[k]) + ": " + error;
-    }
-    if (!good) {
-      errors->push_back({number, error});
-      continue;
-    }
-    lines->push_back(std::move(parsed));
-  }
-}
-
-// Parses the lines of the CSV form: the export's columns, record first.
-void ParseCsvLines(const CodePage& page, const std::string& text,
-                   const AliasRecord* records, size_t count,
-                   std::vector<ParsedLine>* lines,
-                   std::vector<EditError>* errors) {
-  // #! lines are notes for the operator; blank, they keep the lines'
-  // numbers.
-  std::string source = text;
-  for (size_t at = 0; at < source.size();) {
-    size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    if (source.compare(at, 2, "#!") == 0) {
-      for (size_t i = at; i < end; ++i) {
-        if (source[i] != '\r') source[i] = ' ';
-      }
-    }
-    at = end + 1;
-  }
-  std::string shown;
-  const auto field_of =
-      [&](const std::string& field, const unsigned char* stored, size_t length,
-          RecordNo from, std::string* bytes, std::string* error) {
-        if (from > 0) {
-          shown.clear();
-          page.AppendText(stored, length, &shown);
-          if (field == shown) {
-            bytes->assign(reinterpret_cast<const char*>(stored), length);
-            return true;
-          }
-        }
-        return page.ToBytes(field, bytes, error);
-      };
-  std::string error;
-  const CsvDialect dialect = {!page.raw(), ','};
-  const bool read = ReadCsvRows(
-      source, dialect,
-      [&](const ImportRow& row) {
-        if (!row.Problem.empty()) {
-          errors->push_back({row.Line, row.Problem});
-          return;
-        }
-        ParsedLine parsed;
-        parsed.Line = row.Line;
-        std::string why;
-        if (!ReadNumber(row.Record, count, &parsed.From, &why)) {
-          errors->push_back({row.Line, "record: " + why});
-          return;
-        }
-        const AliasRecord* stored =
-            parsed.From > 0 ? &records[parsed.From - 1] : nullptr;
-        const bool good =
-            field_of(row.Real, stored ? stored->RealName.Chars : nullptr,
-                     stored ? stored->RealName.Length : 0, parsed.From,
-                     &parsed.Real, &why) &&
-            field_of(row.Alias, stored ? stored->Alias.Chars : nullptr,
-                     stored ? stored->Alias.Length : 0, parsed.From,
-                     &parsed.Alias, &why) &&
-            field_of(row.Exp, stored ? &stored->Exp : nullptr, 1, parsed.From,
-                     &parsed.Exp, &why);
-        if (!good) {
-          errors->push_back({row.Line, why});
-          return;
-        }
-        parsed.Sec = row.Sec;
-        lines->push_back(std::move(parsed));
-      },
-      &error);
-  // A text emptied of its rows is a cancelled edit, not a wrong one.
-  if (!read && lines->empty() && errors->empty() &&
-      (error == "no rows after the header" ||
-       error == "no header row: the source is empty")) {
-    return;
-  }
-  if (!read) errors->push_back({0, error});
-}
-
 // Makes a name of a line: kept as stored when the line left it as it was
 // and the editor could have stored it; else by the rules of a new name.
 bool MakeLineName(const std::string& bytes, const ShortString* stored,
@@ -326,75 +225,276 @@ bool MakeLineName(const std::string& bytes, const ShortString* stored,
   return true;
 }
 
-// Makes the record of a line, from the record it was, when it was one.
-bool MakeLineRecord(const ParsedLine& line, const AliasRecord* records,
-                    AliasRecord* record, std::string* error) {
-  const AliasRecord* stored = line.From > 0 ? &records[line.From - 1] : nullptr;
-  if (stored != nullptr) {
-    *record = *stored;
-  } else {
-    memset(record, 0, sizeof(*record));
+// Takes the lines of the text one by one and makes the result: each
+// line's record checked, kept as read where the line left it so.
+class ResultMaker {
+ public:
+  ResultMaker(const AliasRecord* records, size_t count, EditResult* result)
+      : records_(records),
+        count_(count),
+        result_(result),
+        line_of_(count + 1, 0) {
+    result_->Lines.reserve(count);
+    result_->Unchanged = true;
   }
-  if (!MakeLineName(line.Real, stored ? &stored->RealName : nullptr,
-                    &record->RealName, error)) {
-    *error = "real name: " + *error;
-    return false;
-  }
-  if (!MakeLineName(line.Alias, stored ? &stored->Alias : nullptr,
-                    &record->Alias, error)) {
-    *error = "alias: " + *error;
-    return false;
-  }
-  if (stored == nullptr || line.Sec != std::to_string(stored->Sec)) {
-    *error = MakeSec(line.Sec, &record->Sec);
-    if (!error->empty()) {
-      *error = "sec: " + *error;
-      return false;
-    }
-  }
-  if (stored == nullptr || line.Exp.size() != 1 ||
-      static_cast<unsigned char>(line.Exp[0]) != stored->Exp) {
-    if (line.Exp.size() > 1) {
-      *error = "exp: not one character";
-      return false;
-    }
-    record->Exp = line.Exp.empty() ? static_cast<unsigned char>('N')
-                                   : static_cast<unsigned char>(line.Exp[0]);
-  }
-  return true;
-}
 
-// Finds the names carried by two records of the result.
-void FindNamesTwice(const CodePage& page,
-                    const std::vector<EditedRecord>& edited,
-                    std::vector<EditError>* errors) {
-  NamePlaces places(edited.size() * 2);
-  for (size_t k = 0; k < edited.size(); ++k) {
-    const uint32_t place = static_cast<uint32_t>(k + 1);
-    const ShortString* const names[2] = {&edited[k].Record.RealName,
-                                         &edited[k].Record.Alias};
-    for (int field = 0; field < 2; ++field) {
-      const ShortString& name = *names[field];
-      // The editor stores empty names, and the same name as real name
-      // and alias of one record.
-      if (name.Length == 0) continue;
-      if (field == 1 && StringsEqual(name, edited[k].Record.RealName)) continue;
-      const uint32_t found =
-          places.FindOrEnter(HashName(name), place, [&](uint32_t other) {
-            const AliasRecord& r = edited[other - 1].Record;
-            return other != place && (StringsEqual(r.RealName, name) ||
-                                      StringsEqual(r.Alias, name));
-          });
-      if (found != 0) {
-        errors->push_back(
-            {edited[k].Line, std::string(field == 0 ? "real name " : "alias ") +
-                                 ShownField(page, name.Chars, name.Length) +
-                                 " is carried by line " +
-                                 std::to_string(edited[found - 1].Line) +
-                                 " too"});
+  void Error(size_t line, std::string text) {
+    result_->Unchanged = false;
+    result_->Errors.push_back({line, std::move(text)});
+  }
+
+  void Take(size_t line, RecordNo from, const LineFields& fields) {
+    if (from > 0) {
+      size_t& first = line_of_[static_cast<size_t>(from)];
+      if (first != 0) {
+        Error(line, "record " + std::to_string(from) + " is on line " +
+                        std::to_string(first) + " already");
+        return;
+      }
+      first = line;
+    }
+    const AliasRecord* stored = from > 0 ? &records_[from - 1] : nullptr;
+    const bool same =
+        stored != nullptr && SameBytes(fields.Real, stored->RealName) &&
+        SameBytes(fields.Alias, stored->Alias) &&
+        fields.Sec == SecText(stored->Sec) && fields.Exp.size() == 1 &&
+        static_cast<unsigned char>(fields.Exp[0]) == stored->Exp;
+    const size_t index = result_->Lines.size();
+    result_->Unchanged =
+        result_->Unchanged && same && from == static_cast<RecordNo>(index + 1);
+    EditedLine edited = {from, line, -1};
+    if (same && !FaultsOfName(stored->RealName).any() &&
+        !FaultsOfName(stored->Alias).any()) {
+      result_->Lines.push_back(edited);
+      return;
+    }
+    AliasRecord record;
+    std::string error;
+    if (!MakeRecord(fields, stored, &record, &error)) {
+      // Unless nothing changed at all: then nothing is applied.
+      faults_.push_back({line, error});
+      result_->Lines.push_back(edited);
+      return;
+    }
+    edited.Made = static_cast<int64_t>(result_->Made.size());
+    result_->Made.push_back(record);
+    result_->Lines.push_back(edited);
+  }
+
+  // The checks of the result as a whole, once every line is taken.
+  void Finish(const CodePage& page) {
+    if (result_->Unchanged && result_->Lines.size() == count_) return;
+    result_->Unchanged = false;
+    for (EditError& fault : faults_)
+      result_->Errors.push_back(std::move(fault));
+    if (result_->Lines.size() > static_cast<size_t>(MaxRecordCount)) {
+      result_->Errors.push_back({0, std::to_string(result_->Lines.size()) +
+                                        " records, more than the " +
+                                        std::to_string(MaxRecordCount) +
+                                        " a file may hold"});
+    }
+    // Names twice are looked for among records made whole.
+    if (result_->Errors.empty()) FindNamesTwice(page);
+  }
+
+ private:
+  static bool MakeRecord(const LineFields& line, const AliasRecord* stored,
+                         AliasRecord* record, std::string* error) {
+    if (stored != nullptr) {
+      *record = *stored;
+    } else {
+      memset(record, 0, sizeof(*record));
+    }
+    if (!MakeLineName(line.Real, stored ? &stored->RealName : nullptr,
+                      &record->RealName, error)) {
+      *error = "real name: " + *error;
+      return false;
+    }
+    if (!MakeLineName(line.Alias, stored ? &stored->Alias : nullptr,
+                      &record->Alias, error)) {
+      *error = "alias: " + *error;
+      return false;
+    }
+    if (stored == nullptr || line.Sec != SecText(stored->Sec)) {
+      *error = MakeSec(line.Sec, &record->Sec);
+      if (!error->empty()) {
+        *error = "sec: " + *error;
+        return false;
+      }
+    }
+    if (stored == nullptr || line.Exp.size() != 1 ||
+        static_cast<unsigned char>(line.Exp[0]) != stored->Exp) {
+      if (line.Exp.size() > 1) {
+        *error = "exp: not one character";
+        return false;
+      }
+      record->Exp = line.Exp.empty() ? static_cast<unsigned char>('N')
+                                     : static_cast<unsigned char>(line.Exp[0]);
+    }
+    return true;
+  }
+
+  void FindNamesTwice(const CodePage& page) {
+    const std::vector<EditedLine>& lines = result_->Lines;
+    NamePlaces places(lines.size() * 2);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const uint32_t place = static_cast<uint32_t>(k + 1);
+      const AliasRecord& record = result_->RecordAt(k, records_);
+      const ShortString* const names[2] = {&record.RealName, &record.Alias};
+      for (int field = 0; field < 2; ++field) {
+        const ShortString& name = *names[field];
+        // The editor stores empty names, and the same name as real name
+        // and alias of one record.
+        if (name.Length == 0) continue;
+        if (field == 1 && StringsEqual(name, record.RealName)) continue;
+        const uint32_t found =
+            places.FindOrEnter(HashName(name), place, [&](uint32_t other) {
+              const AliasRecord& r = result_->RecordAt(other - 1, records_);
+              return other != place && (StringsEqual(r.RealName, name) ||
+                                        StringsEqual(r.Alias, name));
+            });
+        if (found != 0) {
+          result_->Errors.push_back(
+              {lines[k].Line,
+               std::string(field == 0 ? "real name " : "alias ") +
+                   ShownField(page, name.Chars, name.Length) +
+                   " is carried by line " +
+                   std::to_string(lines[found - 1].Line) + " too"});
+        }
       }
     }
   }
+
+  const AliasRecord* records_;
+  size_t count_;
+  EditResult* result_;
+  std::vector<size_t> line_of_;  // of each record read, the line with it
+  std::vector<EditError> faults_;
+};
+
+// Parses the lines of the text form.
+void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
+                    ResultMaker* maker) {
+  Span fields[5];
+  LineFields decoded;
+  std::string num;
+  std::string run;
+  std::string error;
+  size_t number = 0;
+  const char* const names[] = {"real name", "alias", "sec", "exp"};
+  std::string* const into[] = {&decoded.Real, &decoded.Alias, &decoded.Sec,
+                               &decoded.Exp};
+  for (size_t at = 0; at < text.size();) {
+    const void* newline = memchr(text.data() + at, '\n', text.size() - at);
+    const size_t end =
+        newline == nullptr
+            ? text.size()
+            : static_cast<size_t>(static_cast<const char*>(newline) -
+                                  text.data());
+    Span line = {text.data() + at, end - at};
+    at = end + 1;
+    ++number;
+    if (line.Length > 0 && line.At[line.Length - 1] == '\r') --line.Length;
+    size_t first = 0;
+    while (first < line.Length && IsBlank(line.At[first])) ++first;
+    if (first == line.Length || line.At[first] == '#') continue;
+    size_t found = 0;
+    bool good = SplitLine(line, fields, &found, &error);
+    if (good && found != 5) {
+      error = std::to_string(found) +
+              " fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP";
+      good = false;
+    }
+    RecordNo from = 0;
+    good = good && DecodeField(page, fields[0], &num, &run, &error) &&
+           ReadNumber(num, count, &from, &error);
+    for (size_t k = 0; k < 4 && good; ++k) {
+      good = DecodeField(page, fields[k + 1], into[k], &run, &error);
+      if (!good) error = std::string(names[k]) + ": " + error;
+    }
+    if (!good) {
+      maker->Error(number, error);
+      continue;
+    }
+    maker->Take(number, from, decoded);
+  }
+}
+
+// Parses the lines of the CSV form: the export's columns, record first.
+void ParseCsvLines(const CodePage& page, const std::string& text,
+                   const AliasRecord* records, size_t count,
+                   ResultMaker* maker) {
+  // #! lines are notes for the operator; blank, they keep the lines'
+  // numbers.
+  std::string source = text;
+  for (size_t at = 0; at < source.size();) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    if (source.compare(at, 2, "#!") == 0) {
+      for (size_t i = at; i < end; ++i) {
+        if (source[i] != '\r') source[i] = ' ';
+      }
+    }
+    at = end + 1;
+  }
+  // A field the row left as the export showed it keeps the stored bytes,
+  // which the export may have shown as U+FFFD.
+  std::string shown;
+  const auto field_of = [&](const std::string& field,
+                            const unsigned char* stored, size_t length,
+                            std::string* bytes, std::string* error) {
+    if (stored != nullptr) {
+      shown.clear();
+      page.AppendText(stored, length, &shown);
+      if (field == shown) {
+        bytes->assign(reinterpret_cast<const char*>(stored), length);
+        return true;
+      }
+    }
+    return page.ToBytes(field, bytes, error);
+  };
+  LineFields decoded;
+  bool any = false;
+  std::string error;
+  const CsvDialect dialect = {!page.raw(), ','};
+  const bool read = ReadCsvRows(
+      source, dialect,
+      [&](const ImportRow& row) {
+        any = true;
+        if (!row.Problem.empty()) {
+          maker->Error(row.Line, row.Problem);
+          return;
+        }
+        RecordNo from = 0;
+        std::string why;
+        if (!ReadNumber(row.Record, count, &from, &why)) {
+          maker->Error(row.Line, "record: " + why);
+          return;
+        }
+        const AliasRecord* stored = from > 0 ? &records[from - 1] : nullptr;
+        const bool good =
+            field_of(row.Real, stored ? stored->RealName.Chars : nullptr,
+                     stored ? stored->RealName.Length : 0, &decoded.Real,
+                     &why) &&
+            field_of(row.Alias, stored ? stored->Alias.Chars : nullptr,
+                     stored ? stored->Alias.Length : 0, &decoded.Alias, &why) &&
+            field_of(row.Exp, stored ? &stored->Exp : nullptr, 1, &decoded.Exp,
+                     &why);
+        if (!good) {
+          maker->Error(row.Line, why);
+          return;
+        }
+        decoded.Sec = row.Sec;
+        maker->Take(row.Line, from, decoded);
+      },
+      &error);
+  // A text emptied of its rows is a cancelled edit, not a wrong one.
+  if (!read && !any &&
+      (error == "no rows after the header" ||
+       error == "no header row: the source is empty")) {
+    return;
+  }
+  if (!read) maker->Error(0, error);
 }
 
 }  // namespace
@@ -480,51 +580,13 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
                          const std::string& text, const AliasRecord* records,
                          size_t count) {
   EditResult result;
-  std::vector<ParsedLine> lines;
+  ResultMaker maker(records, count, &result);
   if (format == EditFormat::Csv) {
-    ParseCsvLines(page, text, records, count, &lines, &result.Errors);
+    ParseCsvLines(page, text, records, count, &maker);
   } else {
-    ParseTextLines(page, text, count, &lines, &result.Errors);
+    ParseTextLines(page, text, count, &maker);
   }
-  // Each record read on one line at most.
-  std::vector<size_t> line_of(count + 1, 0);
-  for (const ParsedLine& line : lines) {
-    if (line.From == 0) continue;
-    size_t& first = line_of[static_cast<size_t>(line.From)];
-    if (first != 0) {
-      result.Errors.push_back(
-          {line.Line, "record " + std::to_string(line.From) + " is on line " +
-                          std::to_string(first) + " already"});
-    } else {
-      first = line.Line;
-    }
-  }
-  result.Unchanged = result.Errors.empty() && lines.size() == count;
-  for (size_t i = 0; i < lines.size() && result.Unchanged; ++i) {
-    result.Unchanged = lines[i].From == static_cast<RecordNo>(i + 1) &&
-                       SameAsRead(lines[i], records[i]);
-  }
-  result.Records.resize(lines.size());
-  std::string error;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    EditedRecord& edited = result.Records[i];
-    edited.From = lines[i].From;
-    edited.Line = lines[i].Line;
-    if (result.Unchanged) {
-      edited.Record = records[i];
-    } else if (!MakeLineRecord(lines[i], records, &edited.Record, &error)) {
-      result.Errors.push_back({lines[i].Line, error});
-    }
-  }
-  if (result.Unchanged) return result;
-  if (result.Records.size() > static_cast<size_t>(MaxRecordCount)) {
-    result.Errors.push_back(
-        {0, std::to_string(result.Records.size()) + " records, more than the " +
-                std::to_string(MaxRecordCount) + " a file may hold"});
-  }
-  // Names twice are looked for among records made whole.
-  if (result.Errors.empty())
-    FindNamesTwice(page, result.Records, &result.Errors);
+  maker.Finish(page);
   return result;
 }
 

@@ -28,11 +28,12 @@
 
 enum class EditFormat { Text, Csv };
 
-// A record as the edited text leaves it.
-struct EditedRecord {
+// A line of the edited text that stands for a record, in the order of the
+// records it makes.
+struct EditedLine {
   RecordNo From;  // the number it had in the records read, 0 when new
   size_t Line;    // the line of the text it comes from
-  AliasRecord Record;
+  int64_t Made;   // its record in EditResult::Made, or -1: the one read
 };
 
 struct EditError {
@@ -40,10 +41,21 @@ struct EditError {
   std::string Text;
 };
 
+// The records the text makes: those left as they were by their numbers,
+// the others made anew, so that an edit of a few records of a full file
+// holds a few records more than the file.
 struct EditResult {
-  std::vector<EditedRecord> Records;
+  std::vector<EditedLine> Lines;
+  std::vector<AliasRecord> Made;
   std::vector<EditError> Errors;
   bool Unchanged = false;  // every line as it was shown, in its order
+
+  // The record of line i, of the records read, read.
+  const AliasRecord& RecordAt(size_t i, const AliasRecord* read) const {
+    const EditedLine& line = Lines[i];
+    return line.Made >= 0 ? Made[static_cast<size_t>(line.Made)]
+                          : read[line.From - 1];
+  }
 };
 
 // Appends the record's line, numbered number (0 for "+"), as the text

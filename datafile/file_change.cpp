@@ -235,8 +235,8 @@ Status FileChange::Compare(const void* expected, int64_t length) {
   return Status();
 }
 
-Status FileChange::Rewrite(RecordNo first, const AliasRecord* records,
-                           size_t count, bool ends_file) {
+Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
+                           RecordMaker make, const void* context) {
   const int64_t offset = static_cast<int64_t>(first - 1) * RecordSize;
   const int64_t end = offset + static_cast<int64_t>(count) * RecordSize;
   if (first < 1 || offset > length_ ||
@@ -247,9 +247,15 @@ Status FileChange::Rewrite(RecordNo first, const AliasRecord* records,
   journal_.Require();
   Status status = Protect(offset, ends_file ? length_ : end);
   if (!status.ok()) return status;
-  if (count > 0) {
-    status = file_.WriteAt(records, count * sizeof(AliasRecord), offset,
-                           FileStep::Main);
+  AliasRecord* const block = file_.block();
+  int64_t at = offset;
+  for (size_t done = 0; done < count && status.ok(); done += BlockRecords) {
+    const size_t made =
+        count - done < BlockRecords ? count - done : BlockRecords;
+    for (size_t i = 0; i < made; ++i) make(done + i, block[i], context);
+    const size_t bytes = made * sizeof(AliasRecord);
+    status = file_.WriteAt(block, bytes, at, FileStep::Main);
+    at += static_cast<int64_t>(bytes);
   }
   if (status.ok() && ends_file && end != length_) status = file_.Cut(end);
   if (status.ok()) status = file_.Sync();

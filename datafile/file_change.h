@@ -89,14 +89,15 @@ class FileChange {
   // as the caller read it before it took the lock; Changed when not.
   Status Compare(const void* expected, int64_t length);
 
-  // Writes the count records given over those from number first on, and,
+  // Writes count records made by make, a block at a time, over those from
+  // number first on, and,
   // with ends_file, ends the file after them; other records stay as they
   // are. The caller has checked their names. Refused as Full when they
   // would not fit. It writes nothing without a journal: a journal that
   // cannot be made is its failure, since a rewrite cut short could not be
   // put back.
-  Status Rewrite(RecordNo first, const AliasRecord* records, size_t count,
-                 bool ends_file);
+  Status Rewrite(RecordNo first, size_t count, bool ends_file, RecordMaker make,
+                 const void* context);
 
   // Saves every record from number first on in the change's journal now,
   // so that the steps that follow, at or after it, make one change: all of

@@ -417,6 +417,7 @@ struct Change {
   const char* binary;
   std::vector<std::string> args;
   std::string input;
+  std::string editor;  // quillonctl edit: the editor script's commands
 };
 
 std::string Rows(int first, int count) {
@@ -500,6 +501,28 @@ std::vector<Change> Changes() {
        FaultyCtlBinary,
        {"repair", DataName},
        ""},
+      {"quillonctl edit changing record 300 of 600",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"edit", DataName},
+       "",
+       "sed -i 's/| USER300 /| CHANGED /' \"$1\""},
+      {"quillonctl edit deleting record 1 and changing 300, 600 records",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"edit", DataName},
+       "",
+       "sed -i '/^ *1 |/d; s/| USER300 /| CHANGED /' \"$1\""},
+      {"quillonctl edit adding 100 records to 600",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"edit", DataName},
+       "",
+       "for i in $(seq 100); do echo \"+ | NEW $i | NEWA $i | 0 | N\"; done "
+       ">> \"$1\""},
   };
 }
 
@@ -563,6 +586,13 @@ TEST(CrashTest, EveryChangeEndsBeforeOrAfterInEveryStateAPowerCutLeaves) {
     RunOptions options;
     options.binary = change.binary;
     options.environment.push_back("QUILLON_FAULT_TRACE=" + trace_path);
+    if (!change.editor.empty()) {
+      const std::string script = dir.File("editor.sh");
+      WriteWholeFile(script, "#!/bin/sh\n" + change.editor + "\n");
+      chmod(script.c_str(), 0755);
+      options.environment.push_back("QUILLON_EDITOR=" + script);
+      options.environment.push_back("TMPDIR=" + dir.path());
+    }
     options.stderr_path = dir.path() + ".stderr";
     unlink(trace_path.c_str());
     const RunResult run =

@@ -290,8 +290,12 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
     EXPECT_EQ(!edit.folder.empty(), c.kept);
     EXPECT_FALSE(FileExists(dir.File("aliases.dat-journal")));
     if (c.kept) {
-      EXPECT_EQ(ReadWholeFile(edit.folder + "/aliases.dat.as-read"),
-                FileBytes(Base()));
+      // The copy of the file as read, beside the text, the user's alone.
+      const std::string copy = edit.folder + "/aliases.dat.as-read";
+      EXPECT_EQ(ReadWholeFile(copy), FileBytes(Base()));
+      struct stat info = {};
+      EXPECT_EQ(stat(copy.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0600U);
     }
   }
 }
@@ -301,13 +305,13 @@ TEST(CtlEditTest, TheTextShowsEveryRecordAndIsTheOperatorsAlone) {
   WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
   const std::string editor =
       Script(dir, "editor.sh",
-             "cp \"$1\" shown.txt; stat -c %a \"$1\" \"$(dirname \"$1\")\" "
-             "\"$(dirname \"$1\")/aliases.dat.as-read\" > modes.txt");
+             "cp \"$1\" shown.txt; stat -c %a \"$1\" \"$(dirname \"$1\")\" > "
+             "modes.txt");
   const EditRun edit = Edit(dir, editor);
   EXPECT_EQ(edit.run.status, 0) << edit.run.err;
   EXPECT_EQ(ReadWholeFile(dir.File("shown.txt")),
             std::string(Header) + BaseLines);
-  EXPECT_EQ(ReadWholeFile(dir.File("modes.txt")), "600\n700\n600\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("modes.txt")), "600\n700\n");
   EXPECT_TRUE(edit.folder.empty());
 }
 

@@ -4,6 +4,7 @@
 // exactly as after it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@ struct KilledChange {
   std::vector<std::string> args;
   std::string source;  // rows.csv, for an import
   bool must_land;      // long enough that some kill lands in the middle
+  std::string editor;  // edit: the editor script's commands
 };
 
 std::string Rows(int count) {
@@ -56,6 +58,12 @@ std::vector<KilledChange> KilledChanges() {
        {"repair", "aliases.dat"},
        "",
        true},
+      {"edit deleting record 1 of 30,000 and changing record 2",
+       thirty,
+       {"edit", "aliases.dat"},
+       "",
+       true,
+       "sed -i '/^ *1 |/d; s/| USER2 /| SECOND /' \"$1\""},
   };
 }
 
@@ -74,14 +82,21 @@ TEST(KillTest, AKilledChangeIsBeforeOrAfterOnceTheFileIsNextOpened) {
       }
     };
     place();
+    RunOptions options;
+    options.binary = CtlBinary;
+    if (!change.editor.empty()) {
+      const std::string script = dir.File("editor.sh");
+      WriteWholeFile(script, "#!/bin/sh\n" + change.editor + "\n");
+      chmod(script.c_str(), 0755);
+      mkdir(dir.File("tmp").c_str(), 0700);
+      options.environment = {"QUILLON_EDITOR=" + script,
+                             "TMPDIR=" + dir.File("tmp")};
+    }
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(Ctl(dir, change.args).status, 0);
+    ASSERT_EQ(Ctl(dir, change.args, "", options).status, 0);
     const auto took = std::chrono::steady_clock::now() - started;
     const std::string after = ReadWholeFile(path);
     ASSERT_NE(after, change.before);
-
-    RunOptions options;
-    options.binary = CtlBinary;
     options.stderr_path = dir.File("stderr.txt");
     const int trials = 24;
     int middle = 0;
