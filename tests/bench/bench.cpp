@@ -40,6 +40,7 @@ std::string peak_memory;
 
 struct Sample {
   double ms = 0;  // wall-clock time from start to end
+  timespec end = {};
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -48,8 +49,18 @@ struct Sample {
 }
 
 // Runs args with standard input from input_path and output to /dev/null.
+// environment's NAME=value entries are added to the benchmark's own.
 Sample Run(const std::vector<std::string>& args, const std::string& input_path,
-           int expected_status = 0) {
+           int expected_status = 0,
+           const std::vector<std::string>& environment = {}) {
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    envp.push_back(*entry);
+  }
+  for (const std::string& entry : environment) {
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  }
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY,
@@ -64,7 +75,7 @@ Sample Run(const std::vector<std::string>& args, const std::string& input_path,
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) !=
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) !=
       0) {
     Fail("cannot start " + args[0]);
   }
@@ -80,6 +91,7 @@ Sample Run(const std::vector<std::string>& args, const std::string& input_path,
   Sample sample;
   sample.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+  sample.end = end;
   return sample;
 }
 
@@ -140,6 +152,11 @@ struct Scenario {
   std::vector<double> subject_ms;
   std::vector<double> floor_ms;
   long peak_kib = 0;
+  // Added to the subject's environment.
+  std::vector<std::string> environment;
+  // When set, the subject is timed from the moment written there (by the
+  // fake editor of an edit) to its end.
+  std::string stamp;
 };
 
 Scenario MakeScenario(const std::string& name, const std::string& floor_name,
@@ -167,11 +184,11 @@ double Median(std::vector<double> values) {
 
 // The peak memory of one run of args, in KiB.
 long PeakOf(const std::vector<std::string>& args, const std::string& input,
-            int expected_status) {
+            int expected_status, const std::vector<std::string>& environment) {
   const std::string out = folder + "/peak.txt";
   std::vector<std::string> measured = {peak_memory, out};
   measured.insert(measured.end(), args.begin(), args.end());
-  Run(measured, input, expected_status);
+  Run(measured, input, expected_status, environment);
   FILE* file = fopen(out.c_str(), "r");
   long kib = 0;
   if (file == nullptr || fscanf(file, "%ld", &kib) != 1) Fail("no peak");
@@ -183,10 +200,21 @@ long PeakOf(const std::vector<std::string>& args, const std::string& input,
 void RunScenario(Scenario& s, bool timed) {
   if (timed && s.peak_kib == 0) {
     if (s.fresh_copy) CopyFile(s.master, s.work);
-    s.peak_kib = PeakOf(s.subject, s.input, s.subject_status);
+    s.peak_kib = PeakOf(s.subject, s.input, s.subject_status, s.environment);
   }
   if (s.fresh_copy) CopyFile(s.master, s.work);
-  Sample subject = Run(s.subject, s.input, s.subject_status);
+  Sample subject = Run(s.subject, s.input, s.subject_status, s.environment);
+  if (!s.stamp.empty()) {
+    FILE* stamp = fopen(s.stamp.c_str(), "r");
+    long long at = 0;
+    if (stamp == nullptr || fscanf(stamp, "%lld", &at) != 1) Fail("no stamp");
+    fclose(stamp);
+    unlink(s.stamp.c_str());
+    const long long end =
+        static_cast<long long>(subject.end.tv_sec) * 1000000000LL +
+        subject.end.tv_nsec;
+    subject.ms = static_cast<double>(end - at) / 1e6;
+  }
   Sample floor;
   if (!s.floor.empty()) {
     if (s.fresh_copy) CopyFile(s.master, s.work);
@@ -207,6 +235,7 @@ int main(int argc, char** argv) {
   const std::string ctl = argc > 5 ? argv[5] : QUILLONCTL_BINARY;
   const std::string append_floor = argc > 6 ? argv[6] : APPEND_FLOOR_BINARY;
   peak_memory = argc > 7 ? argv[7] : PEAK_MEMORY_BINARY;
+  const std::string fake_editor = argc > 8 ? argv[8] : FAKE_EDITOR_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -380,6 +409,42 @@ int main(int argc, char** argv) {
       "quillonctl update of record 1", "2 reads, overwrite, sync", 32767,
       {ctl, "update", work, "user1", "--real", "new name"}, "/dev/null",
       {write_floor, work, "2", "overwrite"}, true, full, work));
+  // quillonctl edit, its editor a program that changes the text at once:
+  // what the edit does once the editor is done (reads the text back,
+  // checks it, compares the file, writes what changed), against the floor
+  // of the journalled change it makes; and the whole run, which also
+  // reads the file, writes the text and runs the editor.
+  const std::string stamp = folder + "/edit.stamp";
+  const std::vector<std::string> edit = {ctl, "edit", work};
+  const auto edit_environment = [&](const std::string& change,
+                                    const std::string& stamp_path) {
+    return std::vector<std::string>{
+        "QUILLON_EDITOR=" + fake_editor + " " + change + " " + stamp_path,
+        "TMPDIR=" + folder};
+  };
+  Scenario edit_change =
+      MakeScenario("quillonctl edit changing record 16,384, after the editor",
+                   "2 reads, overwrite, sync", 32767, edit, "/dev/null",
+                   {write_floor, work, "2", "overwrite"}, true, full, work);
+  edit_change.environment = edit_environment("change 16384", stamp);
+  edit_change.stamp = stamp;
+  scenarios.push_back(edit_change);
+  edit_change.name = "quillonctl edit changing record 16,384, whole run";
+  edit_change.environment =
+      edit_environment("change 16384", folder + "/whole.stamp");
+  edit_change.stamp.clear();
+  scenarios.push_back(edit_change);
+  Scenario edit_delete = MakeScenario(
+      "quillonctl edit deleting record 1, after the editor", "tail copy, sync",
+      32767, edit, "/dev/null", {tail_copy, work}, true, full, work);
+  edit_delete.environment = edit_environment("delete 1", stamp);
+  edit_delete.stamp = stamp;
+  scenarios.push_back(edit_delete);
+  edit_delete.name = "quillonctl edit deleting record 1, whole run";
+  edit_delete.environment =
+      edit_environment("delete 1", folder + "/whole.stamp");
+  edit_delete.stamp.clear();
+  scenarios.push_back(edit_delete);
   // Not against a floor: the editor's dialogue against the import, adding
   // the same 4,000 users to an empty file.
   scenarios.push_back(MakeScenario(
@@ -480,7 +545,7 @@ int main(int argc, char** argv) {
   for (const char* made :
        {"/rows32767.csv", "/rows4000.csv", "/rows1000.csv", "/add4000.in",
         "/master31000.dat", "/master32766.dat", "/imported32767.dat",
-        "/work_ctl.dat"}) {
+        "/work_ctl.dat", "/whole.stamp"}) {
     unlink((folder + made).c_str());
   }
   for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/edit.in",
