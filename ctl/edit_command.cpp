@@ -31,6 +31,12 @@
 #include "system/private_folder.h"
 #include "system/source_reading.h"
 
+// XXH3, from its header alone.
+#ifndef XXH_INLINE_ALL
+#define XXH_INLINE_ALL
+#endif
+#include <xxhash.h>
+
 namespace {
 
 // The records of the file as read, and their bytes, for the comparison
@@ -363,6 +369,10 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
                  findings, &text);
   read_ = &read;
   int error = WritePrivateText(text_path_, text);
+  // What the editor was given, by its length and hash: the text read back
+  // goes into the same buffer.
+  size_t shown_size = text.size();
+  XXH64_hash_t shown_hash = XXH3_64bits(text.data(), text.size());
   if (error != 0) {
     Complain(text_path_, strerror(error));
     return Discard(StatusFileError);
@@ -389,14 +399,17 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
                           "' cannot be run: " + strerror(end.StartError),
                       StatusRefused);
     }
-    std::string edited_text;
+    std::string& edited_text = text;
+    edited_text.clear();
     error = ReadWholeSource(text_path_.c_str(), &edited_text);
     if (error != 0) {
       return KeepText(
           std::string("the text cannot be read back: ") + strerror(error),
           StatusFileError);
     }
-    const bool text_changed = edited_text != text;
+    const bool text_changed =
+        edited_text.size() != shown_size ||
+        XXH3_64bits(edited_text.data(), edited_text.size()) != shown_hash;
     if (end.HangUp != 0) {
       return KeepText(
           std::string(end.HangUp == SIGHUP ? "hung up" : "told to end") +
@@ -419,7 +432,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
                       StatusRefused);
     }
     EditResult result = ParseEditText(format_, page_, edited_text,
-                                      read.records(), read.count());
+                                      read.records(), read.count(), findings);
     if (result.Errors.empty() && result.Unchanged) {
       if (terminal_ && !text_changed && seconds < 1.0) {
         Complain("edit",
@@ -450,6 +463,8 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       if (answer == 'e' || answer == 'E') {
         text = MarkErrors(edited_text, result.Errors);
         error = WritePrivateText(text_path_, text);
+        shown_size = text.size();
+        shown_hash = XXH3_64bits(text.data(), text.size());
         if (error != 0) {
           return KeepText(
               std::string("the text cannot be written: ") + strerror(error),
@@ -531,8 +546,11 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
                                     "lines");
       }
       read = std::move(now);
+      findings = std::move(now_findings);
       RemovePrivateFile(folder_, copy_name_);
       error = WritePrivateText(text_path_, text);
+      shown_size = text.size();
+      shown_hash = XXH3_64bits(text.data(), text.size());
       if (error != 0) {
         return KeepText(
             std::string("the text cannot be written: ") + strerror(error),

@@ -1,6 +1,7 @@
 // Showing the records as the text of an edit, and reading them back.
 #include "ctl/edit_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -80,19 +81,32 @@ struct Span {
   size_t Length;
 };
 
+bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
+                   std::string* run, std::string* error);
+
 // Turns a field's text, without its quotes, into the code page's bytes:
 // the text converted, each escape the byte or character it stands for.
-bool DecodeField(const CodePage& page, Span text, std::string* bytes,
-                 std::string* run, std::string* error) {
+// *field receives them: the text itself, when it is printable ASCII that
+// the code page keeps, else what is made in *bytes.
+bool DecodeField(const CodePage& page, Span text, Span* field,
+                 std::string* bytes, std::string* run, std::string* error) {
   bool plain = page.KeepsPrintableAscii();
   for (size_t i = 0; i < text.Length && plain; ++i) {
     const char c = text.At[i];
     plain = c >= ' ' && c <= '~' && c != '\\';
   }
   if (plain) {
-    bytes->assign(text.At, text.Length);
+    *field = text;
     return true;
   }
+  if (!DecodeEscapes(page, text, bytes, run, error)) return false;
+  *field = {bytes->data(), bytes->size()};
+  return true;
+}
+
+// DecodeField of text that is not plain.
+bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
+                   std::string* run, std::string* error) {
   bytes->clear();
   run->clear();
   std::string converted;
@@ -174,52 +188,66 @@ bool SplitLine(Span line, Span (&fields)[5], size_t* count,
   }
 }
 
-// A line's fields as bytes of the code page, reused from line to line.
+// A line's fields as bytes of the code page.
 struct LineFields {
-  std::string Real;
-  std::string Alias;
-  std::string Sec;  // decimal text
-  std::string Exp;
+  Span Real;
+  Span Alias;
+  Span Sec;  // decimal text
+  Span Exp;
 };
 
-bool SameBytes(const std::string& bytes, const ShortString& name) {
-  return bytes.size() == name.Length &&
-         memcmp(bytes.data(), name.Chars, name.Length) == 0;
+std::string TextOf(Span span) { return std::string(span.At, span.Length); }
+
+bool SameBytes(Span bytes, const ShortString& name) {
+  return bytes.Length == name.Length &&
+         memcmp(bytes.At, name.Chars, name.Length) == 0;
 }
 
-std::string SecText(uint8_t sec) { return std::to_string(sec); }
+// Whether text is sec written in decimal, as the text shows it.
+bool SameSec(Span text, uint8_t sec) {
+  char digits[3];
+  size_t count = 0;
+  if (sec >= 100) digits[count++] = static_cast<char>('0' + sec / 100);
+  if (sec >= 10) digits[count++] = static_cast<char>('0' + sec / 10 % 10);
+  digits[count++] = static_cast<char>('0' + sec % 10);
+  return text.Length == count && memcmp(text.At, digits, count) == 0;
+}
 
 // Reads the NUM field: a record read, or + for a new one.
-bool ReadNumber(const std::string& text, size_t count, RecordNo* from,
-                std::string* error) {
-  if (text == "+") {
+bool ReadNumber(Span text, size_t count, RecordNo* from, std::string* error) {
+  if (text.Length == 1 && text.At[0] == '+') {
     *from = 0;
     return true;
   }
-  if (text.empty() || text.size() > 9 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
+  RecordNo number = 0;
+  bool digits = text.Length > 0 && text.Length <= 9;
+  for (size_t i = 0; i < text.Length && digits; ++i) {
+    digits = text.At[i] >= '0' && text.At[i] <= '9';
+    number = number * 10 + (text.At[i] - '0');
+  }
+  if (!digits) {
     *error = "NUM must be a record's number, or + for a new record";
     return false;
   }
-  *from = std::stoll(text);
-  if (*from < 1 || static_cast<size_t>(*from) > count) {
-    *error = "there is no record " + text + " (" + std::to_string(count) +
-             " records were read); + makes a new one";
+  if (number < 1 || static_cast<size_t>(number) > count) {
+    *error = "there is no record " + TextOf(text) + " (" +
+             std::to_string(count) + " records were read); + makes a new one";
     return false;
   }
+  *from = number;
   return true;
 }
 
 // Makes a name of a line: kept as stored when the line left it as it was
 // and the editor could have stored it; else by the rules of a new name.
-bool MakeLineName(const std::string& bytes, const ShortString* stored,
-                  ShortString* name, std::string* error) {
+bool MakeLineName(Span bytes, const ShortString* stored, ShortString* name,
+                  std::string* error) {
   if (stored != nullptr && SameBytes(bytes, *stored) &&
       !FaultsOfName(*stored).any()) {
     return true;
   }
   ShortString made;
-  *error = MakeNameOfBytes(bytes, &made);
+  *error = MakeNameOfBytes(TextOf(bytes), &made);
   if (!error->empty()) return false;
   AssignString(*name, made);
   return true;
@@ -229,11 +257,20 @@ bool MakeLineName(const std::string& bytes, const ShortString* stored,
 // line's record checked, kept as read where the line left it so.
 class ResultMaker {
  public:
-  ResultMaker(const AliasRecord* records, size_t count, EditResult* result)
+  ResultMaker(const AliasRecord* records, size_t count,
+              const std::vector<Finding>& findings, EditResult* result)
       : records_(records),
         count_(count),
         result_(result),
+        twice_(count + 1, false),
         line_of_(count + 1, 0) {
+    for (const Finding& finding : findings) {
+      for (const RecordNo carrier : finding.Carriers) {
+        if (carrier >= 1 && static_cast<size_t>(carrier) <= count) {
+          twice_[static_cast<size_t>(carrier)] = true;
+        }
+      }
+    }
     result_->Lines.reserve(count);
     result_->Unchanged = true;
   }
@@ -257,8 +294,8 @@ class ResultMaker {
     const bool same =
         stored != nullptr && SameBytes(fields.Real, stored->RealName) &&
         SameBytes(fields.Alias, stored->Alias) &&
-        fields.Sec == SecText(stored->Sec) && fields.Exp.size() == 1 &&
-        static_cast<unsigned char>(fields.Exp[0]) == stored->Exp;
+        SameSec(fields.Sec, stored->Sec) && fields.Exp.Length == 1 &&
+        static_cast<unsigned char>(fields.Exp.At[0]) == stored->Exp;
     const size_t index = result_->Lines.size();
     result_->Unchanged =
         result_->Unchanged && same && from == static_cast<RecordNo>(index + 1);
@@ -315,59 +352,100 @@ class ResultMaker {
       *error = "alias: " + *error;
       return false;
     }
-    if (stored == nullptr || line.Sec != SecText(stored->Sec)) {
-      *error = MakeSec(line.Sec, &record->Sec);
+    if (stored == nullptr || !SameSec(line.Sec, stored->Sec)) {
+      *error = MakeSec(TextOf(line.Sec), &record->Sec);
       if (!error->empty()) {
         *error = "sec: " + *error;
         return false;
       }
     }
-    if (stored == nullptr || line.Exp.size() != 1 ||
-        static_cast<unsigned char>(line.Exp[0]) != stored->Exp) {
-      if (line.Exp.size() > 1) {
+    if (stored == nullptr || line.Exp.Length != 1 ||
+        static_cast<unsigned char>(line.Exp.At[0]) != stored->Exp) {
+      if (line.Exp.Length > 1) {
         *error = "exp: not one character";
         return false;
       }
-      record->Exp = line.Exp.empty() ? static_cast<unsigned char>('N')
-                                     : static_cast<unsigned char>(line.Exp[0]);
+      record->Exp = line.Exp.Length == 0
+                        ? static_cast<unsigned char>('N')
+                        : static_cast<unsigned char>(line.Exp.At[0]);
     }
     return true;
   }
 
+  // A name on two records of the result involves a record the text
+  // made, or two records that the check of the file found carrying one
+  // name already: only their names are entered in a table, and every
+  // other record's names looked up in it.
   void FindNamesTwice(const CodePage& page) {
     const std::vector<EditedLine>& lines = result_->Lines;
-    NamePlaces places(lines.size() * 2);
+    std::vector<bool> suspect(lines.size(), false);
+    size_t suspects = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
-      const uint32_t place = static_cast<uint32_t>(k + 1);
+      suspect[k] =
+          lines[k].Made >= 0 ||
+          (lines[k].From > 0 && twice_[static_cast<size_t>(lines[k].From)]);
+      suspects += suspect[k] ? 1U : 0U;
+    }
+    if (suspects == 0) return;
+    NamePlaces places(suspects * 2);
+    // The lengths of the names entered: a name of any other length cannot
+    // be one of them, and is not looked up.
+    std::vector<bool> entered_length(StringCapacity + 1, false);
+    const auto carries = [&](uint32_t place, const ShortString& name) {
+      const AliasRecord& r = result_->RecordAt(place - 1, records_);
+      return StringsEqual(r.RealName, name) || StringsEqual(r.Alias, name);
+    };
+    const auto twice = [&](size_t k, int field, uint32_t other) {
       const AliasRecord& record = result_->RecordAt(k, records_);
-      const ShortString* const names[2] = {&record.RealName, &record.Alias};
-      for (int field = 0; field < 2; ++field) {
-        const ShortString& name = *names[field];
-        // The editor stores empty names, and the same name as real name
-        // and alias of one record.
-        if (name.Length == 0) continue;
-        if (field == 1 && StringsEqual(name, record.RealName)) continue;
+      const ShortString& name = field == 0 ? record.RealName : record.Alias;
+      // Said on the line the text changed, naming the other.
+      const size_t at = suspect[k] ? k : other - 1;
+      const size_t with = suspect[k] ? other - 1 : k;
+      result_->Errors.push_back(
+          {lines[at].Line, std::string(field == 0 ? "real name " : "alias ") +
+                               ShownField(page, name.Chars, name.Length) +
+                               " is carried by line " +
+                               std::to_string(lines[with].Line) + " too"});
+    };
+    // The editor stores empty names, and the same name as real name and
+    // alias of one record.
+    const auto each_name = [&](size_t k, const auto& take) {
+      const AliasRecord& record = result_->RecordAt(k, records_);
+      if (record.RealName.Length > 0) take(0, record.RealName);
+      if (record.Alias.Length > 0 &&
+          !StringsEqual(record.Alias, record.RealName)) {
+        take(1, record.Alias);
+      }
+    };
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (!suspect[k]) continue;
+      const uint32_t place = static_cast<uint32_t>(k + 1);
+      each_name(k, [&](int field, const ShortString& name) {
+        entered_length[name.Length] = true;
         const uint32_t found =
             places.FindOrEnter(HashName(name), place, [&](uint32_t other) {
-              const AliasRecord& r = result_->RecordAt(other - 1, records_);
-              return other != place && (StringsEqual(r.RealName, name) ||
-                                        StringsEqual(r.Alias, name));
+              return other != place && carries(other, name);
             });
-        if (found != 0) {
-          result_->Errors.push_back(
-              {lines[k].Line,
-               std::string(field == 0 ? "real name " : "alias ") +
-                   ShownField(page, name.Chars, name.Length) +
-                   " is carried by line " +
-                   std::to_string(lines[found - 1].Line) + " too"});
-        }
-      }
+        if (found != 0) twice(k, field, found);
+      });
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (suspect[k]) continue;
+      each_name(k, [&](int field, const ShortString& name) {
+        if (!entered_length[name.Length]) return;
+        const uint32_t found = places.Find(HashName(name), [&](uint32_t other) {
+          return carries(other, name);
+        });
+        if (found != 0) twice(k, field, found);
+      });
     }
   }
 
   const AliasRecord* records_;
   size_t count_;
   EditResult* result_;
+  std::vector<bool> twice_;      // of each record read: the check found one of
+                                 // its names on another record
   std::vector<size_t> line_of_;  // of each record read, the line with it
   std::vector<EditError> faults_;
 };
@@ -377,13 +455,13 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
                     ResultMaker* maker) {
   Span fields[5];
   LineFields decoded;
-  std::string num;
+  std::string buffers[4];
   std::string run;
   std::string error;
   size_t number = 0;
   const char* const names[] = {"real name", "alias", "sec", "exp"};
-  std::string* const into[] = {&decoded.Real, &decoded.Alias, &decoded.Sec,
-                               &decoded.Exp};
+  Span* const into[] = {&decoded.Real, &decoded.Alias, &decoded.Sec,
+                        &decoded.Exp};
   for (size_t at = 0; at < text.size();) {
     const void* newline = memchr(text.data() + at, '\n', text.size() - at);
     const size_t end =
@@ -406,10 +484,10 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
       good = false;
     }
     RecordNo from = 0;
-    good = good && DecodeField(page, fields[0], &num, &run, &error) &&
-           ReadNumber(num, count, &from, &error);
+    good = good && ReadNumber(fields[0], count, &from, &error);
     for (size_t k = 0; k < 4 && good; ++k) {
-      good = DecodeField(page, fields[k + 1], into[k], &run, &error);
+      good =
+          DecodeField(page, fields[k + 1], into[k], &buffers[k], &run, &error);
       if (!good) error = std::string(names[k]) + ": " + error;
     }
     if (!good) {
@@ -454,6 +532,7 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
     return page.ToBytes(field, bytes, error);
   };
   LineFields decoded;
+  std::string buffers[3];
   bool any = false;
   std::string error;
   const CsvDialect dialect = {!page.raw(), ','};
@@ -467,24 +546,27 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
         }
         RecordNo from = 0;
         std::string why;
-        if (!ReadNumber(row.Record, count, &from, &why)) {
+        if (!ReadNumber({row.Record.data(), row.Record.size()}, count, &from,
+                        &why)) {
           maker->Error(row.Line, "record: " + why);
           return;
         }
         const AliasRecord* stored = from > 0 ? &records[from - 1] : nullptr;
         const bool good =
             field_of(row.Real, stored ? stored->RealName.Chars : nullptr,
-                     stored ? stored->RealName.Length : 0, &decoded.Real,
-                     &why) &&
+                     stored ? stored->RealName.Length : 0, &buffers[0], &why) &&
             field_of(row.Alias, stored ? stored->Alias.Chars : nullptr,
-                     stored ? stored->Alias.Length : 0, &decoded.Alias, &why) &&
-            field_of(row.Exp, stored ? &stored->Exp : nullptr, 1, &decoded.Exp,
+                     stored ? stored->Alias.Length : 0, &buffers[1], &why) &&
+            field_of(row.Exp, stored ? &stored->Exp : nullptr, 1, &buffers[2],
                      &why);
         if (!good) {
           maker->Error(row.Line, why);
           return;
         }
-        decoded.Sec = row.Sec;
+        decoded = {{buffers[0].data(), buffers[0].size()},
+                   {buffers[1].data(), buffers[1].size()},
+                   {row.Sec.data(), row.Sec.size()},
+                   {buffers[2].data(), buffers[2].size()}};
         maker->Take(row.Line, from, decoded);
       },
       &error);
@@ -535,11 +617,18 @@ void AppendEditText(EditFormat format, const CodePage& page,
                     size_t count, const std::vector<Finding>& findings,
                     std::string* out) {
   out->reserve(out->size() + (count + 10) * 72);
+  // Each finding above the record it begins with, in the file's order.
+  std::vector<const Finding*> notes;
+  notes.reserve(findings.size());
+  for (const Finding& finding : findings) notes.push_back(&finding);
+  std::stable_sort(
+      notes.begin(), notes.end(),
+      [](const Finding* a, const Finding* b) { return a->Record < b->Record; });
   size_t next_finding = 0;
   const auto notes_up_to = [&](RecordNo number) {
-    while (next_finding < findings.size() &&
-           findings[next_finding].Record <= number) {
-      out->append("#! " + findings[next_finding].Text + "\n");
+    while (next_finding < notes.size() &&
+           notes[next_finding]->Record <= number) {
+      out->append("#! " + notes[next_finding]->Text + "\n");
       ++next_finding;
     }
   };
@@ -578,9 +667,9 @@ void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
 
 EditResult ParseEditText(EditFormat format, const CodePage& page,
                          const std::string& text, const AliasRecord* records,
-                         size_t count) {
+                         size_t count, const std::vector<Finding>& findings) {
   EditResult result;
-  ResultMaker maker(records, count, &result);
+  ResultMaker maker(records, count, findings, &result);
   if (format == EditFormat::Csv) {
     ParseCsvLines(page, text, records, count, &maker);
   } else {

@@ -77,10 +77,11 @@ void AppendEditText(EditFormat format, const CodePage& page,
                     size_t count, const std::vector<Finding>& findings,
                     std::string* out);
 
-// Parses text against the count records read.
+// Parses text against the count records read, of which the check found
+// findings.
 EditResult ParseEditText(EditFormat format, const CodePage& page,
                          const std::string& text, const AliasRecord* records,
-                         size_t count);
+                         size_t count, const std::vector<Finding>& findings);
 
 // The text without its #! lines, and with each error as a #! line above
 // the line it names (those of the whole text at the top).

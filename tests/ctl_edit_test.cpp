@@ -362,6 +362,58 @@ TEST(CtlEditTest, EveryBadLineIsNamed) {
   }
 }
 
+// What the check finds in the file is shown above its record, to be mended
+// in the text: an edit that leaves a name on two records applies nothing,
+// one that mends it applies, one that changes nothing changes nothing.
+TEST(CtlEditTest, WhatTheCheckFindsIsShownAndMustBeMended) {
+  const std::vector<AliasRecord> records = {MakeRecord("ANN", "DUP"),
+                                            MakeRecord("bob", "B"),
+                                            MakeRecord("CAT", "DUP")};
+  struct Round {
+    const char* sed;
+    int status;
+    std::string err;
+    std::vector<AliasRecord> after;
+  };
+  const std::vector<Round> rounds = {
+      {"", 0, "", records},
+      {"s/| B  /| BB /", 1,
+       "quillonctl: {TEXT}:13: alias DUP is carried by line 10 too\n"
+       "quillonctl: aliases.dat: nothing applied; the text is kept in "
+       "{TEXT}\n",
+       records},
+      {"/^    3 |/s/| DUP  /| DUP3 /",
+       0,
+       "",
+       {MakeRecord("ANN", "DUP"), MakeRecord("BOB", "B"),
+        MakeRecord("CAT", "DUP3")}},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.sed);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(records));
+    const EditRun edit =
+        Edit(dir, Script(dir, "editor.sh",
+                         std::string("cp \"$1\" shown.txt; sed -i '") +
+                             round.sed + "' \"$1\""));
+    EXPECT_EQ(edit.run.status, round.status);
+    EXPECT_EQ(edit.run.err, WithPath(round.err, edit.text_path));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(round.after));
+    const std::string shown = ReadWholeFile(dir.File("shown.txt"));
+    EXPECT_EQ(
+        shown.substr(shown.find("\n#! ") + 1),
+        "#! record 1: name \"DUP\" is carried by records 1 (alias), 3 "
+        "(alias)\n"
+        "    1 | ANN                       | DUP                       |  "
+        " 0 | N\n"
+        "#! record 2: real name \"bob\" has lower-case letters\n"
+        "    2 | bob                       | B                         |  "
+        " 0 | N\n"
+        "    3 | CAT                       | DUP                       |  "
+        " 0 | N\n");
+  }
+}
+
 // Bytes that do not show as themselves are written \xNN, a backslash and a
 // quote escaped, a name with blanks at its ends quoted: a line left alone
 // gives back its record byte for byte, while another record changes.

@@ -455,6 +455,16 @@ int main(int argc, char** argv) {
   Scenario startup =
       MakeScenario("start-up to the syntax line", "/bin/true", 0, {quillon},
                    "/dev/null", {"/bin/true"}, false, "", "");
+  // QUILLON_BENCH_ONLY=TEXT runs only the scenarios whose names hold TEXT
+  // (the growth table then needs its sessions: it is left out).
+  if (const char* only = getenv("QUILLON_BENCH_ONLY")) {
+    std::vector<Scenario> chosen;
+    for (const Scenario& s : scenarios) {
+      if (s.name.find(only) != std::string::npos) chosen.push_back(s);
+    }
+    scenarios = chosen;
+    growth.clear();
+  }
 
   for (int run = 0; run <= TimedRuns; ++run) {
     const bool timed = run > 0;  // the first round warms the caches
@@ -490,8 +500,8 @@ int main(int argc, char** argv) {
       "| scenario | ms at 1,000 | ms at 32,767 | growth | floor | floor ms at"
       " 1,000 | floor ms at 32,767 | floor growth |\n");
   printf("|---|---:|---:|---:|---|---:|---:|---:|\n");
-  const double base = Median(growth[0].subject_ms);
-  const double floor_base = Median(growth[0].floor_ms);
+  const double base = growth.empty() ? 0 : Median(growth[0].subject_ms);
+  const double floor_base = growth.empty() ? 0 : Median(growth[0].floor_ms);
   auto growth_of = [](double small, double big, double zero) {
     return (big - zero) / std::max(small - zero, 0.001);
   };
