@@ -8,7 +8,7 @@ FILE ?= aliases.dat
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = line_input dialogue import check
+FUZZ_TARGETS = line_input dialogue import check edit_text
 PREFIX ?= /usr/local
 
 .PHONY: all build run test test-sanitize bench fuzz-build fuzz fuzz-replay \

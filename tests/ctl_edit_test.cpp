@@ -634,7 +634,8 @@ TEST(CtlEditTest, AChangeMeanwhileIsAConflictUnlessTheEditHoldsTheLock) {
   const std::string waiting = Script(
       held, "editor.sh",
       "(\"$CTL\" add aliases.dat NEW NEWA > added.txt; echo $? >> added.txt) "
-      "& sleep 0.5; [ -s added.txt ] && echo done > early.txt; "
+      "& ls -l /proc/$$/fd > fds.txt; sleep 0.5; "
+      "[ -s added.txt ] && echo done > early.txt; "
       "sed -i 's/| MJ  /| MQ  /' \"$1\"");
   const EditRun locked = Edit(held, waiting, {"--lock"});
   EXPECT_EQ(locked.run.status, 0) << locked.run.err;
@@ -647,6 +648,10 @@ TEST(CtlEditTest, AChangeMeanwhileIsAConflictUnlessTheEditHoldsTheLock) {
   }
   EXPECT_EQ(ReadWholeFile(held.File("added.txt")), "4\n0\n");
   EXPECT_FALSE(FileExists(held.File("early.txt")));
+  // The descriptor that holds the lock is the tool's alone.
+  EXPECT_NE(ReadWholeFile(held.File("fds.txt")), "");
+  EXPECT_EQ(ReadWholeFile(held.File("fds.txt")).find("aliases.dat"),
+            std::string::npos);
   std::vector<AliasRecord> both = Base();
   both[1] = MakeRecord("MARY JONES", "MQ", 7, 'Y');
   both.push_back(MakeRecord("NEW", "NEWA"));
