@@ -561,6 +561,13 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
     }
     if (outcome.ok()) outcome = ApplyEdit(*change, read, result);
     outcome = EndChange(options_.file, *change, outcome);
+    if (outcome.kind == Status::IoFailed && outcome.step == FileStep::Journal &&
+        outcome.call == FileCall::Create) {
+      // An edit may rewrite the whole file: it is never made unprotected.
+      return KeepText(std::string("no journal can be made in its folder (") +
+                          strerror(outcome.error) + "); nothing applied",
+                      StatusFileError);
+    }
     if (!outcome.ok()) {
       Complain(options_.file, StatusWords(outcome));
       return KeepText("nothing applied", StatusFileError);

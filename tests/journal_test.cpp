@@ -113,6 +113,25 @@ TEST(JournalTest, AChangeThatCanMakeNoJournalSaysItIsNotProtected) {
   EXPECT_EQ(ReadWholeFile(root.stderr_path), "");
   EXPECT_EQ(ReadWholeFile(nobody.stderr_path),
             "quillon: shut/aliases.dat" + warning);
+
+  // An edit, which may rewrite every record, is never made unprotected.
+  WriteWholeFile(path, NumberedFile(3));
+  const std::string texts = dir.File("texts");
+  ASSERT_EQ(mkdir(texts.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(texts.c_str(), 01777), 0);
+  const std::string editor = dir.File("editor.sh");
+  WriteWholeFile(editor, "#!/bin/sh\nsed -i 's/| USER2 /| CHANGED /' \"$1\"\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  RunOptions edit = nobody;
+  edit.environment = {"QUILLON_EDITOR=" + editor, "TMPDIR=" + texts};
+  const CtlRun edited = Ctl(dir, {"edit", "shut/aliases.dat"}, "", edit);
+  EXPECT_EQ(edited.status, 3);
+  EXPECT_EQ(edited.err.find("quillonctl: shut/aliases.dat: no journal can be "
+                            "made in its folder (Permission denied); nothing "
+                            "applied; the text is kept in "),
+            0U)
+      << edited.err;
+  EXPECT_EQ(ReadWholeFile(path), NumberedFile(3));
 }
 
 }  // namespace
