@@ -368,11 +368,24 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
   AppendEditText(format_, page_, options_.file, read.records(), read.count(),
                  findings, &text);
   read_ = &read;
-  int error = WritePrivateText(text_path_, text);
-  // What the editor was given, by its length and hash: the text read back
-  // goes into the same buffer.
-  size_t shown_size = text.size();
-  XXH64_hash_t shown_hash = XXH3_64bits(text.data(), text.size());
+  // What the editor is given is known by its length and hash: the text
+  // read back goes into the same buffer.
+  size_t shown_size = 0;
+  XXH64_hash_t shown_hash = 0;
+  const auto show = [&]() {
+    shown_size = text.size();
+    shown_hash = XXH3_64bits(text.data(), text.size());
+    return WritePrivateText(text_path_, text);
+  };
+  // The text again, for the editor; a status, or -1 to go on.
+  const auto show_again = [&]() {
+    const int failed = show();
+    if (failed == 0) return -1;
+    return KeepText(
+        std::string("the text cannot be written: ") + strerror(failed),
+        StatusFileError);
+  };
+  int error = show();
   if (error != 0) {
     Complain(text_path_, strerror(error));
     return Discard(StatusFileError);
@@ -462,14 +475,8 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
           Ask("(e)dit again / (k)eep the text and quit / (d)iscard? ");
       if (answer == 'e' || answer == 'E') {
         text = MarkErrors(edited_text, result.Errors);
-        error = WritePrivateText(text_path_, text);
-        shown_size = text.size();
-        shown_hash = XXH3_64bits(text.data(), text.size());
-        if (error != 0) {
-          return KeepText(
-              std::string("the text cannot be written: ") + strerror(error),
-              StatusFileError);
-        }
+        const int status = show_again();
+        if (status >= 0) return status;
         retry = true;
         continue;
       }
@@ -548,14 +555,8 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
       read = std::move(now);
       findings = std::move(now_findings);
       RemovePrivateFile(folder_, copy_name_);
-      error = WritePrivateText(text_path_, text);
-      shown_size = text.size();
-      shown_hash = XXH3_64bits(text.data(), text.size());
-      if (error != 0) {
-        return KeepText(
-            std::string("the text cannot be written: ") + strerror(error),
-            StatusFileError);
-      }
+      const int shown = show_again();
+      if (shown >= 0) return shown;
       retry = false;
       continue;
     }

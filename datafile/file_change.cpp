@@ -151,8 +151,15 @@ Status FileChange::AppendMade(size_t count, RecordMaker make,
   Status status = SaveTail();
   if (status.ok()) status = Protect(tail_.Offset, length_);
   if (!status.ok()) return status;
+  return AppendWritten(WriteMade(tail_.Offset, count, make, context),
+                       tail_.Offset + static_cast<int64_t>(count) * RecordSize);
+}
+
+// Writes count records made by make at offset, a block at a time.
+Status FileChange::WriteMade(int64_t offset, size_t count, RecordMaker make,
+                             const void* context) {
   AliasRecord* const block = file_.block();
-  int64_t offset = tail_.Offset;
+  Status status;
   for (size_t first = 0; first < count && status.ok(); first += BlockRecords) {
     const size_t made =
         count - first < BlockRecords ? count - first : BlockRecords;
@@ -161,7 +168,7 @@ Status FileChange::AppendMade(size_t count, RecordMaker make,
     status = file_.WriteAt(block, bytes, offset, FileStep::Main);
     offset += static_cast<int64_t>(bytes);
   }
-  return AppendWritten(status, offset);
+  return status;
 }
 
 Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
@@ -247,16 +254,7 @@ Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
   journal_.Require();
   Status status = Protect(offset, ends_file ? length_ : end);
   if (!status.ok()) return status;
-  AliasRecord* const block = file_.block();
-  int64_t at = offset;
-  for (size_t done = 0; done < count && status.ok(); done += BlockRecords) {
-    const size_t made =
-        count - done < BlockRecords ? count - done : BlockRecords;
-    for (size_t i = 0; i < made; ++i) make(done + i, block[i], context);
-    const size_t bytes = made * sizeof(AliasRecord);
-    status = file_.WriteAt(block, bytes, at, FileStep::Main);
-    at += static_cast<int64_t>(bytes);
-  }
+  status = WriteMade(offset, count, make, context);
   if (status.ok() && ends_file && end != length_) status = file_.Cut(end);
   if (status.ok()) status = file_.Sync();
   if (!status.ok()) return Failed(status);

@@ -141,6 +141,8 @@ class FileChange {
   Status Protect(int64_t from, int64_t to);
   Status Failed(Status failure);
   Status AppendWritten(Status written, int64_t end);
+  Status WriteMade(int64_t offset, size_t count, RecordMaker make,
+                   const void* context);
   bool HasRoom(int64_t more) const;
 
   AliasFile& file_;

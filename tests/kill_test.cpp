@@ -92,35 +92,47 @@ TEST(KillTest, AKilledChangeIsBeforeOrAfterOnceTheFileIsNextOpened) {
       options.environment = {"QUILLON_EDITOR=" + script,
                              "TMPDIR=" + dir.File("tmp")};
     }
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(Ctl(dir, change.args, "", options).status, 0);
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto clean_run = [&] {
+      place();
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(Ctl(dir, change.args, "", options).status, 0);
+      return std::chrono::steady_clock::now() - started;
+    };
+    auto took = clean_run();
     const std::string after = ReadWholeFile(path);
     ASSERT_NE(after, change.before);
     options.stderr_path = dir.File("stderr.txt");
     const int trials = 24;
     int middle = 0;
-    for (int trial = 0; trial < trials; ++trial) {
-      place();
-      {
-        Session session(dir.path(), change.args, options);
-        // From the start to a little past the clean run's end.
-        std::this_thread::sleep_for(took * trial / (trials - 4));
-        session.Signal(SIGKILL);
-        session.Finish();
+    // A pass of kills spread over the time a clean run takes; when none
+    // landed in the change, which a loaded machine can shift, another pass
+    // over a clean run timed again, up to three.
+    int kills = 0;
+    for (int pass = 0;
+         pass < 3 && (pass == 0 || (change.must_land && middle == 0)); ++pass) {
+      if (pass > 0) took = clean_run();
+      for (int trial = 0; trial < trials; ++trial, ++kills) {
+        place();
+        {
+          Session session(dir.path(), change.args, options);
+          // From the start to a little past the clean run's end.
+          std::this_thread::sleep_for(took * trial / (trials - 4));
+          session.Signal(SIGKILL);
+          session.Finish();
+        }
+        const std::string left = ReadWholeFile(path);
+        if ((left != after && left != change.before) ||
+            FileExists(path + "-journal")) {
+          ++middle;
+        }
+        Ctl(dir, {"check", "aliases.dat"});
+        const std::string now = ReadWholeFile(path);
+        EXPECT_TRUE(now == after || now == change.before) << "kill " << kills;
+        EXPECT_FALSE(FileExists(path + "-journal")) << "kill " << kills;
       }
-      const std::string left = ReadWholeFile(path);
-      if ((left != after && left != change.before) ||
-          FileExists(path + "-journal")) {
-        ++middle;
-      }
-      Ctl(dir, {"check", "aliases.dat"});
-      const std::string now = ReadWholeFile(path);
-      EXPECT_TRUE(now == after || now == change.before) << "trial " << trial;
-      EXPECT_FALSE(FileExists(path + "-journal")) << "trial " << trial;
     }
     std::printf("%s: %d kills over %.1f ms, %d in the middle of the change\n",
-                change.title, trials,
+                change.title, kills,
                 std::chrono::duration<double, std::milli>(took).count(),
                 middle);
     if (change.must_land) {

@@ -422,29 +422,35 @@ int main(int argc, char** argv) {
         "QUILLON_EDITOR=" + fake_editor + " " + change + " " + stamp_path,
         "TMPDIR=" + folder};
   };
-  Scenario edit_change =
-      MakeScenario("quillonctl edit changing record 16,384, after the editor",
-                   "2 reads, overwrite, sync", 32767, edit, "/dev/null",
-                   {write_floor, work, "2", "overwrite"}, true, full, work);
-  edit_change.environment = edit_environment("change 16384", stamp);
-  edit_change.stamp = stamp;
-  scenarios.push_back(edit_change);
-  edit_change.name = "quillonctl edit changing record 16,384, whole run";
-  edit_change.environment =
-      edit_environment("change 16384", folder + "/whole.stamp");
-  edit_change.stamp.clear();
-  scenarios.push_back(edit_change);
-  Scenario edit_delete = MakeScenario(
-      "quillonctl edit deleting record 1, after the editor", "tail copy, sync",
-      32767, edit, "/dev/null", {tail_copy, work}, true, full, work);
-  edit_delete.environment = edit_environment("delete 1", stamp);
-  edit_delete.stamp = stamp;
-  scenarios.push_back(edit_delete);
-  edit_delete.name = "quillonctl edit deleting record 1, whole run";
-  edit_delete.environment =
-      edit_environment("delete 1", folder + "/whole.stamp");
-  edit_delete.stamp.clear();
-  scenarios.push_back(edit_delete);
+  struct EditScenario {
+    const char* name;
+    const char* change;
+    const char* floor_name;
+    std::vector<std::string> floor;
+  };
+  const EditScenario edits[] = {
+      {"quillonctl edit changing record 16,384",
+       "change 16384",
+       "2 reads, overwrite, sync",
+       {write_floor, work, "2", "overwrite"}},
+      {"quillonctl edit deleting record 1",
+       "delete 1",
+       "tail copy, sync",
+       {tail_copy, work}},
+  };
+  for (const EditScenario& e : edits) {
+    Scenario after =
+        MakeScenario(std::string(e.name) + ", after the editor", e.floor_name,
+                     32767, edit, "/dev/null", e.floor, true, full, work);
+    after.environment = edit_environment(e.change, stamp);
+    after.stamp = stamp;
+    scenarios.push_back(after);
+    Scenario whole = after;
+    whole.name = std::string(e.name) + ", whole run";
+    whole.environment = edit_environment(e.change, folder + "/whole.stamp");
+    whole.stamp.clear();
+    scenarios.push_back(whole);
+  }
   // Not against a floor: the editor's dialogue against the import, adding
   // the same 4,000 users to an empty file.
   scenarios.push_back(MakeScenario(
