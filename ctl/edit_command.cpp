@@ -27,7 +27,6 @@
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
 #include "system/child_process.h"
-#include "system/file_io.h"
 #include "system/private_folder.h"
 #include "system/source_reading.h"
 
@@ -55,7 +54,8 @@ bool ReadForEdit(const std::string& name, const CodePage& page,
                  FileReading& reading, FileAsRead* read,
                  std::vector<Finding>* findings, int* status) {
   FileReport report;
-  Status outcome = CheckReading(page, reading, &report);
+  read->Bytes.clear();
+  const Status outcome = CheckReading(page, reading, &report, &read->Bytes);
   if (!outcome.ok()) {
     *status = FileFailure(name, outcome);
     return false;
@@ -70,42 +70,12 @@ bool ReadForEdit(const std::string& name, const CodePage& page,
     return false;
   }
   *findings = report.Others;
-  read->Bytes.clear();
-  read->Bytes.reserve(static_cast<size_t>(report.Length));
-  reading.Restart();
-  for (;;) {
-    const AliasRecord* records = nullptr;
-    size_t got = 0;
-    outcome = reading.NextBlock(records, got);
-    if (!outcome.ok()) {
-      *status = FileFailure(name, outcome);
-      return false;
-    }
-    if (got == 0) break;
-    read->Bytes.append(reinterpret_cast<const char*>(records),
-                       got * sizeof(AliasRecord));
-  }
   if (static_cast<int64_t>(read->Bytes.size()) != report.Length) {
     *status = FileFailure(name, Status::PartialRead());
     return false;
   }
   return true;
 }
-
-// Writes bytes to a new file at path, only the user's own (0600); one
-// there already (the editor's) is replaced.
-int WritePrivateText(const std::string& path, const std::string& bytes) {
-  int error = RemoveFile(path.c_str());
-  if (error != 0 && error != ENOENT) return error;
-  int fd = -1;
-  error = CreatePrivateFile(path.c_str(), &fd);
-  if (error != 0) return error;
-  error = WriteFileAt(fd, bytes.data(), bytes.size(), 0);
-  const int closed = CloseFile(fd);
-  return error != 0 ? error : closed;
-}
-
-const char* Lookup(const char* name) { return getenv(name); }
 
 // Asks the operator at the terminal; the first letter of the answer, or
 // the end of input as 0.
@@ -140,12 +110,7 @@ EditCounts CountEdit(const FileAsRead& read, const EditResult& edited) {
       continue;
     }
     ++kept;
-    const AliasRecord& before =
-        read.records()[static_cast<size_t>(line.From - 1)];
-    if (line.Made >= 0 && memcmp(&before, &edited.RecordAt(i, read.records()),
-                                 sizeof(before)) != 0) {
-      ++counts.Changed;
-    }
+    if (edited.ChangedAt(i, read.records())) ++counts.Changed;
     if (line.From != static_cast<RecordNo>(i + 1)) ++counts.Renumbered;
   }
   counts.Deleted = read.count() - kept;
@@ -176,9 +141,7 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
       what = "added: ";
     } else {
       kept[static_cast<size_t>(line.From - 1)] = true;
-      const AliasRecord& before =
-          read.records()[static_cast<size_t>(line.From - 1)];
-      if (memcmp(&before, &record, sizeof(before)) != 0) {
+      if (edited.ChangedAt(i, read.records())) {
         what = "changed: ";
       } else if (line.From != number) {
         what = "renumbered from " + std::to_string(line.From) + ": ";
@@ -219,10 +182,8 @@ Status ApplyEdit(FileChange& change, const FileAsRead& read,
   const size_t old_count = read.count();
   const size_t new_count = edited.Lines.size();
   const auto same = [&](size_t i) {
-    const EditedLine& line = edited.Lines[i];
-    return line.From == static_cast<RecordNo>(i + 1) &&
-           (line.Made < 0 || memcmp(&before[i], &edited.RecordAt(i, before),
-                                    sizeof(AliasRecord)) == 0);
+    return edited.Lines[i].From == static_cast<RecordNo>(i + 1) &&
+           !edited.ChangedAt(i, before);
   };
   size_t first = 0;
   while (first < old_count && first < new_count && same(first)) ++first;
@@ -287,7 +248,7 @@ bool EditSession::MakeFolder() {
 int EditSession::KeepText(const std::string& why, int status) {
   // The copy of the file as read is made only now: an edit applied would
   // remove it at once, and it is as large as the file.
-  const int error = WritePrivateText(folder_ + "/" + copy_name_, read_->Bytes);
+  const int error = WritePrivateFile(folder_ + "/" + copy_name_, read_->Bytes);
   if (error != 0) {
     Complain(folder_ + "/" + copy_name_, strerror(error));
     if (status == StatusDone) status = StatusFileError;
@@ -305,7 +266,7 @@ int EditSession::Discard(int status) {
 
 int EditSession::Run() {
   terminal_ = OperatorAtTerminal();
-  editor_ = ChooseEditor(Lookup, ProgramInPath);
+  editor_ = ChooseEditor(EnvironmentValue, ProgramInPath);
   if (editor_.From.empty() && !terminal_) {
     Complain("edit",
              "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR), and "
@@ -375,7 +336,7 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
   const auto show = [&]() {
     shown_size = text.size();
     shown_hash = XXH3_64bits(text.data(), text.size());
-    return WritePrivateText(text_path_, text);
+    return WritePrivateFile(text_path_, text);
   };
   // The text again, for the editor; a status, or -1 to go on.
   const auto show_again = [&]() {

@@ -19,6 +19,7 @@
 #ifndef QUILLON_CTL_EDIT_TEXT_H_
 #define QUILLON_CTL_EDIT_TEXT_H_
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct EditResult {
     const EditedLine& line = Lines[i];
     return line.Made >= 0 ? Made[static_cast<size_t>(line.Made)]
                           : read[line.From - 1];
+  }
+
+  // Whether line i keeps a record read, changed.
+  bool ChangedAt(size_t i, const AliasRecord* read) const {
+    const EditedLine& line = Lines[i];
+    return line.From > 0 && line.Made >= 0 &&
+           memcmp(&Made[static_cast<size_t>(line.Made)], &read[line.From - 1],
+                  sizeof(AliasRecord)) != 0;
   }
 };
 

@@ -106,7 +106,7 @@ const ShortString& NameAt(const AliasRecord& record, int field) {
 }  // namespace
 
 Status CheckReading(const CodePage& page, FileReading& reading,
-                    FileReport* report) {
+                    FileReport* report, std::string* records) {
   *report = FileReport();
   reading.Restart();
   int64_t length = 0;
@@ -152,6 +152,11 @@ Status CheckReading(const CodePage& page, FileReading& reading,
     status = reading.NextBlock(block, got);
     if (!status.ok()) return status;
     if (got == 0) break;
+    if (records != nullptr) {
+      const size_t whole = std::min(got, static_cast<size_t>(count - number));
+      records->append(reinterpret_cast<const char*>(block),
+                      whole * sizeof(AliasRecord));
+    }
     for (size_t i = 0; i < got && number < count; ++i) {
       const AliasRecord& record = block[i];
       ++number;

@@ -46,9 +46,10 @@ struct FileReport {
 };
 
 // Reads the whole file through reading, from its first record, and fills
-// report.
+// report; when records is given, the whole records read are appended to
+// it, so that a caller who needs them reads the file once.
 Status CheckReading(const CodePage& page, FileReading& reading,
-                    FileReport* report);
+                    FileReport* report, std::string* records = nullptr);
 
 // Opens file for a whole reading, under one shared lock, checks it and
 // closes it again.

@@ -29,12 +29,19 @@ struct ToolCommand {
   int (*Run)(const ToolOptions& options);
 };
 
-void AddFormat(CLI::App* command, ToolOptions* options) {
-  options->format = "text";
-  command
-      ->add_option("--format", options->format, "text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}))
+// --format, one of formats, the first of them the default.
+void AddFormatOf(CLI::App* command, ToolOptions* options,
+                 const std::vector<std::string>& formats, const char* help) {
+  options->format = formats[0];
+  command->add_option("--format", options->format, help)
+      ->check(CLI::IsMember(formats))
       ->type_name("FORMAT");
+}
+
+// The formats a reading writes.
+void AddFormat(CLI::App* command, ToolOptions* options) {
+  AddFormatOf(command, options, {"text", "csv", "json"},
+              "text (default), csv or json");
 }
 
 // A value that may not be empty: an empty one is a usage error, never a
@@ -104,13 +111,10 @@ const ToolCommand ToolCommands[] = {
      "--skip-bad.",
      [](CLI::App* command, ToolOptions* options) {
        options->source = "-";
-       options->format = "csv";
        command->add_option("SOURCE", options->source,
                            "the rows to import, - for standard input "
                            "(the default)");
-       command->add_option("--format", options->format, "csv (default) or json")
-           ->check(CLI::IsMember({"csv", "json"}))
-           ->type_name("FORMAT");
+       AddFormatOf(command, options, {"csv", "json"}, "csv (default) or json");
        command->add_flag("--skip-bad", options->skip_bad,
                          "add the good rows and list the bad ones");
        command
@@ -174,12 +178,8 @@ const ToolCommand ToolCommands[] = {
     {"edit",
      "Edit every record in a text editor; apply the result all or nothing.",
      [](CLI::App* command, ToolOptions* options) {
-       options->format = "text";
-       command
-           ->add_option("--format", options->format,
-                        "text (default) or csv, the export's")
-           ->check(CLI::IsMember({"text", "csv"}))
-           ->type_name("FORMAT");
+       AddFormatOf(command, options, {"text", "csv"},
+                   "text (default) or csv, the export's");
        command->add_flag("--lock", options->lock,
                          "hold the file's lock while the editor runs; busy "
                          "is an error");

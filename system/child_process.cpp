@@ -86,6 +86,8 @@ ProgramEnd RunProgram(const char* const* argv) {
   return end;
 }
 
+const char* EnvironmentValue(const char* name) { return getenv(name); }
+
 bool ProgramInPath(const char* name) {
   const char* path = getenv("PATH");
   if (path == nullptr) path = "/usr/local/bin:/usr/bin:/bin";

@@ -20,6 +20,9 @@ struct ProgramEnd {
 // the arguments argv, ended by nullptr, and waits for it to end.
 ProgramEnd RunProgram(const char* const* argv);
 
+// The value of the environment variable name, or nullptr.
+const char* EnvironmentValue(const char* name);
+
 // Whether a program named name (no slash) is a file that may be run in one
 // of the folders of PATH.
 bool ProgramInPath(const char* name);

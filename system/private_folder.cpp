@@ -25,6 +25,17 @@ int MakePrivateFolder(const char* prefix, std::string* path) {
   return 0;
 }
 
+int WritePrivateFile(const std::string& path, const std::string& bytes) {
+  int error = RemoveFile(path.c_str());
+  if (error != 0 && error != ENOENT) return error;
+  int fd = -1;
+  error = CreatePrivateFile(path.c_str(), &fd);
+  if (error != 0) return error;
+  error = WriteFileAt(fd, bytes.data(), bytes.size(), 0);
+  const int closed = CloseFile(fd);
+  return error != 0 ? error : closed;
+}
+
 int RemovePrivateFile(const std::string& folder, const std::string& name) {
   const int error = RemoveFile((folder + "/" + name).c_str());
   return error == ENOENT ? 0 : error;

@@ -11,6 +11,11 @@
 // absolute path. Returns 0 or the errno of the failed call.
 int MakePrivateFolder(const char* prefix, std::string* path);
 
+// Writes bytes to a new file at path that only its user may read or write
+// (0600), never through a symbolic link; one there already is replaced.
+// Returns 0 or the errno of the failed call.
+int WritePrivateFile(const std::string& path, const std::string& bytes);
+
 // Removes the file name in folder, when it is there; returns 0 or errno.
 int RemovePrivateFile(const std::string& folder, const std::string& name);
 

@@ -149,6 +149,15 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
        "",
        base,
        false},
+      // Changed means records that differ, not a file saved again.
+      {"saved again, its padding gone",
+       "sed -i 's/  */ /g' \"$1\"",
+       {},
+       0,
+       "aliases.dat: no changes\n",
+       "",
+       base,
+       false},
       {"failed, nothing changed",
        "exit 1",
        {},
@@ -671,6 +680,20 @@ TEST(CtlEditTest, AChangeMeanwhileIsAConflictUnlessTheEditHoldsTheLock) {
   EXPECT_TRUE(refused.folder.empty());
 }
 
+TEST(CtlEditTest, AnEditorThatCannotBeRunAppliesNothing) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  const std::string editor = dir.File("no-such-editor");
+  const EditRun edit = Edit(dir, editor);
+  EXPECT_EQ(edit.run.status, 1);
+  EXPECT_EQ(edit.run.err,
+            WithPath("quillonctl: aliases.dat: the editor '" + editor +
+                         "' cannot be run: No such file or directory; the "
+                         "text is kept in {TEXT}\n",
+                     edit.text_path));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
+}
+
 TEST(CtlEditTest, AHangupWhileTheEditorRunsKeepsTheText) {
   TempDir dir;
   WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
@@ -785,6 +808,24 @@ TEST_F(CtlEditTerminalTest, DeletingMostRecordsAsksFirst) {
   Answer("delete 2 of the 3 records? [y/N] ", "n\r");
   EXPECT_EQ(Finish(pid), 1);
   EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(Base()));
+}
+
+// On a terminal a default editor is looked for; with none installed, the
+// edit is a usage error before anything is made.
+TEST_F(CtlEditTerminalTest, NoEditorSetAndNoneInstalledIsAUsageError) {
+  mkdir(dir_.File("tmp").c_str(), 0700);
+  const pid_t pid = StartOnTerminal(
+      dir_, false, &master_, {CtlBinary, "edit", "aliases.dat"},
+      {"QUILLON_EDITOR=", "VISUAL=", "EDITOR=", "PATH=" + dir_.File("none"),
+       "TMPDIR=" + dir_.File("tmp")});
+  ASSERT_GE(pid, 0);
+  EXPECT_EQ(Finish(pid), 2);
+  EXPECT_NE(seen_.find("quillonctl: edit: no editor is set (QUILLON_EDITOR, "
+                       "VISUAL or EDITOR) and none of sensible-editor, editor "
+                       "and vi is installed"),
+            std::string::npos)
+      << seen_;
+  EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
 }
 
 TEST_F(CtlEditTerminalTest, AnEditorBackAtOnceGetsAHint) {
