@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "datafile/journal.h"
 #include "system/file_io.h"
 
 namespace {
@@ -44,8 +43,12 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   OpenLook look = {false, false};
   if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
   writable_ = mode != OpenMode::ReadOnly;
+  journal_note_ = JournalNote();
   int error = OpenExistingFile(path_, !writable_, &fd_, &look);
-  if (error == 0) return Status();
+  if (error == 0) {
+    FindJournalPath();
+    return Status();
+  }
   fd_ = -1;
   // A device failure at the open, or at the look at the path before it,
   // is a failed open like any other: the file is out of reach.
@@ -59,6 +62,7 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
     error = OpenExistingFile(path_, false, &fd_, &look);
     if (error == 0) {
       if (created != nullptr) *created = false;
+      FindJournalPath();
       return Status();
     }
     fd_ = -1;
@@ -70,6 +74,7 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   }
   const Status synced = Status::Of(SyncFolderOf(path_), FileCall::FolderSync);
   if (!synced.ok()) Abandon();
+  FindJournalPath();
   return synced;
 }
 
@@ -89,59 +94,22 @@ Status AliasFile::Lock(bool exclusive, bool wait) {
   if (!wait && exclusive) {
     const int error = TryLockFile(fd_);
     if (error == EAGAIN) return Status::Refused(Status::Busy);
-    if (error != 0) return Status::Io(error, FileCall::Lock);
+    return Status::Of(error, FileCall::Lock);
   }
-  for (;;) {
-    Status status = Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
-    bool found = false;
-    if (status.ok()) status = FindJournal(*this, found);
-    if (!status.ok() || !found) return status;
-    bool stays = false;
-    if (exclusive) return RecoverJournal(*this, stays);
-    // A shared lock made exclusive in place could wait for another reader
-    // doing the same, for ever: it is let go first.
-    status = Unlock();
-    if (status.ok()) status = RecoverAsWriter(stays);
-    if (!status.ok()) return status;
-    // What stays there is no journal of this file: the file is whole.
-    if (stays) return Status::Of(LockFile(fd_, false), FileCall::Lock);
-  }
+  return Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
 }
 
-// Rolls back an interrupted change for a reader that holds no lock: under
-// an exclusive lock of the file open for writing, which this open is or a
-// second one for the recovery alone.
-Status AliasFile::RecoverAsWriter(bool& stays) {
-  stays = false;
-  if (writable_) {
-    Status status = Status::Of(LockFile(fd_, true), FileCall::Lock);
-    if (status.ok()) status = RecoverJournal(*this, stays);
-    return status;
-  }
-  OpenLook look = {false, false};
-  int writer = -1;
-  const int error = OpenExistingFile(path_, false, &writer, &look);
-  if (error != 0) {
-    if (IsDeviceError(error)) {
-      return Status::Io(error, FileCall::Open, FileStep::Recovery);
-    }
-    // This user may not write the file: it may be read only if whatever
-    // stands beside it is no valid journal, so that nothing was changed.
-    bool valid = false;
-    const Status status = JournalIsValid(*this, valid);
-    if (!status.ok()) return status;
-    if (valid) return Status::Refused(Status::Interrupted);
-    stays = true;
-    return Status();
-  }
-  // The recovery works through the second open, as the file's own.
-  const int reader = fd_;
-  fd_ = writer;
-  Status status = Status::Of(LockFile(fd_, true), FileCall::Lock);
-  if (status.ok()) status = RecoverJournal(*this, stays);
-  fd_ = reader;
-  CloseFile(writer);
-  return status;
+// The journal lies beside the file itself, so that every path to it,
+// through a symbolic link or not, finds the same one.
+void AliasFile::FindJournalPath() {
+  constexpr char Suffix[] = "-journal";
+  journal_path_[0] = '\0';
+  char resolved[PathLimit + 1];
+  if (ResolvePath(path_, resolved, sizeof(resolved)) != 0) return;
+  const size_t length = strlen(resolved);
+  if (length == 0 || length + sizeof(Suffix) > sizeof(journal_path_)) return;
+  memcpy(journal_path_, resolved, length);
+  memcpy(journal_path_ + length, Suffix, sizeof(Suffix));
 }
 
 Status AliasFile::Facts(FileFacts& facts) {

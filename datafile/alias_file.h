@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "datafile/alias_record.h"
+#include "datafile/journal_note.h"
 #include "datafile/status.h"
 #include "system/file_io.h"
 
@@ -66,18 +67,24 @@ class AliasFile {
   // close then says nothing more than the first failure.
   void Abandon();
 
-  // Locks the whole file, shared or exclusive, waiting for it, and then
-  // rolls back any change that a kill or a power cut interrupted, which it
-  // finds by its journal beside the file (journal.h); a shared lock is let
-  // go for it while an exclusive one is held. Interrupted when this user
-  // may not roll it back.
-  // With wait false, an exclusive lock another holds is Busy at once.
+  // Locks the whole file, shared or exclusive, waiting for it; with wait
+  // false, an exclusive lock another holds is Busy at once. Whatever
+  // stands at the journal's place is left to the caller (locked_open.h).
   Status Lock(bool exclusive, bool wait = true);
   Status Unlock();
   Status Length(int64_t& length);
   // The facts a journal takes over from the file.
   Status Facts(FileFacts& facts);
   const char* path() const { return path_; }
+  // Whether the open is for writing as well.
+  bool writable() const { return writable_; }
+  // Where the file's journal lies: its own path, symbolic links followed,
+  // as the last open found it, with "-journal" after it; empty when that
+  // does not fit.
+  const char* journal_path() const { return journal_path_; }
+  // What the last lock found at the journal's place (locked_open.h).
+  const JournalNote& journal_note() const { return journal_note_; }
+  void set_journal_note(const JournalNote& note) { journal_note_ = note; }
 
   // Reads up to bytes at offset; got receives how many were read.
   Status ReadAt(void* into, size_t bytes, int64_t offset, size_t& got,
@@ -110,9 +117,11 @@ class AliasFile {
   static constexpr size_t BlockBytes = sizeof(AliasRecord) * BlockRecords;
 
  private:
-  Status RecoverAsWriter(bool& stays);
+  void FindJournalPath();
 
   char path_[PathLimit + 1] = {};
+  char journal_path_[PathLimit + 1] = {};
+  JournalNote journal_note_;
   bool path_too_long_ = false;
   int fd_ = -1;
   bool writable_ = false;  // open for writing as well

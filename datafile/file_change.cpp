@@ -16,13 +16,15 @@
 #include <cstring>
 
 #include "datafile/file_rules.h"
+#include "datafile/locked_open.h"
 #include "system/file_io.h"
 
-FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait)
+FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait,
+                       UnfitJournal unfit)
     : file_(file), journal_(file) {
   status_ = file_.Open(mode);
   if (!status_.ok()) return;
-  status_ = file_.Lock(true, wait);
+  status_ = LockAndRecover(file_, true, wait, unfit);
   if (status_.ok()) status_ = file_.Length(length_);
   if (!status_.ok()) {
     file_.Abandon();
@@ -86,17 +88,21 @@ bool FileChange::PutBackTail() {
 // journal of the change has them already. A journal that does not can be
 // committed: the steps before are done and synced. Its outcome has begun
 // set, since the step has.
-Status FileChange::Protect(int64_t from, int64_t to) {
-  if (journal_.Covers(from, to) || journal_.unprotected()) return Status();
+Status FileChange::Protect(int64_t from, int64_t to, int64_t goes_to) {
+  if (journal_.Covers(from, to, goes_to) || journal_.unprotected()) {
+    return Status();
+  }
   Status status = journal_.Commit();
-  if (status.ok()) status = journal_.Begin(length_, from, to);
+  if (status.ok()) status = journal_.Begin(length_, goes_to, from, to);
   // The change is under way, though the file is as it was.
   status.began = true;
   return status;
 }
 
 Status FileChange::ProtectFrom(RecordNo first) {
-  return Protect(static_cast<int64_t>(first - 1) * RecordSize, length_);
+  // The steps that follow only take records away, from first on.
+  const int64_t from = static_cast<int64_t>(first - 1) * RecordSize;
+  return Protect(from, length_, from);
 }
 
 // Puts the file back after a failed step: from the journal, as it was
@@ -136,7 +142,7 @@ Status FileChange::Append(const AliasRecord& record, RecordNo& number,
   status = SaveTail();
   if (!status.ok()) return status;
   number = static_cast<RecordNo>(record_count() + 1);
-  status = Protect(tail_.Offset, length_);
+  status = Protect(tail_.Offset, length_, tail_.Offset + RecordSize);
   if (!status.ok()) return status;
   return AppendWritten(
       file_.WriteAt(&added, RecordSize, tail_.Offset, FileStep::Main),
@@ -149,10 +155,10 @@ Status FileChange::AppendMade(size_t count, RecordMaker make,
     return Status::Refused(Status::Full);
   }
   Status status = SaveTail();
-  if (status.ok()) status = Protect(tail_.Offset, length_);
+  const int64_t end = tail_.Offset + static_cast<int64_t>(count) * RecordSize;
+  if (status.ok()) status = Protect(tail_.Offset, length_, end);
   if (!status.ok()) return status;
-  return AppendWritten(WriteMade(tail_.Offset, count, make, context),
-                       tail_.Offset + static_cast<int64_t>(count) * RecordSize);
+  return AppendWritten(WriteMade(tail_.Offset, count, make, context), end);
 }
 
 // Writes count records made by make at offset, a block at a time.
@@ -196,7 +202,7 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
     if (carrier_at.Found) return Status::Refused(Status::Duplicate);
   }
   const int64_t offset = static_cast<int64_t>(number - 1) * RecordSize;
-  status = Protect(offset, offset + RecordSize);
+  status = Protect(offset, offset + RecordSize, length_);
   if (!status.ok()) return status;
   status = file_.WriteAt(&changed, RecordSize, offset, FileStep::Main);
   if (status.ok()) status = file_.Sync();
@@ -214,7 +220,7 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
 Status FileChange::CutTail() {
   const int64_t whole = length_ / RecordSize * RecordSize;
   if (whole == length_) return Status();
-  Status status = Protect(whole, length_);
+  Status status = Protect(whole, length_, whole);
   if (!status.ok()) return status;
   status = file_.Cut(whole);
   if (status.ok()) status = file_.Sync();
@@ -252,7 +258,8 @@ Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
     return Status::Refused(Status::Full);
   }
   journal_.Require();
-  Status status = Protect(offset, ends_file ? length_ : end);
+  Status status =
+      Protect(offset, ends_file ? length_ : end, ends_file ? end : length_);
   if (!status.ok()) return status;
   status = WriteMade(offset, count, make, context);
   if (status.ok() && ends_file && end != length_) status = file_.Cut(end);

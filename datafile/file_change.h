@@ -9,11 +9,11 @@
 //    carries a new name, the file has room), since another copy or program
 //    may have changed the file since;
 //  - before a step writes a byte of the file, it saves in the change's
-//    journal (journal.h) what it will overwrite or cut, unless the journal
-//    has it already; each step is synced to the disk before it returns
-//    done, and End commits the journal, so that a kill or a power cut at
-//    any moment leaves, once the file is next opened, the file as it was
-//    before the change or as it is after it;
+//    journal (journal.h) what it will overwrite or cut and the length it
+//    leaves the file, unless the journal has it already; each step is synced to
+//    the disk before it returns done, and End commits the journal, so that a
+//    kill or a power cut at any moment leaves, once the file is next opened,
+//    the file as it was before the change or as it is after it;
 //  - a step that fails puts back what the change had changed, from the
 //    journal; a change that could make no journal (the folder is not
 //    writable) puts back what the step kept in memory, which a removal
@@ -39,7 +39,10 @@ class FileChange {
   // is Busy when another holds a lock of it); status() tells how it went.
   // Signals are held only once the lock is granted: the wait for it can be
   // ended like any other wait, since nothing has begun.
-  FileChange(AliasFile& file, OpenMode mode, bool wait = true);
+  // unfit says what the open does with a journal that does not fit the
+  // file (locked_open.h).
+  FileChange(AliasFile& file, OpenMode mode, bool wait = true,
+             UnfitJournal unfit = UnfitJournal::Leave);
   ~FileChange();
   FileChange(const FileChange&) = delete;
   FileChange& operator=(const FileChange&) = delete;
@@ -107,6 +110,9 @@ class FileChange {
   // Whether a step went ahead without a journal, since none could be made
   // beside the file: it is not protected against a power cut.
   bool unprotected() const { return journal_.unprotected(); }
+  // What blocked the journal; for Occupied, file().journal_note() says
+  // what stands at its place.
+  JournalBlock journal_block() const { return journal_.block(); }
 
   // Writes a copy of the whole file, as it is now, with its permissions
   // (and its owner and group, when made by root), to path: made whole and
@@ -138,7 +144,7 @@ class FileChange {
 
   Status SaveTail();
   bool PutBackTail();
-  Status Protect(int64_t from, int64_t to);
+  Status Protect(int64_t from, int64_t to, int64_t goes_to);
   Status Failed(Status failure);
   Status AppendWritten(Status written, int64_t end);
   Status WriteMade(int64_t offset, size_t count, RecordMaker make,

@@ -2,13 +2,14 @@
 #include "datafile/file_reading.h"
 
 #include "datafile/file_change.h"
+#include "datafile/locked_open.h"
 
 FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock)
     : file_(file), lock_(lock), owns_file_(true) {
   status_ = file_.Open(mode == OpenMode::ReadOnly ? OpenMode::ReadOnly
                                                   : OpenMode::ReadWrite);
   if (status_.ok() && lock_ == ReadingLock::WholeReading) {
-    status_ = file_.Lock(false);
+    status_ = LockAndRecover(file_, false);
     if (!status_.ok()) file_.Abandon();
   }
 }
@@ -36,7 +37,7 @@ Status FileReading::Next(const AliasRecord*& record) {
   if (block_used_ == block_bytes_) {
     const bool each_block = lock_ == ReadingLock::EachBlock;
     Status status;
-    if (each_block) status = file_.Lock(false);
+    if (each_block) status = LockAndRecover(file_, false);
     if (status.ok()) {
       status = file_.ReadAt(file_.block(), AliasFile::BlockBytes, next_offset_,
                             block_bytes_, FileStep::Main);

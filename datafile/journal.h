@@ -1,24 +1,25 @@
 // The rollback journal that makes a change all or nothing across a kill or
 // a power cut. Before a change writes a byte of the data file, it copies the
 // bytes it will overwrite or cut into a new file beside it (the data file's
-// path with "-journal" after it), with a header that says where they stood,
-// how long the file was and which file it was, and a checksum of it all;
-// it syncs that file and its folder entry. Then it changes the data file
-// and syncs it, and commits by removing the journal and syncing the folder.
+// own path, symbolic links followed, with "-journal" after it), with a
+// header that says which file it was, where the bytes stood, how long the
+// file was before the change and how long the change makes it, and which
+// bytes stood just before the saved ones, and a checksum of it all; it
+// syncs that file and its folder entry. Then it changes the data file and
+// syncs it, and commits by removing the journal and syncing the folder.
 //
-// Whoever opens the data file next and finds a journal beside it, under
-// the file's exclusive lock, knows that a change stopped half way: a valid
-// journal (its checksum right, written for this very file) is rolled back,
-// the old bytes written back and the length restored, synced, then the
-// journal removed. A journal whose checksum is wrong was torn before it was
-// synced, so the data file was never touched: it is removed. Rolling back
-// twice is rolling back once, so a power cut during a recovery is mended by
-// the next.
+// The folder may be shared, so a journal counts only when it is plainly
+// ours (journal_site.h): a regular file of one name, made by a user who may
+// change the data file, beginning with the journal's magic; and it is
+// rolled back only when it fits the file as it is now. Rolling back twice
+// is rolling back once, so a power cut during a recovery is mended by the
+// next.
 //
-// The journal holds users' names: it has the data file's permissions and,
-// when made by root, its owner and group, so it shows the list to no one
-// who may not read the file, and anyone who may change the file may roll
-// it back.
+// The journal holds users' names: it gives no more access than the data
+// file (its group, and its read and write bits; as root, its owner too),
+// so it shows the list to no one who may not read the file, and anyone who
+// may change the file may roll it back. Where its maker may not give it
+// the file's group, only its maker may read it.
 #ifndef QUILLON_DATAFILE_JOURNAL_H_
 #define QUILLON_DATAFILE_JOURNAL_H_
 
@@ -33,9 +34,21 @@ struct JournalHeader {
   char Magic[8];
   uint64_t Inode;     // the data file's inode number
   int64_t Length;     // the data file's length before the change
+  int64_t GoesTo;     // the length the change makes it, or for a change of
+                      // several steps the shortest it may make it
   int64_t Offset;     // where the old bytes stood in it
   int64_t Count;      // how many old bytes follow the header
+  uint64_t Before;    // XXH3 of the record before Offset; 0 when none
   uint64_t Checksum;  // XXH3 of the header, with 0 here, and the old bytes
+};
+
+// What stands in the way of a change's journal, when it went ahead
+// without one.
+enum class JournalBlock : uint8_t {
+  None,
+  NoRoom,    // the folder does not let this user make a file
+  TooLong,   // the journal's path would be too long
+  Occupied,  // something stands at its place (AliasFile::journal_note)
 };
 
 // The journal of one change of the file, written by its first step that
@@ -51,22 +64,24 @@ class Journal {
 
   // Whether a journal has been written and not yet committed.
   bool active() const { return fd_ >= 0; }
-  // Whether a change went ahead without a journal, since none could be
-  // made beside the file (its folder is not writable).
-  bool unprotected() const { return unprotected_; }
+  // Whether a change went ahead without a journal, and what blocked it.
+  bool unprotected() const { return block_ != JournalBlock::None; }
+  JournalBlock block() const { return block_; }
   // Makes a journal that cannot be made a failure of Begin, for a change
   // too large to go ahead unprotected.
   void Require() { required_ = true; }
   // The data file's length before the change.
   int64_t length() const { return header_.Length; }
 
-  // Whether the bytes saved let a write of bytes from to to be undone.
-  bool Covers(int64_t from, int64_t to) const;
+  // Whether the bytes saved let a write of bytes from to to, which leaves
+  // the file goes_to long, be undone.
+  bool Covers(int64_t from, int64_t to, int64_t goes_to) const;
 
-  // Saves the bytes from to to of the data file, which is length long, in
-  // a new journal, synced with its folder entry. When no journal can be
-  // made beside the file, returns done and sets unprotected.
-  Status Begin(int64_t length, int64_t from, int64_t to);
+  // Saves the bytes from to to of the data file, which is length long and
+  // which the change makes goes_to long, in a new journal, synced with its
+  // folder entry. When no journal can be made beside the file, returns done
+  // and says why in block().
+  Status Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to);
 
   // Removes the journal, synced: the change can no longer be undone.
   Status Commit();
@@ -76,26 +91,15 @@ class Journal {
   Status RollBack();
 
  private:
+  Status Blocked(JournalBlock block, int error);
+  Status WriteHeader();
+  Status SaveBytes(int64_t from, int64_t to);
+
   AliasFile& file_;
   int fd_ = -1;
-  bool unprotected_ = false;
+  JournalBlock block_ = JournalBlock::None;
   bool required_ = false;
   JournalHeader header_ = {};
 };
-
-// Under file's lock: tells whether anything stands where its journal
-// would.
-Status FindJournal(AliasFile& file, bool& found);
-
-// Under file's exclusive lock: rolls back the change of a valid journal
-// beside it and removes any other journal. stays tells that something is
-// left there that is no journal of this file and cannot be removed: the
-// data file is as no change left it. Interrupted when the journal is there
-// but cannot be read.
-Status RecoverJournal(AliasFile& file, bool& stays);
-
-// For a user who may read the file but not write it: whether a valid
-// journal of this file stands beside it.
-Status JournalIsValid(AliasFile& file, bool& valid);
 
 #endif  // QUILLON_DATAFILE_JOURNAL_H_

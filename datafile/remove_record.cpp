@@ -25,10 +25,10 @@ Status FileChange::Remove(RecordNo number, const AliasRecord& shown) {
   Status status = file_.RecordStandsAt(number, removed, stands);
   if (!status.ok()) return status;
   if (!stands) return Status::Refused(Status::Changed);
-  status = Protect(Offset(number), length_);
+  const int64_t count = record_count();
+  status = Protect(Offset(number), length_, Offset(count));
   if (!status.ok()) return status;
   AliasRecord* const block = file_.block();
-  const int64_t count = record_count();
   for (int64_t from = number + 1; from <= count && status.ok();
        from += BlockRecords) {
     int64_t records = count - from + 1;

@@ -9,6 +9,7 @@
 
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
+#include "datafile/locked_open.h"
 #include "dialogue/console.h"
 #include "system/standard_streams.h"
 
@@ -27,7 +28,7 @@ Status CountRecords(bool create, int64_t& count, bool& created) {
   Status status = DataFile.Open(
       create ? OpenMode::CreateIfMissing : OpenMode::ReadWrite, &created);
   if (!status.ok()) return status;
-  status = DataFile.Lock(false);
+  status = LockAndRecover(DataFile, false);
   int64_t length = 0;
   if (status.ok()) status = DataFile.Length(length);
   if (!status.ok()) {
@@ -44,7 +45,7 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
   UseDataFileName();
   Status status = DataFile.Open(OpenMode::ReadWrite);
   if (!status.ok()) return status;
-  status = DataFile.Lock(false);
+  status = LockAndRecover(DataFile, false);
   if (status.ok()) {
     const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
     status = DataFile.Scan(scan, buffer, result);

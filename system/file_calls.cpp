@@ -1,6 +1,8 @@
 // The file calls as the system makes them.
 #include "system/file_calls.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,10 @@ int CallOpenFile(const char* path, int flags, mode_t mode) {
 
 int CallStatPath(const char* path, struct stat* info) {
   return stat(path, info);
+}
+
+int CallStatLink(const char* path, struct stat* info) {
+  return lstat(path, info);
 }
 
 int CallStatOpen(int fd, struct stat* info) { return fstat(fd, info); }
@@ -47,4 +53,14 @@ int CallOwnFile(int fd, uid_t owner, gid_t group) {
 
 int CallRenameFile(const char* from, const char* to) {
   return rename(from, to);
+}
+
+int CallLinkFile(int fd, const char* path) {
+  // Through /proc, which needs no privilege; without /proc, by the
+  // descriptor itself, which some kernels allow only to the privileged.
+  char name[32];
+  snprintf(name, sizeof(name), "/proc/self/fd/%d", fd);
+  const int linked = linkat(AT_FDCWD, name, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+  if (linked == 0 || errno != ENOENT) return linked;
+  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
 }

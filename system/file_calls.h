@@ -16,7 +16,7 @@
 // The kinds of call, as the fault build names and counts them.
 enum FileCallKind {
   CallOpen,    // open
-  CallStatus,  // stat of a path, or fstat of a file just opened
+  CallStatus,  // stat or lstat of a path, or fstat of a file just opened
   CallRead,    // pread
   CallWrite,   // pwrite
   CallLength,  // fstat for the length of an open file
@@ -27,10 +27,13 @@ enum FileCallKind {
   CallRemove,  // unlink
   CallMode,    // fchmod and fchown
   CallRename,  // rename
+  CallLink,    // linkat, naming a file made without a name
 };
 
 int CallOpenFile(const char* path, int flags, mode_t mode);
 int CallStatPath(const char* path, struct stat* info);
+// lstat: what stands at path, a symbolic link itself rather than its target.
+int CallStatLink(const char* path, struct stat* info);
 int CallStatOpen(int fd, struct stat* info);
 ssize_t CallReadAt(int fd, void* bytes, size_t count, off_t offset);
 ssize_t CallWriteAt(int fd, const void* bytes, size_t count, off_t offset);
@@ -44,5 +47,6 @@ int CallRemoveFile(const char* path);
 int CallModeFile(int fd, mode_t mode);
 int CallOwnFile(int fd, uid_t owner, gid_t group);
 int CallRenameFile(const char* from, const char* to);
+int CallLinkFile(int fd, const char* path);
 
 #endif  // QUILLON_SYSTEM_FILE_CALLS_H_

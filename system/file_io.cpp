@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "system/file_calls.h"
@@ -142,29 +143,147 @@ int FactsOf(int fd, FileFacts* facts) {
   return 0;
 }
 
+namespace {
+
+// Gives the file just made, which no one but its maker can open yet, the
+// group and the permissions it may have.
+int GiveAccessLike(int fd, const FileFacts& like) {
+  const bool root = geteuid() == 0;
+  unsigned permissions = like.Permissions & 0666;
+  int error = 0;
+  while (CallOwnFile(
+             fd, root ? static_cast<uid_t>(like.Owner) : static_cast<uid_t>(-1),
+             static_cast<gid_t>(like.Group)) != 0) {
+    if (errno == EINTR) continue;
+    // Not a member of the file's group: no one but its maker may read it.
+    if (!root && errno == EPERM) {
+      permissions &= 0600;
+    } else {
+      error = LastError();
+    }
+    break;
+  }
+  while (error == 0 &&
+         CallModeFile(fd, static_cast<mode_t>(permissions)) != 0) {
+    if (errno != EINTR) error = LastError();
+  }
+  return error;
+}
+
+}  // namespace
+
 int CreateFileLike(const char* path, const FileFacts& like, int* fd) {
   // Created with no permissions at all, so that no one can open it before
-  // it has the data file's.
+  // it has the group and the permissions it may have.
   int error =
       OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0, fd);
   if (error != 0) return error;
-  while (CallModeFile(*fd, static_cast<mode_t>(like.Permissions)) != 0) {
-    if (errno != EINTR) {
-      error = LastError();
-      break;
-    }
-  }
-  while (error == 0 && geteuid() == 0 &&
-         CallOwnFile(*fd, static_cast<uid_t>(like.Owner),
-                     static_cast<gid_t>(like.Group)) != 0) {
-    if (errno != EINTR) error = LastError();
-  }
+  error = GiveAccessLike(*fd, like);
   if (error != 0) {
     CloseFile(*fd);
     RemoveFile(path);
     *fd = -1;
   }
   return error;
+}
+
+int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd) {
+  char folder[PATH_MAX];
+  FolderOf(path, folder);
+  int error = OpenPath(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0, fd);
+  // Older kernels say EISDIR, file systems without it EOPNOTSUPP.
+  if (error == EISDIR || error == EINVAL) error = EOPNOTSUPP;
+  if (error != 0) return error;
+  error = GiveAccessLike(*fd, like);
+  if (error != 0) {
+    CloseFile(*fd);
+    *fd = -1;
+  }
+  return error;
+}
+
+int NameFile(int fd, const char* path) {
+  while (CallLinkFile(fd, path) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
+namespace {
+
+PlaceFacts FactsOfStat(const struct stat& info) {
+  PlaceFacts facts = {PlaceKind::Device, static_cast<unsigned>(info.st_uid),
+                      static_cast<uint64_t>(info.st_nlink),
+                      static_cast<int64_t>(info.st_size)};
+  if (S_ISREG(info.st_mode)) facts.Kind = PlaceKind::File;
+  if (S_ISLNK(info.st_mode)) facts.Kind = PlaceKind::Link;
+  if (S_ISDIR(info.st_mode)) facts.Kind = PlaceKind::Folder;
+  if (S_ISSOCK(info.st_mode)) facts.Kind = PlaceKind::Socket;
+  if (S_ISFIFO(info.st_mode)) facts.Kind = PlaceKind::Fifo;
+  return facts;
+}
+
+}  // namespace
+
+int LookAtPlace(const char* path, PlaceFacts* facts) {
+  *facts = PlaceFacts{PlaceKind::Nothing, 0, 0, 0};
+  struct stat info;
+  int error = 0;
+  while (CallStatLink(path, &info) != 0) {
+    if (errno == EINTR) continue;
+    error = LastError();
+    break;
+  }
+  if (error == ENOENT || error == ENOTDIR) return 0;
+  if (error == 0) *facts = FactsOfStat(info);
+  return error;
+}
+
+int OpenPlacedFile(const char* path, int* fd, bool* writable,
+                   PlaceFacts* facts) {
+  *writable = false;
+  PlaceFacts look = {};
+  int error = LookAtPlace(path, &look);
+  if (error != 0) return error;
+  if (look.Kind == PlaceKind::Nothing) return ENOENT;
+  if (look.Kind == PlaceKind::Link) return ELOOP;
+  if (look.Kind != PlaceKind::File) return EINVAL;
+  constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  error = OpenPath(path, O_RDWR | Flags, 0, fd);
+  *writable = error == 0;
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    error = OpenPath(path, O_RDONLY | Flags, 0, fd);
+  }
+  if (error != 0) return error;
+  struct stat info;
+  error = StatOpen(*fd, &info);
+  if (error == 0) {
+    *facts = FactsOfStat(info);
+    if (facts->Kind != PlaceKind::File) error = EINVAL;
+  }
+  if (error != 0) {
+    CloseFile(*fd);
+    *fd = -1;
+    *writable = false;
+  }
+  return error;
+}
+
+int ResolvePath(const char* path, char* resolved, size_t size) {
+  PlaceFacts look = {};
+  const int error = LookAtPlace(path, &look);
+  const size_t length = strlen(path);
+  if (error != 0 || look.Kind != PlaceKind::Link) {
+    if (length >= size) return ENAMETOOLONG;
+    memcpy(resolved, path, length + 1);
+    return 0;
+  }
+  char real[PATH_MAX];
+  if (realpath(path, real) == nullptr) return LastError();
+  const size_t real_length = strlen(real);
+  if (real_length >= size) return ENAMETOOLONG;
+  memcpy(resolved, real, real_length + 1);
+  return 0;
 }
 
 int OpenForReading(const char* path, int* fd) {

@@ -52,10 +52,58 @@ struct FileFacts {
 int FactsOf(int fd, FileFacts* facts);
 
 // Creates a new file at path for reading and writing, failing with EEXIST
-// if anything is there (a symbolic link included, never followed), with
-// the permissions of like and, when the program runs as root, its owner
-// and group, all set before a byte is written to it.
+// if anything is there (a symbolic link included, never followed), that
+// gives no more access than like: its group (as root, its owner and group)
+// and its read and write bits; where this user may not give it like's
+// group, only its owner may read or write it. All is set before anyone
+// but its maker can open it.
 int CreateFileLike(const char* path, const FileFacts& like, int* fd);
+
+// Creates a file without a name in the folder of path, for reading and
+// writing, that gives no more access than like, as CreateFileLike does; it
+// appears in the folder only once NameFile names it, so that no one ever
+// finds it there unfinished. EOPNOTSUPP where the file system makes no
+// such file.
+int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd);
+
+// Names the unnamed file open as fd path; EEXIST when anything stands
+// there, which is never replaced.
+int NameFile(int fd, const char* path);
+
+// What stands at a path, seen without following a symbolic link.
+enum class PlaceKind : uint8_t {
+  Nothing,  // no entry (or a part of the path is no folder)
+  File,
+  Link,
+  Folder,
+  Socket,
+  Fifo,
+  Device,
+};
+
+struct PlaceFacts {
+  PlaceKind Kind;
+  unsigned Owner;
+  uint64_t Links;  // the names the file has
+  int64_t Size;
+};
+
+// Tells what stands at path, never following a symbolic link.
+int LookAtPlace(const char* path, PlaceFacts* facts);
+
+// Opens the regular file at path for reading and, where this user may, for
+// writing too (*writable says which), never through a symbolic link
+// (ELOOP) and never anything else that is no regular file (EINVAL), which
+// is not even opened; *facts are those of the file opened, from its
+// descriptor, so that a file put in place between the look and the open is
+// the one described.
+int OpenPlacedFile(const char* path, int* fd, bool* writable,
+                   PlaceFacts* facts);
+
+// Writes into resolved (size bytes) the path of the file that path names:
+// path itself, unless it names a symbolic link, which is then followed to
+// the file's own place. ENAMETOOLONG when it does not fit.
+int ResolvePath(const char* path, char* resolved, size_t size);
 
 // Opens the regular file at path for reading alone, never through a
 // symbolic link (ELOOP); anything else that is not a regular file is

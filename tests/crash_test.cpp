@@ -154,6 +154,12 @@ struct Disk {
   void Apply(const Call& call) {
     switch (call.tag) {
       case 'O': {
+        // A file made without a name, which a link names later.
+        if ((call.a & O_TMPFILE) == O_TMPFILE) {
+          inodes.emplace_back("");
+          open[call.fd] = static_cast<long>(inodes.size() - 1);
+          break;
+        }
         if ((call.a & O_DIRECTORY) != 0) {
           open[call.fd] = -1;
           break;
@@ -193,6 +199,9 @@ struct Disk {
         break;
       case 'U':
         names.erase(BaseName(call.bytes));
+        break;
+      case 'L':
+        names[BaseName(call.bytes)] = static_cast<size_t>(open.at(call.fd));
         break;
       case 'C':
         open.erase(call.fd);

@@ -4,7 +4,7 @@
 //
 // A plan is a comma-separated list of faults, each KIND:WHEN:WHAT:
 //   KIND  open, status, read, write, length, cut, sync, close, lock, remove,
-//         mode or rename
+//         mode, rename or link
 //   WHEN  N, the N-th call of that kind (from 1); N+, that call and every
 //         later one; * every call
 //   WHAT  EIO, ENOSPC, EACCES or EINTR, the call fails with that error;
@@ -37,10 +37,10 @@
 
 namespace {
 
-constexpr int KindCount = 12;
-const char* const KindNames[KindCount] = {"open",   "status", "read", "write",
-                                          "length", "cut",    "sync", "close",
-                                          "lock",   "remove", "mode", "rename"};
+constexpr int KindCount = 13;
+const char* const KindNames[KindCount] = {
+    "open",  "status", "read",   "write", "length", "cut", "sync",
+    "close", "lock",   "remove", "mode",  "rename", "link"};
 
 struct Fault {
   long first;       // the call number it hits
@@ -176,9 +176,11 @@ void Log(FileCallKind kind, const char* note) {
 }
 
 // Appends one call to the trace: its tag (O open, W write, T cut, S sync
-// of a file, D sync of a folder, U unlink, C close), the descriptor, two
+// of a file, D sync of a folder, U unlink, C close, L link of a file made
+// without a name), the descriptor, two
 // numbers (the open's flags; the offset of a write, or the length of a
-// cut) and the bytes (the path of an open or an unlink, or those written).
+// cut) and the bytes (the path of an open, an unlink or a link, or those
+// written).
 void Trace(char tag, int fd, int64_t a, const void* bytes, size_t count) {
   if (trace_fd < 0) return;
   char head[1 + 4 + 8 + 8];
@@ -219,6 +221,13 @@ int CallStatPath(const char* path, struct stat* info) {
   int error = Decide(CallStatus, &halve);
   Log(CallStatus, "");
   return error != 0 ? Fail(error) : stat(path, info);
+}
+
+int CallStatLink(const char* path, struct stat* info) {
+  bool halve = false;
+  int error = Decide(CallStatus, &halve);
+  Log(CallStatus, "");
+  return error != 0 ? Fail(error) : lstat(path, info);
 }
 
 int CallStatOpen(int fd, struct stat* info) {
@@ -338,4 +347,16 @@ int CallRenameFile(const char* from, const char* to) {
   int error = Decide(CallRename, &halve);
   Log(CallRename, "");
   return error != 0 ? Fail(error) : rename(from, to);
+}
+
+int CallLinkFile(int fd, const char* path) {
+  bool halve = false;
+  int error = Decide(CallLink, &halve);
+  Log(CallLink, "");
+  if (error != 0) return Fail(error);
+  char name[32];
+  snprintf(name, sizeof(name), "/proc/self/fd/%d", fd);
+  const int linked = linkat(AT_FDCWD, name, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+  if (linked == 0) Trace('L', fd, 0, path, strlen(path));
+  return linked;
 }

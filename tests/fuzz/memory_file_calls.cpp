@@ -54,6 +54,7 @@ bool MemoryFileExists() { return exists; }
 int OpenMemoryFiles() { return open_count; }
 
 int CallOpenFile(const char* path, int flags, mode_t) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) return Fail(EACCES);
   if (folder_path == path) {
     ++open_count;
     return FolderFd;
@@ -78,6 +79,10 @@ int CallStatPath(const char* path, struct stat* info) {
   if (file_path != path || !exists) return Fail(ENOENT);
   FillStatus(info, false);
   return 0;
+}
+
+int CallStatLink(const char* path, struct stat* info) {
+  return CallStatPath(path, info);
 }
 
 int CallStatOpen(int fd, struct stat* info) {
@@ -132,3 +137,5 @@ int CallRenameFile(const char*, const char*) { return Fail(EACCES); }
 int CallModeFile(int fd, mode_t) { return fd == FileFd ? 0 : Fail(EBADF); }
 
 int CallOwnFile(int fd, uid_t, gid_t) { return fd == FileFd ? 0 : Fail(EBADF); }
+
+int CallLinkFile(int, const char*) { return Fail(EACCES); }

@@ -1,0 +1,218 @@
+// Looking at, judging, rolling back and clearing a journal found beside the
+// data file.
+#include "datafile/journal_site.h"
+
+#include <errno.h>
+
+#include "datafile/alias_file.h"
+#include "datafile/journal_format.h"
+#include "system/accounts.h"
+#include "system/file_io.h"
+
+namespace {
+
+int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
+int64_t Larger(int64_t a, int64_t b) { return a > b ? a : b; }
+
+Status Io(int error, FileCall call) {
+  return Status::Io(error, call, FileStep::Recovery);
+}
+
+// Whether the owner of a journal could have made the data file's change.
+bool MayChangeFile(unsigned owner, const FileFacts& data) {
+  return owner == 0 || owner == data.Owner || (data.Permissions & 0002) != 0 ||
+         ((data.Permissions & 0020) != 0 && UserInGroup(owner, data.Group));
+}
+
+// Whether a header's counts are those a change could have written: the
+// saved bytes within the old length, a change that shortens the file
+// saving everything it cuts, and one that lengthens it staying within the
+// most records a file is given.
+bool Bounded(const JournalHeader& header) {
+  if (header.Length < 0 || header.GoesTo < 0 || header.Offset < 0 ||
+      header.Count < 0 || header.Offset > header.Length - header.Count) {
+    return false;
+  }
+  if (header.GoesTo < header.Length) {
+    return header.Offset + header.Count == header.Length &&
+           header.Offset <= header.GoesTo;
+  }
+  return header.GoesTo <= static_cast<int64_t>(MaxRecordCount) * RecordSize;
+}
+
+// The finding for what stands at a journal's place that is no file.
+JournalFinding FindingOfKind(PlaceKind kind) {
+  switch (kind) {
+    case PlaceKind::Nothing:
+      return JournalFinding::None;
+    case PlaceKind::Link:
+      return JournalFinding::Link;
+    case PlaceKind::Folder:
+      return JournalFinding::Folder;
+    case PlaceKind::Socket:
+      return JournalFinding::Socket;
+    case PlaceKind::Fifo:
+      return JournalFinding::Fifo;
+    case PlaceKind::File:
+      break;
+    case PlaceKind::Device:
+      return JournalFinding::Device;
+  }
+  return JournalFinding::None;
+}
+
+// The finding for a file there, from who owns it and how many names it
+// has; None when it may be ours.
+JournalFinding FindingOfFile(const PlaceFacts& place, const FileFacts& data) {
+  if (place.Links != 1) return JournalFinding::HardLinked;
+  if (!MayChangeFile(place.Owner, data)) return JournalFinding::Foreign;
+  return JournalFinding::None;
+}
+
+}  // namespace
+
+JournalSite::~JournalSite() { Close(); }
+
+void JournalSite::Close() {
+  if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
+  writable_ = false;
+}
+
+Status JournalSite::Look(AliasFile& file) {
+  Close();
+  finding_ = JournalFinding::None;
+  owner_ = 0;
+  const char* path = file.journal_path();
+  if (path[0] == '\0') return Status();
+  PlaceFacts place = {};
+  int error = LookAtPlace(path, &place);
+  if (error != 0) return Io(error, FileCall::Open);
+  owner_ = place.Owner;
+  finding_ = FindingOfKind(place.Kind);
+  if (place.Kind != PlaceKind::File) return Status();
+  FileFacts data = {};
+  Status status = file.Facts(data);
+  if (!status.ok()) return status;
+  finding_ = FindingOfFile(place, data);
+  if (finding_ != JournalFinding::None) return Status();
+  error = OpenPlacedFile(path, &fd_, &writable_, &place);
+  if (error != 0) {
+    fd_ = -1;
+    if (error == ENOENT) return Status();
+    // Replaced between the look and the open by what is no file.
+    if (error == ELOOP || error == EINVAL) {
+      finding_ = error == ELOOP ? JournalFinding::Link : JournalFinding::Device;
+      return Status();
+    }
+    if (error == EACCES || error == EPERM) {
+      finding_ = JournalFinding::Unreadable;
+      return Status();
+    }
+    return Io(error, FileCall::Open);
+  }
+  // Judged again by the descriptor read.
+  owner_ = place.Owner;
+  finding_ = FindingOfFile(place, data);
+  if (finding_ != JournalFinding::None) {
+    Close();
+    return Status();
+  }
+  return Classify(file, place.Size);
+}
+
+// Judges the open file of ours, size bytes long, against the data file.
+Status JournalSite::Classify(AliasFile& file, int64_t size) {
+  finding_ = JournalFinding::Torn;
+  if (size == 0) return Status();
+  header_ = JournalHeader{};
+  size_t got = 0;
+  const size_t want = static_cast<size_t>(Smaller(size, JournalHeaderBytes));
+  int error = ReadFileAt(fd_, &header_, want, 0, &got);
+  if (error != 0) return Io(error, FileCall::Read);
+  const size_t magic = got < sizeof(JournalMagic) ? got : sizeof(JournalMagic);
+  if (memcmp(header_.Magic, JournalMagic, magic) != 0) {
+    finding_ = JournalFinding::NotJournal;
+    return Status();
+  }
+  if (got < sizeof(header_) || header_.Count < 0 ||
+      header_.Count != size - JournalHeaderBytes) {
+    return Status();
+  }
+  JournalDigest digest(header_);
+  for (int64_t at = 0; at < header_.Count;) {
+    const size_t bytes = static_cast<size_t>(Smaller(
+        header_.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
+    error = ReadFileAt(fd_, file.block(), bytes, JournalHeaderBytes + at, &got);
+    if (error != 0) return Io(error, FileCall::Read);
+    if (got < bytes) return Status();
+    digest.Add(file.block(), bytes);
+    at += static_cast<int64_t>(bytes);
+  }
+  if (digest.Value() != header_.Checksum) return Status();
+  finding_ = JournalFinding::Unfit;
+  if (!Bounded(header_)) return Status();
+  FileFacts data = {};
+  int64_t length = 0;
+  Status status = file.Facts(data);
+  if (status.ok()) status = file.Length(length);
+  uint64_t before = 0;
+  if (status.ok()) {
+    status = DigestBefore(file, header_.Offset, FileStep::Recovery, before);
+  }
+  if (!status.ok()) return status;
+  if (header_.Inode == data.Inode &&
+      length >= Smaller(header_.Length, header_.GoesTo) &&
+      length <= Larger(header_.Length, header_.GoesTo) &&
+      before == header_.Before) {
+    finding_ = JournalFinding::Valid;
+  }
+  return Status();
+}
+
+Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header) {
+  for (int64_t at = 0; at < header.Count;) {
+    const size_t bytes = static_cast<size_t>(Smaller(
+        header.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
+    size_t got = 0;
+    const int error =
+        ReadFileAt(fd, file.block(), bytes, JournalHeaderBytes + at, &got);
+    if (error != 0) return Io(error, FileCall::Read);
+    if (got < bytes) return Status::PartialRead(FileStep::Recovery);
+    const Status status = file.WriteAt(file.block(), bytes, header.Offset + at,
+                                       FileStep::Recovery);
+    if (!status.ok()) return status;
+    at += static_cast<int64_t>(bytes);
+  }
+  Status status = file.Cut(header.Length);
+  if (status.ok()) status = file.Sync();
+  if (!status.ok()) status.step = FileStep::Recovery;
+  return status;
+}
+
+Status JournalSite::CopyBack(AliasFile& file) {
+  return CopyJournalBack(file, fd_, header_);
+}
+
+Status JournalSite::Clear(const char* path, bool& emptied) {
+  emptied = false;
+  int error = RemoveFile(path);
+  if (error == 0) {
+    return Status::Of(SyncFolderOf(path), FileCall::FolderSync,
+                      FileStep::Recovery);
+  }
+  if (error == ENOENT) return Status();
+  if ((error == EACCES || error == EPERM || error == EROFS) && writable_) {
+    error = CutFile(fd_, 0);
+    if (error == 0) error = SyncFile(fd_);
+    emptied = error == 0;
+  }
+  return Status::Of(error, FileCall::Remove, FileStep::Recovery);
+}
+
+void JournalSite::RemoveTorn(const char* path, bool& removed) {
+  removed = RemoveFile(path) == 0;
+  // The folder's sync is only for a power cut to find it gone too; a torn
+  // journal found again is removed again.
+  if (removed) SyncFolderOf(path);
+}
