@@ -1,5 +1,6 @@
 // check: everything in the file that the editor itself would not have left,
-// one line each, read under one shared lock.
+// one line each, read under one shared lock, after what stands at the
+// journal's place where that is not a journal of this file.
 #include "ctl/code_page.h"
 #include "ctl/commands.h"
 #include "ctl/ctl_support.h"
@@ -12,9 +13,15 @@ int RunCheck(const ToolOptions& options) {
   AliasFile file;
   UsePath(file, options.file);
   FileReport report;
+  // What stands at the journal's place is a finding like any other here.
+  HushJournalNotes();
   const Status status = CheckWholeFile(page, file, &report);
   if (!status.ok()) return FileFailure(options.file, status);
-  const std::vector<std::string> lines = ReportLines(report);
+  std::vector<std::string> lines = ReportLines(report);
+  if (WorthSaying(file.journal_note())) {
+    lines.insert(lines.begin(), std::string(file.journal_path()) + ": " +
+                                    JournalNoteWords(file.journal_note()));
+  }
   for (const std::string& line : lines) Print(line + "\n");
   if (!FinishOutput()) return StatusFileError;
   return lines.empty() ? StatusDone : StatusRefused;

@@ -22,12 +22,14 @@ struct ToolOptions {
   std::string alias;
   std::string sec;
   std::string exp;
-  std::string backup_suffix;  // repair
-  bool dry_run = false;       // repair
-  bool skip_bad = false;      // import
-  bool lock = false;          // edit: hold the exclusive lock throughout
-  bool yes = false;           // edit: delete more than half the records
-  bool verbose = false;       // edit: list each record the edit touches
+  std::string backup_suffix;       // repair
+  bool dry_run = false;            // repair
+  bool roll_back_journal = false;  // repair: a journal that does not fit
+  bool discard_journal = false;    // repair: likewise
+  bool skip_bad = false;           // import
+  bool lock = false;               // edit: hold the exclusive lock throughout
+  bool yes = false;                // edit: delete more than half the records
+  bool verbose = false;            // edit: list each record the edit touches
   // update: which of the new values were given at all
   bool real_given = false;
   bool alias_given = false;

@@ -16,11 +16,34 @@ namespace {
 
 OutputBuffer standard_output(1);
 
+// What the file's journal note says of what stands at the journal's place.
+std::string NoteWords(const JournalNote& note) {
+  std::string words = FindingWords(note.Finding);
+  if (note.Finding == JournalFinding::Foreign) {
+    words += " (uid " + std::to_string(note.Owner) + ")";
+  }
+  return words;
+}
+
+// Says once what an open found at the journal's place: a command may open
+// the file more than once, and a reading locks it for each block.
+JournalNote said;
+
+void SayJournalNote(const AliasFile& file, const JournalNote& note) {
+  if (note.Finding == said.Finding && note.Deed == said.Deed &&
+      note.Owner == said.Owner) {
+    return;
+  }
+  said = note;
+  Complain(file.journal_path(), JournalNoteWords(note));
+}
+
 }  // namespace
 
 void PrepareToolStreams() {
   const ClosedStreams closed = OpenStandardStreams();
   standard_output.SetClosed(closed.Output);
+  SetJournalNotice(SayJournalNote);
 }
 
 void Complain(const std::string& subject, const std::string& message) {
@@ -42,9 +65,20 @@ std::string StatusWords(const Status& status) {
     return "something that is no file stands there (a symbolic link to "
            "nowhere, say), and it is never followed";
   }
+  if (status.kind == Status::Interrupted && status.error == EACCES) {
+    return "an interrupted change may stand in a journal this user may not "
+           "read: its owner or root must roll it back";
+  }
   if (status.kind == Status::Interrupted) {
     return "an interrupted change must be rolled back by a user who may "
            "write the file";
+  }
+  if (status.kind == Status::IoFailed && status.call == FileCall::Remove &&
+      status.step == FileStep::Recovery) {
+    return std::string(
+               "an interrupted change was rolled back, but its "
+               "journal cannot be removed: ") +
+           strerror(status.error);
   }
   if (status.kind == Status::Busy) {
     return "busy: another program holds the file's lock";
@@ -56,9 +90,8 @@ Status EndChange(const std::string& file, FileChange& change,
                  const Status& outcome) {
   Status ended = change.End(outcome);
   if (change.unprotected()) {
-    Complain(file,
-             "not protected against a power cut: no journal can be made in "
-             "its folder");
+    Complain(file, std::string("not protected against a power cut: ") +
+                       UnprotectedWords(change));
   }
   // The change was synced and committed before the close: it is done, and
   // the status must say so, or a script would make it again.
@@ -70,6 +103,35 @@ Status EndChange(const std::string& file, FileChange& change,
     ended = outcome;
   }
   return ended;
+}
+
+std::string JournalNoteWords(const JournalNote& note) {
+  std::string words = NoteWords(note) + DeedWords(note.Deed);
+  if (note.Finding == JournalFinding::Unfit && note.Deed == JournalDeed::Left) {
+    words +=
+        ": quillonctl repair --roll-back-journal puts it back into the "
+        "file, --discard-journal removes it";
+  }
+  return words;
+}
+
+void HushJournalNotes() { SetJournalNotice(nullptr); }
+
+std::string JournalPlaceWords(const FileChange& change) {
+  return NoteWords(change.journal_note()) + " stands where its journal goes";
+}
+
+std::string UnprotectedWords(const FileChange& change) {
+  switch (change.journal_block()) {
+    case JournalBlock::Occupied:
+      return JournalPlaceWords(change);
+    case JournalBlock::TooLong:
+      return "its journal's path would be too long";
+    case JournalBlock::None:
+    case JournalBlock::NoRoom:
+      break;
+  }
+  return "no journal can be made in its folder";
 }
 
 int FileFailure(const std::string& file, const Status& status) {

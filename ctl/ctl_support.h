@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "datafile/journal_note.h"
 #include "datafile/status.h"
 
 class AliasFile;
@@ -36,6 +37,18 @@ std::string StatusWords(const Status& status);
 // close after a change done, which then counts as done.
 Status EndChange(const std::string& file, FileChange& change,
                  const Status& outcome);
+
+// What an open found at the journal's place and did with it, as said on
+// standard error once for each command; HushJournalNotes keeps them for a
+// command that reports them itself.
+std::string JournalNoteWords(const JournalNote& note);
+void HushJournalNotes();
+
+// Why a change went ahead without a journal: "no journal can be made in
+// its folder", or what stands at its place.
+std::string UnprotectedWords(const FileChange& change);
+// What stands at the place of the change's journal, in those words.
+std::string JournalPlaceWords(const FileChange& change);
 
 // Reports a failed status for file and returns StatusFileError.
 int FileFailure(const std::string& file, const Status& status);

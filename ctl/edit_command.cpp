@@ -526,9 +526,12 @@ int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
     if (outcome.kind == Status::IoFailed && outcome.step == FileStep::Journal &&
         outcome.call == FileCall::Create) {
       // An edit may rewrite the whole file: it is never made unprotected.
-      return KeepText(std::string("no journal can be made in its folder (") +
-                          strerror(outcome.error) + "); nothing applied",
-                      StatusFileError);
+      const std::string why =
+          outcome.error == EEXIST
+              ? JournalPlaceWords(*change)
+              : std::string("no journal can be made in its folder (") +
+                    strerror(outcome.error) + ")";
+      return KeepText(why + "; nothing applied", StatusFileError);
     }
     if (!outcome.ok()) {
       Complain(options_.file, StatusWords(outcome));

@@ -104,6 +104,14 @@ const ToolCommand ToolCommands[] = {
                         "first copy the file to FILE followed by SUFFIX")
            ->type_name("SUFFIX")
            ->check(NotEmpty());
+       CLI::Option* roll_back = command->add_flag(
+           "--roll-back-journal", options->roll_back_journal,
+           "roll back into the file a journal that names another file or "
+           "another state of it");
+       command
+           ->add_flag("--discard-journal", options->discard_journal,
+                      "remove such a journal instead")
+           ->excludes(roll_back);
      },
      RunRepair},
     {"import",

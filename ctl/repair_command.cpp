@@ -3,7 +3,9 @@
 // the removal's own moves, so a kill during the repair is no worse than one
 // during a removal) and cuts off the bytes after the last whole record.
 // It works under one exclusive lock, each step synced, after writing the
-// backup when asked; a dry run only reads.
+// backup when asked; a dry run only reads. A journal beside the file that
+// names another file, or another state of it, it rolls back into the file
+// or removes only when asked, before anything else.
 #include <algorithm>
 
 #include "ctl/code_page.h"
@@ -74,7 +76,10 @@ int RunRepair(const ToolOptions& options) {
   AliasFile file;
   UsePath(file, options.file);
   if (options.dry_run) return DryRun(options, page, file);
-  FileChange change(file, OpenMode::ReadWrite);
+  const UnfitJournal unfit = options.roll_back_journal ? UnfitJournal::RollBack
+                             : options.discard_journal ? UnfitJournal::Discard
+                                                       : UnfitJournal::Leave;
+  FileChange change(file, OpenMode::ReadWrite, true, unfit);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   FileReading reading(change);
   FileReport report;

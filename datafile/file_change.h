@@ -113,6 +113,7 @@ class FileChange {
   // What blocked the journal; for Occupied, file().journal_note() says
   // what stands at its place.
   JournalBlock journal_block() const { return journal_.block(); }
+  const JournalNote& journal_note() const { return file_.journal_note(); }
 
   // Writes a copy of the whole file, as it is now, with its permissions
   // (and its owner and group, when made by root), to path: made whole and

@@ -101,8 +101,10 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
   if (status.ok()) {
     status = Status::Of(SyncFile(fd_), FileCall::Sync, FileStep::Journal);
   }
+  bool placed = named;
   if (status.ok() && !named) {
     error = NameFile(fd_, path);
+    placed = error == 0;
     if (error != 0) {
       CloseFile(fd_);
       fd_ = -1;
@@ -120,7 +122,7 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
     // The data file is untouched: the journal goes, as well as it can.
     CloseFile(fd_);
     fd_ = -1;
-    if (named) RemoveFile(path);
+    if (placed) RemoveFile(path);
   }
   return status;
 }

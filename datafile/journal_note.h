@@ -50,6 +50,12 @@ inline bool WorthSaying(const JournalNote& note) {
          note.Finding != JournalFinding::Torn;
 }
 
+// What was found and what was done, in the words both programs use: "a
+// symbolic link", "; left alone". A Foreign file's owner is the front
+// end's to add.
+const char* FindingWords(JournalFinding finding);
+const char* DeedWords(JournalDeed deed);
+
 class AliasFile;
 
 // Called with each finding worth saying, as the open that made it ends.

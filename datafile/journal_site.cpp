@@ -83,6 +83,7 @@ Status JournalSite::Look(AliasFile& file) {
   Close();
   finding_ = JournalFinding::None;
   owner_ = 0;
+  bounded_ = false;
   const char* path = file.journal_path();
   if (path[0] == '\0') return Status();
   PlaceFacts place = {};
@@ -151,7 +152,8 @@ Status JournalSite::Classify(AliasFile& file, int64_t size) {
   }
   if (digest.Value() != header_.Checksum) return Status();
   finding_ = JournalFinding::Unfit;
-  if (!Bounded(header_)) return Status();
+  bounded_ = Bounded(header_);
+  if (!bounded_) return Status();
   FileFacts data = {};
   int64_t length = 0;
   Status status = file.Facts(data);

@@ -39,6 +39,9 @@ class JournalSite {
   Status Look(AliasFile& file);
   JournalFinding finding() const { return finding_; }
   unsigned owner() const { return owner_; }
+  // Whether a whole journal's counts are those a change could have made:
+  // only such a one is rolled back, even when it does not fit.
+  bool bounded() const { return bounded_; }
 
   // Writes the old bytes of a whole journal (Valid, or Unfit as an
   // operator asks) back into file, restores its length and syncs it.
@@ -62,6 +65,7 @@ class JournalSite {
   bool writable_ = false;
   JournalFinding finding_ = JournalFinding::None;
   unsigned owner_ = 0;
+  bool bounded_ = false;
   JournalHeader header_ = {};
 };
 

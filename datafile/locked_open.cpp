@@ -13,6 +13,14 @@ namespace {
 
 JournalNotice notice = nullptr;
 
+// A journal of a user who may change the file, which this user may not
+// read: only that user or root can tell whether it holds a change.
+Status Unreadable() {
+  Status status = Status::Refused(Status::Interrupted);
+  status.error = EACCES;
+  return status;
+}
+
 void Note(AliasFile& file, JournalFinding finding, JournalDeed deed,
           unsigned owner) {
   const JournalNote note = {finding, deed, owner};
@@ -21,8 +29,11 @@ void Note(AliasFile& file, JournalFinding finding, JournalDeed deed,
 }
 
 // Under file's exclusive lock: rolls back a journal that fits, removes a
-// torn one, and does with one that does not fit as unfit says.
-Status Recover(AliasFile& file, UnfitJournal unfit) {
+// torn one, and does with one that does not fit as unfit says. stays tells
+// that a journal rolled back could not be cleared: the file is as before
+// its change, so a reading may go on, but a change may not.
+Status Recover(AliasFile& file, UnfitJournal unfit, bool& stays) {
+  stays = false;
   JournalSite site;
   Status status = site.Look(file);
   if (!status.ok()) return status;
@@ -31,12 +42,18 @@ Status Recover(AliasFile& file, UnfitJournal unfit) {
   bool emptied = false;
   switch (finding) {
     case JournalFinding::Unreadable:
-      return Status::Refused(Status::Interrupted);
+      return Unreadable();
     case JournalFinding::Valid:
       status = site.CopyBack(file);
-      if (status.ok()) status = site.Clear(file.journal_path(), emptied);
+      if (status.ok()) {
+        status = site.Clear(file.journal_path(), emptied);
+        stays = !status.ok();
+      }
+      finding = JournalFinding::None;
       break;
     case JournalFinding::Unfit:
+      // Counts no change could have written are never rolled back.
+      if (unfit == UnfitJournal::RollBack && !site.bounded()) break;
       if (unfit == UnfitJournal::RollBack) status = site.CopyBack(file);
       if (status.ok() && unfit != UnfitJournal::Leave) {
         status = site.Clear(file.journal_path(), emptied);
@@ -65,11 +82,12 @@ Status Recover(AliasFile& file, UnfitJournal unfit) {
 
 // Rolls back an interrupted change for a reader that holds no lock: under
 // an exclusive lock of the file open for writing, which this open is or a
-// second one for the recovery alone.
-Status RecoverAsWriter(AliasFile& file) {
+// second one for the recovery alone. stays as Recover says.
+Status RecoverAsWriter(AliasFile& file, bool& stays) {
+  stays = false;
   if (file.writable()) {
     const Status status = file.Lock(true);
-    return status.ok() ? Recover(file, UnfitJournal::Leave) : status;
+    return status.ok() ? Recover(file, UnfitJournal::Leave, stays) : status;
   }
   AliasFile writer;
   writer.SetPath(file.path(), strlen(file.path()));
@@ -91,29 +109,33 @@ Status RecoverAsWriter(AliasFile& file) {
     status = Status::Io(ESTALE, FileCall::Open, FileStep::Recovery);
   }
   if (status.ok()) status = writer.Lock(true);
-  if (status.ok()) status = Recover(writer, UnfitJournal::Leave);
+  if (status.ok()) status = Recover(writer, UnfitJournal::Leave, stays);
   return status;
 }
 
 // A shared lock, with the file as no interrupted change left it.
 Status LockShared(AliasFile& file) {
-  // One roll-back, then one more look: a journal found again at once is a
-  // change interrupted again, and the reading does not wait on it.
+  bool stays = false;
+  // One roll-back, then one more look: a journal found again at once is
+  // one this user rolled back and may not remove, which leaves the file as
+  // it was before its change, or a change interrupted again, which the
+  // reading does not wait on.
   for (int round = 0; round < 2; ++round) {
     Status status = file.Lock(false);
     JournalSite site;
     if (status.ok()) status = site.Look(file);
     if (!status.ok()) return status;
     JournalFinding finding = site.finding();
-    if (finding == JournalFinding::Unreadable) {
-      return Status::Refused(Status::Interrupted);
-    }
+    if (finding == JournalFinding::Unreadable) return Unreadable();
     // No change is under way while the shared lock is held, so a torn
     // journal is one a change left when it was killed: it goes.
     if (finding == JournalFinding::Torn) {
       bool removed = false;
       site.RemoveTorn(file.journal_path(), removed);
       if (removed) finding = JournalFinding::None;
+    }
+    if (finding == JournalFinding::Valid && stays) {
+      finding = JournalFinding::None;
     }
     if (finding != JournalFinding::Valid) {
       Note(file, finding, JournalDeed::Left, site.owner());
@@ -122,8 +144,9 @@ Status LockShared(AliasFile& file) {
     // A shared lock made exclusive in place could wait for another reader
     // doing the same, for ever: it is let go first.
     status = file.Unlock();
-    if (status.ok()) status = RecoverAsWriter(file);
-    if (!status.ok()) return status;
+    if (status.ok()) status = RecoverAsWriter(file, stays);
+    // Rolled back, but not removed: enough for a reading.
+    if (!status.ok() && !stays) return status;
   }
   return Status::Io(EBUSY, FileCall::Lock, FileStep::Recovery);
 }
@@ -136,5 +159,6 @@ Status LockAndRecover(AliasFile& file, bool exclusive, bool wait,
                       UnfitJournal unfit) {
   if (!exclusive) return LockShared(file);
   const Status status = file.Lock(true, wait);
-  return status.ok() ? Recover(file, unfit) : status;
+  bool stays = false;
+  return status.ok() ? Recover(file, unfit, stays) : status;
 }

@@ -49,6 +49,7 @@ struct Status {
     IoFailed,     // a file call failed (Error, Call, Step)
     Interrupted,  // a change was interrupted and must be rolled back by a
                   // user who may write the file before it can be read
+                  // (Error EACCES: by one who may read its journal)
     Busy,         // another holds the file's lock, and the caller would
                   // not wait for it
   };

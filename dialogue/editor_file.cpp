@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "datafile/decimal.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
 #include "datafile/locked_open.h"
@@ -18,8 +19,13 @@ AliasFile DataFile;
 SearchResult SearchState = {false, 0};
 AliasRecord WorkRecord;
 
+namespace {
+void SayJournalNote(const AliasFile& file, const JournalNote& note);
+}  // namespace
+
 void UseDataFileName() {
   DataFile.SetPath(DataFileName.Chars, DataFileName.Length);
+  SetJournalNotice(SayJournalNote);
 }
 
 Status CountRecords(bool create, int64_t& count, bool& created) {
@@ -59,26 +65,78 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
 
 namespace {
 
-const char UnprotectedWords[] =
-    ": not protected against a power cut: no journal can be made in its "
-    "folder\n";
+// A line for standard error, built in place: the dialogue's screen is
+// standard output, which these lines leave as it always is.
+class ErrorLine {
+ public:
+  ErrorLine() { Put("quillon: "); }
+  void Put(const char* chars) { Put(chars, strlen(chars)); }
+  void Put(const char* chars, size_t count) {
+    if (count > sizeof(line_) - 1 - length_)
+      count = sizeof(line_) - 1 - length_;
+    memcpy(line_ + length_, chars, count);
+    length_ += count;
+  }
+  void PutNumber(uint64_t value) {
+    char digits[DecimalRoom];
+    Put(digits, static_cast<size_t>(WriteDecimal(value, digits) - digits));
+  }
+  void Write() {
+    line_[length_++] = '\n';
+    WriteStandardError(line_, length_);
+  }
+
+ private:
+  char line_[2 * PathLimit + 512];
+  size_t length_ = 0;
+};
+
+void PutFinding(ErrorLine& line, const JournalNote& note) {
+  line.Put(FindingWords(note.Finding));
+  if (note.Finding == JournalFinding::Foreign) {
+    line.Put(" (uid ");
+    line.PutNumber(note.Owner);
+    line.Put(")");
+  }
+}
+
+// Says once what an open found at the journal's place: the editor opens
+// the file for every step of its dialogue.
+JournalNote said;
+
+void SayJournalNote(const AliasFile& file, const JournalNote& note) {
+  if (note.Finding == said.Finding && note.Deed == said.Deed &&
+      note.Owner == said.Owner) {
+    return;
+  }
+  said = note;
+  ErrorLine line;
+  line.Put(file.journal_path());
+  line.Put(": ");
+  PutFinding(line, note);
+  line.Put(DeedWords(note.Deed));
+  if (note.Finding == JournalFinding::Unfit) line.Put(": see quillonctl check");
+  line.Write();
+}
 
 // Ends a change; one that went ahead without a journal says so on standard
 // error, which the operator's screen does not show in the dialogue.
 Status EndChange(FileChange& change, const Status& outcome) {
   const Status ended = change.End(outcome);
   if (change.unprotected()) {
-    char line[sizeof("quillon: ") + PathLimit + sizeof(UnprotectedWords)];
-    size_t length = 0;
-    const auto put = [&](const char* chars, size_t count) {
-      memcpy(line + length, chars, count);
-      length += count;
-    };
-    put("quillon: ", 9);
-    put(DataFileName.Chars,
-        DataFileName.Length < PathLimit ? DataFileName.Length : PathLimit);
-    put(UnprotectedWords, sizeof(UnprotectedWords) - 1);
-    WriteStandardError(line, length);
+    ErrorLine line;
+    line.Put(DataFileName.Chars,
+             DataFileName.Length < PathLimit ? DataFileName.Length : PathLimit);
+    line.Put(": not protected against a power cut: ");
+    if (change.journal_block() == JournalBlock::Occupied) {
+      PutFinding(line, change.journal_note());
+      line.Put(" stands where its journal goes");
+    } else if (change.journal_block() == JournalBlock::TooLong) {
+      line.Put("its journal's path would be too long");
+    } else {
+      line.Put("no journal can be made in its folder");
+    }
+    line.Write();
   }
   return ended;
 }
