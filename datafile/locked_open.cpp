@@ -11,7 +11,7 @@
 
 namespace {
 
-JournalNotice notice = nullptr;
+JournalNotice journal_notice = nullptr;
 
 // A journal of a user who may change the file, which this user may not
 // read: only that user or root can tell whether it holds a change.
@@ -25,7 +25,9 @@ void Note(AliasFile& file, JournalFinding finding, JournalDeed deed,
           unsigned owner) {
   const JournalNote note = {finding, deed, owner};
   file.set_journal_note(note);
-  if (notice != nullptr && WorthSaying(note)) notice(file, note);
+  if (journal_notice != nullptr && WorthSaying(note)) {
+    journal_notice(file, note);
+  }
 }
 
 // Under file's exclusive lock: rolls back a journal that fits, removes a
@@ -153,7 +155,7 @@ Status LockShared(AliasFile& file) {
 
 }  // namespace
 
-void SetJournalNotice(JournalNotice given) { notice = given; }
+void SetJournalNotice(JournalNotice notice) { journal_notice = notice; }
 
 Status LockAndRecover(AliasFile& file, bool exclusive, bool wait,
                       UnfitJournal unfit) {

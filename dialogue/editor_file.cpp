@@ -78,7 +78,7 @@ class ErrorLine {
     length_ += count;
   }
   void PutNumber(uint64_t value) {
-    char digits[DecimalRoom];
+    char digits[DecimalRoom] = {};
     Put(digits, static_cast<size_t>(WriteDecimal(value, digits) - digits));
   }
   void Write() {

@@ -40,6 +40,13 @@ const User Bob = {"bob", 4102, 4102, "4100"};
 const User Mallory = {"mallory", 4103, 4103, "4103"};
 const User Root = {"root", 0, 0, "0"};
 
+// Binds the test's account files over the system's in the namespace, then
+// runs the program as the user.
+const char BecomeUser[] =
+    "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group "
+    "|| exit 124; u=$3 g=$4 s=$5; shift 5; "
+    "exec setpriv --reuid=\"$u\" --regid=\"$g\" --groups=\"$s\" -- \"$@\"";
+
 // The accounts, the programs where every user can run them, and the way to
 // run them as a user.
 class World {
@@ -90,21 +97,18 @@ class World {
   // The same, as a session the test can stop and kill.
   std::vector<std::string> Command(const User& user, const char* program,
                                    const std::vector<std::string>& args) const {
-    std::vector<std::string> command = {
-        "--mount",
-        "--",
-        "/bin/sh",
-        "-c",
-        "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group "
-        "|| exit 124; u=$3 g=$4 s=$5; shift 5; "
-        "exec setpriv --reuid=\"$u\" --regid=\"$g\" --groups=\"$s\" -- \"$@\"",
-        "sh",
-        etc_.File("passwd"),
-        etc_.File("group"),
-        std::to_string(user.uid),
-        std::to_string(user.gid),
-        user.groups,
-        bin_.File(program)};
+    std::vector<std::string> command = {"--mount",
+                                        "--",
+                                        "/bin/sh",
+                                        "-c",
+                                        BecomeUser,
+                                        "sh",
+                                        etc_.File("passwd"),
+                                        etc_.File("group"),
+                                        std::to_string(user.uid),
+                                        std::to_string(user.gid),
+                                        user.groups,
+                                        bin_.File(program)};
     command.insert(command.end(), args.begin(), args.end());
     return command;
   }
@@ -192,13 +196,13 @@ std::string WithRecordOne(const std::string& bytes, const AliasRecord& one) {
 struct Place {
   const char* what;
   const char* folder;  // "sticky" (1777) or "group" (2770, team's)
-  mode_t data_mode;    // the data file's, alice:team
   // Puts it at path beside the file at data; victim is a file of alice's
   // it may point at.
   void (*plant)(const std::string& path, const std::string& data,
                 const std::string& victim);
   const char* words;  // what the programs say stands there, or "" when it
                       // is a journal rolled back or removed as torn
+  mode_t data_mode;   // the data file's, alice:team
   bool applied;       // rolled back: record 1 becomes EVIL
 };
 
@@ -214,37 +218,42 @@ void PlantEvil(const std::string& path, const std::string& data,
 }
 
 const Place Places[] = {
-    {"a valid journal of mallory's", "sticky", 0660,
+    {"a valid journal of mallory's", "sticky",
      [](const std::string& path, const std::string& data, const std::string&) {
        PlantEvil(path, data, Mallory);
      },
-     "a file of a user who may not change the data file (uid 4103)", false},
-    {"a valid journal of bob's, who may not write the file", "group", 0640,
+     "a file of a user who may not change the data file (uid 4103)", 0660,
+     false},
+    {"a valid journal of bob's, who may not write the file", "group",
      [](const std::string& path, const std::string& data, const std::string&) {
        PlantEvil(path, data, Bob);
      },
-     "a file of a user who may not change the data file (uid 4102)", false},
-    {"an empty file of mallory's", "sticky", 0660,
+     "a file of a user who may not change the data file (uid 4102)", 0640,
+     false},
+    {"an empty file of mallory's", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        WriteWholeFile(path, "");
        Own(path, Mallory, Mallory.gid, 0644);
      },
-     "a file of a user who may not change the data file (uid 4103)", false},
-    {"a journal of mallory's claiming 2^40 bytes", "sticky", 0660,
+     "a file of a user who may not change the data file (uid 4103)", 0660,
+     false},
+    {"a journal of mallory's claiming 2^40 bytes", "sticky",
      [](const std::string& path, const std::string& data, const std::string&) {
        WriteWholeFile(path, MakeJournal(InodeOf(data), int64_t{1} << 40,
                                         FileRecords * RecordSize, 0,
                                         std::string(RecordSize, 'x')));
        Own(path, Mallory, Mallory.gid, 0644);
      },
-     "a file of a user who may not change the data file (uid 4103)", false},
-    {"an unreadable file of mallory's", "sticky", 0660,
+     "a file of a user who may not change the data file (uid 4103)", 0660,
+     false},
+    {"an unreadable file of mallory's", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        WriteWholeFile(path, "secret");
        Own(path, Mallory, Mallory.gid, 0);
      },
-     "a file of a user who may not change the data file (uid 4103)", false},
-    {"a socket", "sticky", 0660,
+     "a file of a user who may not change the data file (uid 4103)", 0660,
+     false},
+    {"a socket", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
        sockaddr_un address = {};
@@ -255,61 +264,60 @@ const Place Places[] = {
        close(fd);
        Own(path, Mallory, Mallory.gid, 0777);
      },
-     "a socket", false},
-    {"a folder", "sticky", 0660,
+     "a socket", 0660, false},
+    {"a folder", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
        Own(path, Mallory, Mallory.gid, 0755);
      },
-     "a folder", false},
-    {"a FIFO", "sticky", 0660,
+     "a folder", 0660, false},
+    {"a FIFO", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
        Own(path, Mallory, Mallory.gid, 0666);
      },
-     "a FIFO", false},
-    {"a symbolic link to a file of alice's", "sticky", 0660,
+     "a FIFO", 0660, false},
+    {"a symbolic link to a file of alice's", "sticky",
      [](const std::string& path, const std::string&,
         const std::string& victim) {
        ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
        Own(path, Mallory, Mallory.gid, S_IFLNK);
      },
-     "a symbolic link", false},
-    {"a hard link to a file of alice's", "sticky", 0660,
+     "a symbolic link", 0660, false},
+    {"a hard link to a file of alice's", "sticky",
      [](const std::string& path, const std::string&,
         const std::string& victim) {
        ASSERT_EQ(link(victim.c_str(), path.c_str()), 0);
      },
-     "a file with other names (hard links)", false},
-    {"a data file of alice's named like a journal", "sticky", 0660,
+     "a file with other names (hard links)", 0660, false},
+    {"a data file of alice's named like a journal", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        WriteWholeFile(path, NumberedFile(3));
        Own(path, Alice, Team, 0660);
      },
-     "a file that is no journal", false},
-    {"a valid journal of bob's, who may write the file", "group", 0660,
+     "a file that is no journal", 0660, false},
+    {"a valid journal of bob's, who may write the file", "group",
      [](const std::string& path, const std::string& data, const std::string&) {
        PlantEvil(path, data, Bob);
      },
-     "", true},
-    {"a valid journal of root's", "group", 0660,
+     "", 0660, true},
+    {"a valid journal of root's", "group",
      [](const std::string& path, const std::string& data, const std::string&) {
        PlantEvil(path, data, Root);
      },
-     "", true},
-    {"an empty file of alice's (a torn journal)", "sticky", 0660,
+     "", 0660, true},
+    {"an empty file of alice's (a torn journal)", "sticky",
      [](const std::string& path, const std::string&, const std::string&) {
        WriteWholeFile(path, "");
        Own(path, Alice, Team, 0660);
      },
-     "", false},
+     "", 0660, false},
 };
 
 // The folders, with the data file and a file of alice's in each.
 struct Folders {
-  explicit Folders(const TempDir& dir) {
-    sticky = dir.File("sticky");
-    group = dir.File("group");
+  explicit Folders(const TempDir& dir)
+      : sticky(dir.File("sticky")), group(dir.File("group")) {
     mkdir(sticky.c_str(), 0777);
     chmod(sticky.c_str(), 01777);
     mkdir(group.c_str(), 0770);
@@ -557,6 +565,11 @@ TEST(JournalPlaceTest, AnyoneWhoMayWriteTheFileRollsBackAnothersChange) {
   EXPECT_EQ(rolled.out, ExportOf(world, whole));
   EXPECT_TRUE(ReadWholeFile(data) == whole);
   EXPECT_EQ(ReadWholeFile(journal), "");
+  // bob's next reading passes over what it cannot remove, once.
+  const CtlRun again = world.As(Bob, dir, "quillonctl", {"export", data_name});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, rolled.out);
   // It stands in the way of bob's next change, which says so...
   const CtlRun added =
       world.As(Bob, dir, "quillonctl", {"add", data_name, "New", "new"});
