@@ -40,13 +40,13 @@ void AliasFile::SetPath(const char* chars, size_t length) {
 
 Status AliasFile::Open(OpenMode mode, bool* created) {
   if (created != nullptr) *created = false;
-  OpenLook look = {false, false};
+  OpenLook look = {false, false, false};
   if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
   writable_ = mode != OpenMode::ReadOnly;
   journal_note_ = JournalNote();
   int error = OpenExistingFile(path_, !writable_, &fd_, &look);
   if (error == 0) {
-    FindJournalPath();
+    FindJournalPath(look.Link);
     return Status();
   }
   fd_ = -1;
@@ -62,7 +62,7 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
     error = OpenExistingFile(path_, false, &fd_, &look);
     if (error == 0) {
       if (created != nullptr) *created = false;
-      FindJournalPath();
+      FindJournalPath(look.Link);
       return Status();
     }
     fd_ = -1;
@@ -74,7 +74,7 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   }
   const Status synced = Status::Of(SyncFolderOf(path_), FileCall::FolderSync);
   if (!synced.ok()) Abandon();
-  FindJournalPath();
+  FindJournalPath(false);
   return synced;
 }
 
@@ -101,11 +101,15 @@ Status AliasFile::Lock(bool exclusive, bool wait) {
 
 // The journal lies beside the file itself, so that every path to it,
 // through a symbolic link or not, finds the same one.
-void AliasFile::FindJournalPath() {
+void AliasFile::FindJournalPath(bool link) {
   constexpr char Suffix[] = "-journal";
   journal_path_[0] = '\0';
   char resolved[PathLimit + 1];
-  if (ResolvePath(path_, resolved, sizeof(resolved)) != 0) return;
+  if (!link) {
+    memcpy(resolved, path_, strlen(path_) + 1);
+  } else if (ResolvePath(path_, resolved, sizeof(resolved)) != 0) {
+    return;
+  }
   const size_t length = strlen(resolved);
   if (length == 0 || length + sizeof(Suffix) > sizeof(journal_path_)) return;
   memcpy(journal_path_, resolved, length);

@@ -117,7 +117,7 @@ class AliasFile {
   static constexpr size_t BlockBytes = sizeof(AliasRecord) * BlockRecords;
 
  private:
-  void FindJournalPath();
+  void FindJournalPath(bool link);
 
   char path_[PathLimit + 1] = {};
   char journal_path_[PathLimit + 1] = {};

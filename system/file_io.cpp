@@ -73,9 +73,19 @@ int OpenPath(const char* path, int flags, mode_t mode, int* fd) {
 
 int OpenExistingFile(const char* path, bool read_only, int* fd,
                      OpenLook* look) {
-  *look = OpenLook{false, false};
+  *look = OpenLook{false, false, false};
   struct stat info;
-  int error = StatPath(path, &info);
+  // Seen first as it is, so that a link, which the open follows, is known.
+  int error = 0;
+  while (CallStatLink(path, &info) != 0) {
+    if (errno == EINTR) continue;
+    error = LastError();
+    break;
+  }
+  if (error == 0 && S_ISLNK(info.st_mode)) {
+    look->Link = true;
+    error = StatPath(path, &info);
+  }
   if (error == 0 && !S_ISREG(info.st_mode)) {
     // Checked before the open, since opening a device can have effects.
     error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;

@@ -17,6 +17,7 @@
 struct OpenLook {
   bool Missing;     // no file there, though its folder exists
   bool NotRegular;  // something there, but not a regular file
+  bool Link;        // the path names a symbolic link, which was followed
 };
 
 // Opens the existing regular file at path for reading and writing (or, with
