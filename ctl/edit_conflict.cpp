@@ -52,6 +52,8 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
     return edited.RecordAt(k, base);
   };
 
+  // The notes end as the format's lines do.
+  const std::string end = format == EditFormat::Csv ? "\r\n" : "\n";
   std::string text;
   AppendEditHeader(format, file, now_count, &text);
   const auto line = [&](const AliasRecord& record, RecordNo number) {
@@ -71,7 +73,8 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
       ++*conflicts;
       text +=
           "#! CONFLICT: deleted in this edit, changed in the file "
-          "meanwhile; delete the line again to delete it\n";
+          "meanwhile; delete the line again to delete it" +
+          end;
       line(now[j], number);
       continue;
     }
@@ -84,7 +87,8 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
       ++*conflicts;
       text +=
           "#! CONFLICT: changed in this edit and in the file meanwhile, "
-          "where it is now:\n#! ";
+          "where it is now:" +
+          end + "#! ";
       line(now[j], number);
       line(ours, number);
     }
@@ -98,7 +102,8 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
     ++*conflicts;
     text +=
         "#! CONFLICT: changed in this edit, deleted from the file "
-        "meanwhile; as + it is added again\n";
+        "meanwhile; as + it is added again" +
+        end;
     line(ours_of(k), 0);
   }
   for (size_t k = 0; k < edited.Lines.size(); ++k) {

@@ -144,6 +144,47 @@ bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Lines end in LF, CR LF or CR alone: editors write all three.
+struct TextLine {
+  size_t At;      // where the line begins
+  size_t Length;  // its length, without its end
+  size_t Ending;  // the length of its end: 0 (the last line), 1 or 2
+};
+
+// Takes the line that begins at *at and moves *at past it; false at the
+// end of text.
+bool NextLine(const std::string& text, size_t* at, TextLine* line) {
+  if (*at >= text.size()) return false;
+  const size_t end = text.find_first_of("\r\n", *at);
+  line->At = *at;
+  if (end == std::string::npos) {
+    line->Length = text.size() - *at;
+    line->Ending = 0;
+  } else {
+    line->Length = end - *at;
+    line->Ending =
+        text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2
+                                                                            : 1;
+  }
+  *at = line->At + line->Length + line->Ending;
+  return true;
+}
+
+// Where the text begins, past a UTF-8 byte-order mark an editor wrote.
+size_t TextStart(const std::string& text) {
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+// The line end the text uses: that of its first line, LF when it has none.
+std::string LineEndOf(const std::string& text) {
+  size_t at = TextStart(text);
+  TextLine line = {};
+  if (!NextLine(text, &at, &line) || line.Ending == 0) return "\n";
+  return text.substr(line.At + line.Length, line.Ending);
+}
+
+constexpr char ConflictMark[] = "#! CONFLICT";
+
 // A line of the text split into its fields' text, unquoted, escapes kept;
 // false, with why in error, when it cannot be; fields receives how many
 // there are, of which the first 5 are kept.
@@ -300,9 +341,11 @@ class ResultMaker {
     result_->Unchanged =
         result_->Unchanged && same && from == static_cast<RecordNo>(index + 1);
     EditedLine edited = {from, line, -1};
-    if (same && !FaultsOfName(stored->RealName).any() &&
-        !FaultsOfName(stored->Alias).any()) {
+    // A line left as it was shown leaves its record as it is, faults and
+    // all: only what the operator changed is made by the rules.
+    if (same) {
       result_->Lines.push_back(edited);
+      failed_.push_back(false);
       return;
     }
     AliasRecord record;
@@ -311,11 +354,13 @@ class ResultMaker {
       // Unless nothing changed at all: then nothing is applied.
       faults_.push_back({line, error});
       result_->Lines.push_back(edited);
+      failed_.push_back(true);
       return;
     }
     edited.Made = static_cast<int64_t>(result_->Made.size());
     result_->Made.push_back(record);
     result_->Lines.push_back(edited);
+    failed_.push_back(false);
   }
 
   // The checks of the result as a whole, once every line is taken.
@@ -330,8 +375,12 @@ class ResultMaker {
                                         std::to_string(MaxRecordCount) +
                                         " a file may hold"});
     }
-    // Names twice are looked for among records made whole.
-    if (result_->Errors.empty()) FindNamesTwice(page);
+    // Names twice are looked for among the records made whole, so that one
+    // round names every error the text has.
+    FindNamesTwice(page);
+    std::stable_sort(
+        result_->Errors.begin(), result_->Errors.end(),
+        [](const EditError& a, const EditError& b) { return a.Line < b.Line; });
   }
 
  private:
@@ -350,6 +399,17 @@ class ResultMaker {
     if (!MakeLineName(line.Alias, stored ? &stored->Alias : nullptr,
                       &record->Alias, error)) {
       *error = "alias: " + *error;
+      return false;
+    }
+    // An emptied field of a record read is no value: a new record takes
+    // add's, Sec 0 and Exp N.
+    if (stored != nullptr && line.Sec.Length == 0) {
+      *error = "sec: empty; it was " + std::to_string(stored->Sec) +
+               " (write a number from 0 to 255)";
+      return false;
+    }
+    if (stored != nullptr && line.Exp.Length == 0) {
+      *error = "exp: empty; write one character";
       return false;
     }
     if (stored == nullptr || !SameSec(line.Sec, stored->Sec)) {
@@ -382,8 +442,9 @@ class ResultMaker {
     size_t suspects = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
       suspect[k] =
-          lines[k].Made >= 0 ||
-          (lines[k].From > 0 && twice_[static_cast<size_t>(lines[k].From)]);
+          !failed_[k] &&
+          (lines[k].Made >= 0 ||
+           (lines[k].From > 0 && twice_[static_cast<size_t>(lines[k].From)]));
       suspects += suspect[k] ? 1U : 0U;
     }
     if (suspects == 0) return;
@@ -430,7 +491,7 @@ class ResultMaker {
       });
     }
     for (size_t k = 0; k < lines.size(); ++k) {
-      if (suspect[k]) continue;
+      if (suspect[k] || failed_[k]) continue;
       each_name(k, [&](int field, const ShortString& name) {
         if (!entered_length[name.Length]) return;
         const uint32_t found = places.Find(HashName(name), [&](uint32_t other) {
@@ -448,6 +509,7 @@ class ResultMaker {
                                  // its names on another record
   std::vector<size_t> line_of_;  // of each record read, the line with it
   std::vector<EditError> faults_;
+  std::vector<bool> failed_;  // of each line taken: its record is not made
 };
 
 // Parses the lines of the text form.
@@ -462,17 +524,11 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
   const char* const names[] = {"real name", "alias", "sec", "exp"};
   Span* const into[] = {&decoded.Real, &decoded.Alias, &decoded.Sec,
                         &decoded.Exp};
-  for (size_t at = 0; at < text.size();) {
-    const void* newline = memchr(text.data() + at, '\n', text.size() - at);
-    const size_t end =
-        newline == nullptr
-            ? text.size()
-            : static_cast<size_t>(static_cast<const char*>(newline) -
-                                  text.data());
-    Span line = {text.data() + at, end - at};
-    at = end + 1;
+  size_t at = TextStart(text);
+  TextLine each = {};
+  while (NextLine(text, &at, &each)) {
+    const Span line = {text.data() + each.At, each.Length};
     ++number;
-    if (line.Length > 0 && line.At[line.Length - 1] == '\r') --line.Length;
     size_t first = 0;
     while (first < line.Length && IsBlank(line.At[first])) ++first;
     if (first == line.Length || line.At[first] == '#') continue;
@@ -504,16 +560,17 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
                    ResultMaker* maker) {
   // #! lines are notes for the operator; blank, they keep the lines'
   // numbers.
-  std::string source = text;
-  for (size_t at = 0; at < source.size();) {
-    size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    if (source.compare(at, 2, "#!") == 0) {
-      for (size_t i = at; i < end; ++i) {
-        if (source[i] != '\r') source[i] = ' ';
-      }
+  std::string source = text.substr(TextStart(text));
+  size_t at = 0;
+  TextLine line = {};
+  while (NextLine(source, &at, &line)) {
+    if (source.compare(line.At, 2, "#!") == 0) {
+      source.replace(line.At, line.Length, line.Length, ' ');
     }
-    at = end + 1;
+    // A CR alone ends a line as LF does.
+    if (line.Ending == 1 && source[line.At + line.Length] == '\r') {
+      source[line.At + line.Length] = '\n';
+    }
   }
   // A field the row left as the export showed it keeps the stored bytes,
   // which the export may have shown as U+FFFD.
@@ -670,6 +727,18 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
                          size_t count, const std::vector<Finding>& findings) {
   EditResult result;
   ResultMaker maker(records, count, findings, &result);
+  // A conflict stays marked until the operator has settled it.
+  size_t at = TextStart(text);
+  size_t number = 0;
+  TextLine line = {};
+  while (NextLine(text, &at, &line)) {
+    ++number;
+    if (text.compare(line.At, sizeof(ConflictMark) - 1, ConflictMark) == 0) {
+      maker.Error(number,
+                  "a conflict is marked here: keep the line you want, delete "
+                  "the others and this #! CONFLICT line");
+    }
+  }
   if (format == EditFormat::Csv) {
     ParseCsvLines(page, text, records, count, &maker);
   } else {
@@ -686,25 +755,26 @@ std::string MarkErrors(const std::string& text,
     if (error.Line >= at_line.size()) at_line.resize(error.Line + 1);
     at_line[error.Line].push_back(&error);
   }
+  const std::string end = LineEndOf(text);
   std::string marked;
   const auto notes = [&](size_t line) {
     if (line >= at_line.size()) return;
     for (const EditError* error : at_line[line]) {
-      marked += "#! error: " + error->Text + "\n";
+      marked += "#! error: " + error->Text + end;
     }
   };
   notes(0);
   size_t number = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
+  size_t at = TextStart(text);
+  TextLine line = {};
+  while (NextLine(text, &at, &line)) {
     ++number;
-    if (text.compare(at, 2, "#!") != 0) {
-      notes(number);
-      marked.append(text, at, end - at);
-      marked += '\n';
-    }
-    at = end + 1;
+    // The errors of the round before go; every other note stays.
+    if (text.compare(line.At, 10, "#! error: ") == 0) continue;
+    notes(number);
+    marked.append(text, line.At, line.Length);
+    marked +=
+        line.Ending > 0 ? text.substr(line.At + line.Length, line.Ending) : end;
   }
   return marked;
 }

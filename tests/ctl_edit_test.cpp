@@ -391,10 +391,11 @@ TEST(CtlEditTest, WhatTheCheckFindsIsShownAndMustBeMended) {
        "quillonctl: aliases.dat: nothing applied; the text is kept in "
        "{TEXT}\n",
        records},
+      // The line of "bob", left as it was shown, keeps its record as it is.
       {"/^    3 |/s/| DUP  /| DUP3 /",
        0,
        "",
-       {MakeRecord("ANN", "DUP"), MakeRecord("BOB", "B"),
+       {MakeRecord("ANN", "DUP"), MakeRecord("bob", "B"),
         MakeRecord("CAT", "DUP3")}},
   };
   for (const Round& round : rounds) {
@@ -842,10 +843,12 @@ TEST_F(CtlEditTerminalTest, AnEditorBackAtOnceGetsAHint) {
 }
 
 // A conflict on a terminal: reopened on the file as it is now, the edit's
-// changes applied again, the record both changed marked.
+// changes applied again, the record both changed marked until the operator
+// settles it.
 TEST_F(CtlEditTerminalTest, AConflictCanBeReopenedOnTheFileAsItIsNow) {
   const pid_t pid = Start(
-      "if [ -e round1 ]; then cp \"$1\" round2.txt; exit 0; fi; "
+      "if [ -e round1 ]; then cp \"$1\" round2.txt; "
+      "sed -i '/^#! CONFLICT/d' \"$1\"; exit 0; fi; "
       "touch round1; "
       "\"$CTL\" update aliases.dat 'mary jones' --alias MU > /dev/null; "
       "\"$CTL\" update aliases.dat bp --sec 9 > /dev/null; "
