@@ -30,6 +30,7 @@ struct ToolOptions {
   bool lock = false;               // edit: hold the exclusive lock throughout
   bool yes = false;                // edit: delete more than half the records
   bool verbose = false;            // edit: list each record the edit touches
+  std::string resume;              // edit: a kept text to take up
   // update: which of the new values were given at all
   bool real_given = false;
   bool alias_given = false;

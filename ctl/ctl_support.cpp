@@ -117,14 +117,14 @@ std::string JournalNoteWords(const JournalNote& note) {
 
 void HushJournalNotes() { SetJournalNotice(nullptr); }
 
-std::string JournalPlaceWords(const FileChange& change) {
-  return NoteWords(change.journal_note()) + " stands where its journal goes";
+std::string JournalPlaceWords(const JournalNote& note) {
+  return NoteWords(note) + " stands where its journal goes";
 }
 
 std::string UnprotectedWords(const FileChange& change) {
   switch (change.journal_block()) {
     case JournalBlock::Occupied:
-      return JournalPlaceWords(change);
+      return JournalPlaceWords(change.journal_note());
     case JournalBlock::TooLong:
       return "its journal's path would be too long";
     case JournalBlock::None:

@@ -47,8 +47,8 @@ void HushJournalNotes();
 // Why a change went ahead without a journal: "no journal can be made in
 // its folder", or what stands at its place.
 std::string UnprotectedWords(const FileChange& change);
-// What stands at the place of the change's journal, in those words.
-std::string JournalPlaceWords(const FileChange& change);
+// What stands at the place of a change's journal, in those words.
+std::string JournalPlaceWords(const JournalNote& note);
 
 // Reports a failed status for file and returns StatusFileError.
 int FileFailure(const std::string& file, const Status& status);

@@ -26,7 +26,9 @@
 #include "ctl/record_formats.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
+#include "datafile/journal.h"
 #include "system/child_process.h"
+#include "system/operator_line.h"
 #include "system/private_folder.h"
 #include "system/source_reading.h"
 
@@ -77,19 +79,22 @@ bool ReadForEdit(const std::string& name, const CodePage& page,
   return true;
 }
 
-// Asks the operator at the terminal; the first letter of the answer, or
-// the end of input as 0.
+// The operator's answer to a question at the terminal: its first letter,
+// 0 at the end of input, or Interrupted for Ctrl-C (or a hangup).
+constexpr char Interrupted = '\x03';
+
 char Ask(const std::string& question) {
   fputs(("quillonctl: " + question).c_str(), stderr);
   fflush(stderr);
   char line[256];
-  if (fgets(line, sizeof(line), stdin) == nullptr) {
+  const OperatorAnswer answer = ReadOperatorLine(line, sizeof(line));
+  if (answer != OperatorAnswer::Line) {
     fputc('\n', stderr);
-    return 0;
+    return answer == OperatorAnswer::Interrupted ? Interrupted : 0;
   }
-  const char* answer = line;
-  while (*answer == ' ' || *answer == '\t') ++answer;
-  return *answer;
+  const char* first = line;
+  while (*first == ' ' || *first == '\t') ++first;
+  return *first;
 }
 
 // What the edit does to the file, counted as the summary says it.
@@ -199,7 +204,94 @@ Status ApplyEdit(FileChange& change, const FileAsRead& read,
                         true, MakeEditedRecord, &write);
 }
 
-// One edit: its options, its private folder and what it keeps there.
+// The state line at the top of a text: the file it was read from, its
+// records and the checksum of its bytes as read, so that a kept text can
+// be taken up again against the very state its record numbers name.
+constexpr char StatePrefix[] = "#! state: ";
+
+struct TextState {
+  std::string Path;
+  size_t Records = 0;
+  uint64_t Checksum = 0;
+};
+
+std::string StateLine(EditFormat format, const std::string& path,
+                      const FileAsRead& read) {
+  char checksum[20];
+  snprintf(checksum, sizeof(checksum), "%016llx",
+           static_cast<unsigned long long>(
+               XXH3_64bits(read.Bytes.data(), read.Bytes.size())));
+  std::string shown = path;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return StatePrefix + shown + ", " + std::to_string(read.count()) +
+         " records, xxh3 " + checksum +
+         (format == EditFormat::Csv ? "\r\n" : "\n");
+}
+
+// The state line of text, read from its end: a path may hold ", ".
+bool ReadState(const std::string& text, TextState* state) {
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (; at < text.size();) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, sizeof(StatePrefix) - 1, StatePrefix) != 0) continue;
+    const size_t sum = line.rfind(", xxh3 ");
+    const size_t records = line.rfind(" records, xxh3 ");
+    const size_t comma = line.rfind(", ", records);
+    if (sum == std::string::npos || records == std::string::npos ||
+        comma == std::string::npos || comma < sizeof(StatePrefix) - 1) {
+      return false;
+    }
+    state->Path =
+        line.substr(sizeof(StatePrefix) - 1, comma - (sizeof(StatePrefix) - 1));
+    char* stop = nullptr;
+    const std::string count = line.substr(comma + 2, records - comma - 2);
+    state->Records = strtoull(count.c_str(), &stop, 10);
+    if (count.empty() || *stop != '\0') return false;
+    const std::string hex = line.substr(sum + 7);
+    state->Checksum = strtoull(hex.c_str(), &stop, 16);
+    return hex.size() == 16 && *stop == '\0';
+  }
+  return false;
+}
+
+uint64_t ChecksumOf(const FileAsRead& read) {
+  return XXH3_64bits(read.Bytes.data(), read.Bytes.size());
+}
+
+// How old a kept text is, in words.
+std::string AgeWords(long seconds) {
+  const auto unit = [](long count, const char* name) {
+    return std::to_string(count) + " " + name + (count == 1 ? "" : "s");
+  };
+  if (seconds < 120) return unit(seconds, "second");
+  if (seconds < 2 * 3600) return unit(seconds / 60, "minute");
+  if (seconds < 2 * 86400) return unit(seconds / 3600, "hour");
+  return unit(seconds / 86400, "day");
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a step of the edit ends with: a status to end the run with, or one
+// of these.
+constexpr int EditAgain = -1;  // back to the editor
+constexpr int GoOn = -2;       // on to the next step
+
+// One edit: its options, its private folder and what it keeps there, and
+// the file as the text shows it.
 class EditSession {
  public:
   EditSession(const ToolOptions& options, const CodePage& page)
@@ -209,10 +301,21 @@ class EditSession {
   int Run();
 
  private:
+  int ChooseTheEditor();
+  int ReadTheFile();
+  bool ReadAndCheck(FileReading& reading, int* status);
+  void SayKeptTexts();
   bool MakeFolder();
+  int Resume();
   int KeepText(const std::string& why, int status);
   int Discard(int status);
-  int EditLoop(FileAsRead& read, std::vector<Finding>& findings);
+  int Show(const std::string& body);
+  int EditLoop(bool run_editor);
+  int RunTheEditor();
+  int CheckTheText(const EditResult& result);
+  int Confirm(const EditResult& result, const EditCounts& counts);
+  int Apply(const EditResult& result, const std::string& summary);
+  int Reopen(FileChange& change, const EditResult& result);
 
   const ToolOptions& options_;
   const CodePage& page_;
@@ -220,68 +323,64 @@ class EditSession {
   bool terminal_ = false;
   EditorChoice editor_;
   AliasFile file_;
+  std::string absolute_;              // the file's own path
   std::unique_ptr<FileChange> held_;  // --lock: the change held throughout
   std::string folder_;
   std::string text_path_;
   std::string copy_name_;
-  const FileAsRead* read_ = nullptr;  // the file as the text shows it
+  FileAsRead read_;  // the file as the text shows it
+  std::vector<Finding> findings_;
+  std::string text_;       // as shown, then as read back
+  size_t shown_size_ = 0;  // what the editor was given, known by its length
+  XXH64_hash_t shown_hash_ = 0;  // and its hash
+  bool retry_ = false;    // the text is the operator's own, with its errors
+  bool changed_ = false;  // the text read back differs from the one shown
+  double seconds_ = 0;    // how long the editor ran
 };
 
-bool EditSession::MakeFolder() {
-  int error = MakePrivateFolder("quillonctl-edit-", &folder_);
-  if (error != 0) {
-    Complain(options_.file,
-             std::string("no private folder can be made for the text: ") +
-                 strerror(error));
-    return false;
-  }
-  std::string base = options_.file;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const size_t slash = base.rfind('/');
-  if (slash != std::string::npos) base = base.substr(slash + 1);
-  copy_name_ = base + ".as-read";
-  text_path_ =
-      folder_ + "/" + base + (format_ == EditFormat::Csv ? ".csv" : ".txt");
-  return true;
-}
-
-int EditSession::KeepText(const std::string& why, int status) {
-  // The copy of the file as read is made only now: an edit applied would
-  // remove it at once, and it is as large as the file.
-  const int error = WritePrivateFile(folder_ + "/" + copy_name_, read_->Bytes);
-  if (error != 0) {
-    Complain(folder_ + "/" + copy_name_, strerror(error));
-    if (status == StatusDone) status = StatusFileError;
-  }
-  Complain(options_.file, why + "; the text is kept in " + text_path_);
-  return status;
-}
-
-int EditSession::Discard(int status) {
-  RemovePrivateFile(folder_, copy_name_);
-  RemovePrivateFile(folder_, text_path_.substr(folder_.size() + 1));
-  RemovePrivateFolder(folder_);
-  return status;
-}
-
-int EditSession::Run() {
-  terminal_ = OperatorAtTerminal();
+int EditSession::ChooseTheEditor() {
   editor_ = ChooseEditor(EnvironmentValue, ProgramInPath);
+  const std::string skipped =
+      editor_.Skipped.empty() ? "" : " (" + editor_.Skipped + ")";
   if (editor_.From.empty() && !terminal_) {
-    Complain("edit",
-             "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR), and "
-             "without a terminal none is chosen");
+    Complain("edit", "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR)" +
+                         skipped + ", and without a terminal none is chosen");
     return StatusUsage;
   }
   if (editor_.Command.empty()) {
-    Complain("edit",
-             "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR) and none "
-             "of sensible-editor, editor and vi is installed");
+    Complain("edit", "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR)" +
+                         skipped +
+                         " and none of sensible-editor, editor and vi is "
+                         "installed");
     return StatusUsage;
   }
+  return GoOn;
+}
+
+// Reads the file and checks it, and makes sure that an edit of it could
+// be applied, before the operator does any work on it.
+bool EditSession::ReadAndCheck(FileReading& reading, int* status) {
+  if (!ReadForEdit(options_.file, page_, reading, &read_, &findings_, status)) {
+    return false;
+  }
+  // An edit is never made unprotected: a folder that takes no journal is
+  // found now, not once the operator has edited.
+  const Status journal = JournalCanBeMade(file_);
+  if (!journal.ok()) {
+    const std::string why =
+        journal.error == EEXIST
+            ? JournalPlaceWords(file_.journal_note())
+            : std::string("no journal can be made in its folder (") +
+                  strerror(journal.error) + ")";
+    Complain(options_.file, why + "; nothing to edit");
+    *status = StatusFileError;
+    return false;
+  }
+  return true;
+}
+
+int EditSession::ReadTheFile() {
   UsePath(file_, options_.file);
-  FileAsRead read;
-  std::vector<Finding> findings;
   int status = StatusDone;
   if (options_.lock) {
     held_ = std::make_unique<FileChange>(file_, OpenMode::ReadWrite, false);
@@ -295,8 +394,7 @@ int EditSession::Run() {
       return FileFailure(options_.file, failed);
     }
     FileReading reading(*held_);
-    if (!ReadForEdit(options_.file, page_, reading, &read, &findings,
-                     &status)) {
+    if (!ReadAndCheck(reading, &status)) {
       held_->End(Status());
       return status;
     }
@@ -313,233 +411,422 @@ int EditSession::Run() {
     if (!reading.status().ok()) {
       return FileFailure(options_.file, reading.status());
     }
-    if (!ReadForEdit(options_.file, page_, reading, &read, &findings,
-                     &status)) {
-      return status;
-    }
+    if (!ReadAndCheck(reading, &status)) return status;
     const Status closed = reading.Close();
     if (!closed.ok()) return FileFailure(options_.file, closed);
   }
-  if (!MakeFolder()) return StatusFileError;
-  return EditLoop(read, findings);
+  absolute_ = RealPathOf(options_.file);
+  return GoOn;
 }
 
-int EditSession::EditLoop(FileAsRead& read, std::vector<Finding>& findings) {
-  std::string text;
-  AppendEditText(format_, page_, options_.file, read.records(), read.count(),
-                 findings, &text);
-  read_ = &read;
-  // What the editor is given is known by its length and hash: the text
-  // read back goes into the same buffer.
-  size_t shown_size = 0;
-  XXH64_hash_t shown_hash = 0;
-  const auto show = [&]() {
-    shown_size = text.size();
-    shown_hash = XXH3_64bits(text.data(), text.size());
-    return WritePrivateFile(text_path_, text);
-  };
-  // The text again, for the editor; a status, or -1 to go on.
-  const auto show_again = [&]() {
-    const int failed = show();
-    if (failed == 0) return -1;
-    return KeepText(
-        std::string("the text cannot be written: ") + strerror(failed),
-        StatusFileError);
-  };
-  int error = show();
-  if (error != 0) {
-    Complain(text_path_, strerror(error));
-    return Discard(StatusFileError);
-  }
-  bool retry = false;  // the text is the operator's own, with its errors
-  for (;;) {
-    if (terminal_) {
-      fprintf(stderr, "quillonctl: waiting for the editor (%s) to close %s\n",
-              editor_.Command.c_str(), text_path_.c_str());
-    }
-    const std::vector<std::string> words =
-        EditorArguments(editor_.Command, text_path_);
-    std::vector<const char*> argv;
-    argv.reserve(words.size() + 1);
-    for (const std::string& word : words) argv.push_back(word.c_str());
-    argv.push_back(nullptr);
-    const auto started = std::chrono::steady_clock::now();
-    const ProgramEnd end = RunProgram(argv.data());
-    const double seconds = std::chrono::duration<double>(
-                               std::chrono::steady_clock::now() - started)
-                               .count();
-    if (end.StartError != 0) {
-      return KeepText("the editor '" + editor_.Command +
-                          "' cannot be run: " + strerror(end.StartError),
-                      StatusRefused);
-    }
-    std::string& edited_text = text;
-    edited_text.clear();
-    error = ReadWholeSource(text_path_.c_str(), &edited_text);
-    if (error != 0) {
-      return KeepText(
-          std::string("the text cannot be read back: ") + strerror(error),
-          StatusFileError);
-    }
-    const bool text_changed =
-        edited_text.size() != shown_size ||
-        XXH3_64bits(edited_text.data(), edited_text.size()) != shown_hash;
-    if (end.HangUp != 0) {
-      return KeepText(
-          std::string(end.HangUp == SIGHUP ? "hung up" : "told to end") +
-              " while the editor ran; nothing applied",
-          StatusRefused);
-    }
-    if (!end.Exited || end.ExitStatus != 0) {
-      const std::string how =
-          end.Exited
-              ? "the editor ended with status " + std::to_string(end.ExitStatus)
-              : "the editor was ended by signal " + std::to_string(end.Signal);
-      if (!text_changed) {
-        Complain(options_.file, how + "; nothing applied");
-        return Discard(StatusRefused);
-      }
-      return KeepText(how + "; nothing applied", StatusRefused);
-    }
-    if (retry && !text_changed) {
-      return KeepText("the text was saved as it was; nothing applied",
-                      StatusRefused);
-    }
-    EditResult result = ParseEditText(format_, page_, edited_text,
-                                      read.records(), read.count(), findings);
-    if (result.Errors.empty() && result.Unchanged) {
-      if (terminal_ && !text_changed && seconds < 1.0) {
-        Complain("edit",
-                 "the editor came back at once, with nothing changed; one "
-                 "that works in the background must be told to wait "
-                 "(code --wait, gedit -s, subl -w)");
-      }
-      Print(options_.file + ": no changes\n");
-      Discard(StatusDone);
-      return FinishOutput() ? StatusDone : StatusFileError;
-    }
-    if (result.Errors.empty() && result.Lines.empty()) {
-      return KeepText(
-          "no record lines are left; nothing applied (quillonctl delete "
-          "removes users)",
-          StatusRefused);
-    }
-    if (!result.Errors.empty()) {
-      for (const EditError& problem : result.Errors) {
-        Complain(problem.Line > 0
-                     ? text_path_ + ":" + std::to_string(problem.Line)
-                     : text_path_,
-                 problem.Text);
-      }
-      if (!terminal_) return KeepText("nothing applied", StatusRefused);
-      const char answer =
-          Ask("(e)dit again / (k)eep the text and quit / (d)iscard? ");
-      if (answer == 'e' || answer == 'E') {
-        text = MarkErrors(edited_text, result.Errors);
-        const int status = show_again();
-        if (status >= 0) return status;
-        retry = true;
+// Says where texts kept from earlier edits of this file wait.
+void EditSession::SayKeptTexts() {
+  for (const std::string& folder : FindPrivateFolders("quillonctl-edit-")) {
+    for (const std::string& name : FolderEntries(folder)) {
+      if (name.size() < 4 || (name.compare(name.size() - 4, 4, ".txt") != 0 &&
+                              name.compare(name.size() - 4, 4, ".csv") != 0)) {
         continue;
       }
-      if (answer == 'd' || answer == 'D') {
-        Complain(options_.file, "discarded; nothing applied");
-        return Discard(StatusRefused);
+      const std::string path = folder + "/" + name;
+      std::string text;
+      TextState state;
+      if (ReadWholeSource(path.c_str(), &text) != 0 ||
+          !ReadState(text, &state) || state.Path != absolute_) {
+        continue;
       }
-      return KeepText("nothing applied", StatusRefused);
+      Complain(options_.file, "a text kept from an earlier edit is in " + path +
+                                  ", " + AgeWords(SecondsSinceChange(path)) +
+                                  " old; quillonctl edit " + options_.file +
+                                  " --resume " + path + " takes it up");
     }
+  }
+}
 
-    const EditCounts counts = CountEdit(read, result);
-    if (counts.Deleted * 2 > read.count()) {
-      const std::string many = std::to_string(counts.Deleted) + " of the " +
-                               std::to_string(read.count()) + " records";
-      if (terminal_ && !options_.yes) {
-        const char answer = Ask("delete " + many + "? [y/N] ");
-        if (answer != 'y' && answer != 'Y') {
-          return KeepText("not confirmed; nothing applied", StatusRefused);
-        }
-      } else if (!options_.yes) {
-        return KeepText(
-            "the edit deletes " + many + ", which needs --yes; nothing applied",
-            StatusRefused);
-      }
-    }
-    if (options_.verbose) PrintEach(page_, read, result);
-    const std::string summary =
-        SummaryLine(options_.file, counts, read.count(), result.Lines.size());
-    if (options_.dry_run) {
-      Print(summary);
-      if (!FinishOutput()) return StatusFileError;
-      return KeepText("nothing applied (--dry-run)", StatusDone);
-    }
+bool EditSession::MakeFolder() {
+  int error = MakePrivateFolder("quillonctl-edit-", &folder_);
+  if (error != 0) {
+    Complain(options_.file, "no private folder can be made for the text in " +
+                                PrivateFolderBase() + ": " + strerror(error));
+    return false;
+  }
+  std::string base = options_.file;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  base = NameOfPath(base);
+  // The text's name keeps room for its ending within a name's limit.
+  if (base.size() > 200) base.resize(200);
+  copy_name_ = base + ".as-read";
+  text_path_ =
+      folder_ + "/" + base + (format_ == EditFormat::Csv ? ".csv" : ".txt");
+  return true;
+}
 
-    std::unique_ptr<FileChange> change = std::move(held_);
-    if (change == nullptr) {
-      change = std::make_unique<FileChange>(file_, OpenMode::ReadWrite);
-    } else {
-      change->HoldSignals();
+int EditSession::KeepText(const std::string& why, int status) {
+  // The copy of the file as read is made only now: an edit applied would
+  // remove it at once, and it is as large as the file.
+  const int error = WritePrivateFile(folder_ + "/" + copy_name_, read_.Bytes);
+  if (error != 0) {
+    Complain(folder_ + "/" + copy_name_, strerror(error));
+    if (status == StatusDone) status = StatusFileError;
+  }
+  size_t others = 0;
+  const std::string text_name = NameOfPath(text_path_);
+  for (const std::string& name : FolderEntries(folder_)) {
+    others += name != text_name && name != copy_name_ ? 1U : 0U;
+  }
+  std::string where = "; the text is kept in " + text_path_;
+  if (others > 0) {
+    where += ", with " + std::to_string(others) +
+             (others == 1 ? " file" : " files") + " the editor left beside it";
+  }
+  Complain(options_.file, why + where);
+  return status;
+}
+
+int EditSession::Discard(int status) {
+  RemovePrivateFolder(folder_);
+  return status;
+}
+
+// Gives the editor body, under the state line of the file as read, which
+// takes the place of any the body has.
+int EditSession::Show(const std::string& body) {
+  text_ = StateLine(format_, absolute_, read_);
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find('\n', at);
+    end = end == std::string::npos ? body.size() : end + 1;
+    if (body.compare(at, sizeof(StatePrefix) - 1, StatePrefix) != 0) {
+      text_.append(body, at, end - at);
     }
-    if (!change->status().ok()) {
-      Complain(options_.file, StatusWords(change->status()));
-      return KeepText("nothing applied", StatusFileError);
+    at = end;
+  }
+  shown_size_ = text_.size();
+  shown_hash_ = XXH3_64bits(text_.data(), text_.size());
+  const int error = WritePrivateFile(text_path_, text_);
+  if (error == 0) return GoOn;
+  return KeepText(std::string("the text cannot be written: ") + strerror(error),
+                  StatusFileError);
+}
+
+int EditSession::Run() {
+  terminal_ = OperatorAtTerminal();
+  int status = ChooseTheEditor();
+  if (status == GoOn) status = ReadTheFile();
+  if (status != GoOn) return status;
+  if (!options_.resume.empty()) return Resume();
+  SayKeptTexts();
+  if (!MakeFolder()) return StatusFileError;
+  std::string body;
+  AppendEditText(format_, page_, options_.file, read_.records(), read_.count(),
+                 findings_, &body);
+  status = Show(body);
+  if (status != GoOn) {
+    Complain(text_path_, "cannot be written");
+    return Discard(StatusFileError);
+  }
+  return EditLoop(true);
+}
+
+// --resume: a kept text taken up where it was left. Against the file as it
+// was read, unchanged since, it is checked and applied as an edit; against
+// a file changed since, it is applied again to the file as it is now, as a
+// conflict reopened, and shown to the operator first.
+int EditSession::Resume() {
+  const std::string& path = options_.resume;
+  std::string kept;
+  int error = ReadWholeSource(path.c_str(), &kept);
+  TextState state;
+  if (error != 0) {
+    Complain(path, strerror(error));
+    return StatusFileError;
+  }
+  if (!ReadState(kept, &state)) {
+    Complain(path, "no state line: not a text kept by quillonctl edit");
+    return StatusRefused;
+  }
+  if (state.Path != absolute_) {
+    Complain(path, "was read from " + state.Path + ", not from " +
+                       options_.file + "; nothing applied");
+    return StatusRefused;
+  }
+  folder_ = FolderOfPath(path);
+  text_path_ = path;
+  const std::string name = NameOfPath(path);
+  const size_t dot = name.rfind('.');
+  format_ = dot != std::string::npos && name.substr(dot) == ".csv"
+                ? EditFormat::Csv
+                : EditFormat::Text;
+  copy_name_ = name.substr(0, dot) + ".as-read";
+  if (ChecksumOf(read_) == state.Checksum && read_.count() == state.Records) {
+    text_ = kept;
+    changed_ = true;
+    return EditLoop(false);
+  }
+  // Changed since: the edit is known against the copy of the file as read.
+  FileAsRead base;
+  error = ReadWholeSource((folder_ + "/" + copy_name_).c_str(), &base.Bytes);
+  if (error != 0 || ChecksumOf(base) != state.Checksum) {
+    Complain(path,
+             "the file changed since the text was read, and the copy of it "
+             "as read (" +
+                 copy_name_ +
+                 ") is gone or changed: the text cannot be "
+                 "applied again; nothing applied");
+    return StatusRefused;
+  }
+  const EditResult result =
+      ParseEditText(format_, page_, kept, base.records(), base.count(), {});
+  if (!result.Errors.empty()) {
+    for (const EditError& problem : result.Errors) {
+      Complain(
+          problem.Line > 0 ? path + ":" + std::to_string(problem.Line) : path,
+          problem.Text);
     }
-    Status outcome = change->Compare(read.Bytes.data(),
-                                     static_cast<int64_t>(read.Bytes.size()));
-    if (outcome.kind == Status::Changed) {
-      Complain(options_.file, "changed by another program since it was read");
-      FileAsRead now;
-      std::vector<Finding> now_findings;
-      int status = StatusDone;
-      bool reopen = false;
-      if (terminal_) {
-        reopen = Ask("(r)eopen on the file as it is now, your edits "
-                     "applied again / (k)eep the text and quit? ") == 'r';
-      }
-      if (reopen) {
-        FileReading reading(*change);
-        if (!ReadForEdit(options_.file, page_, reading, &now, &now_findings,
-                         &status)) {
-          change->End(Status());
-          return KeepText("nothing applied", status);
-        }
-      }
-      EndChange(options_.file, *change, Status());
-      if (!reopen) return KeepText("nothing applied", StatusRefused);
-      size_t conflicts = 0;
-      text =
-          MergeEdit(format_, page_, options_.file, read.records(), read.count(),
-                    result, now.records(), now.count(), &conflicts);
-      if (conflicts > 0) {
-        Complain(options_.file, std::to_string(conflicts) +
-                                    " records conflict; see the #! CONFLICT "
-                                    "lines");
-      }
-      read = std::move(now);
-      findings = std::move(now_findings);
-      RemovePrivateFile(folder_, copy_name_);
-      const int shown = show_again();
-      if (shown >= 0) return shown;
-      retry = false;
-      continue;
+    Complain(path, "mend the text before it is taken up; nothing applied");
+    return StatusRefused;
+  }
+  size_t conflicts = 0;
+  const std::string merged =
+      MergeEdit(format_, page_, options_.file, base.records(), base.count(),
+                result, read_.records(), read_.count(), &conflicts);
+  Complain(options_.file,
+           "changed since the text was read: your edits are "
+           "applied again to it as it is now" +
+               (conflicts > 0 ? "; " + std::to_string(conflicts) +
+                                    " records conflict, see the #! "
+                                    "CONFLICT lines"
+                              : std::string()));
+  RemovePrivateFile(folder_, copy_name_);
+  const int shown = Show(merged);
+  return shown != GoOn ? shown : EditLoop(true);
+}
+
+// Runs the editor on the text and reads it back into text_.
+int EditSession::RunTheEditor() {
+  const EditorRun run = EditorArguments(editor_.Command, text_path_);
+  if (terminal_) {
+    fprintf(stderr, "quillonctl: waiting for the editor (%s) to close %s\n",
+            editor_.Command.c_str(), text_path_.c_str());
+  }
+  std::vector<const char*> argv;
+  argv.reserve(run.Arguments.size() + 1);
+  for (const std::string& word : run.Arguments) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramEnd end = RunProgram(argv.data());
+  seconds_ =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+          .count();
+  const std::string which =
+      "the editor '" + run.Program + "' (" +
+      (editor_.From.empty() ? std::string("found in PATH") : editor_.From) +
+      (editor_.Skipped.empty() ? "" : "; " + editor_.Skipped) + ")";
+  if (end.StartError != 0) {
+    return KeepText(which + " cannot be run: " + strerror(end.StartError),
+                    StatusRefused);
+  }
+  text_.clear();
+  const int error = ReadWholeSource(text_path_.c_str(), &text_);
+  if (error != 0) {
+    return KeepText(
+        std::string("the text cannot be read back: ") + strerror(error),
+        StatusFileError);
+  }
+  changed_ = text_.size() != shown_size_ ||
+             XXH3_64bits(text_.data(), text_.size()) != shown_hash_;
+  if (end.HangUp != 0) {
+    return KeepText(
+        std::string(end.HangUp == SIGHUP ? "hung up" : "told to end") +
+            " while the editor ran; nothing applied",
+        StatusRefused);
+  }
+  if (!end.Exited || end.ExitStatus != 0) {
+    const std::string how =
+        end.Exited
+            ? which + " ended with status " + std::to_string(end.ExitStatus)
+            : which + " was ended by signal " + std::to_string(end.Signal);
+    if (!changed_) {
+      Complain(options_.file, how + "; nothing applied");
+      return Discard(StatusRefused);
     }
-    if (outcome.ok()) outcome = ApplyEdit(*change, read, result);
-    outcome = EndChange(options_.file, *change, outcome);
-    if (outcome.kind == Status::IoFailed && outcome.step == FileStep::Journal &&
-        outcome.call == FileCall::Create) {
-      // An edit may rewrite the whole file: it is never made unprotected.
-      const std::string why =
-          outcome.error == EEXIST
-              ? JournalPlaceWords(*change)
-              : std::string("no journal can be made in its folder (") +
-                    strerror(outcome.error) + ")";
-      return KeepText(why + "; nothing applied", StatusFileError);
+    return KeepText(how + "; nothing applied", StatusRefused);
+  }
+  if (retry_ && !changed_) {
+    return KeepText("the text was saved as it was; nothing applied",
+                    StatusRefused);
+  }
+  return GoOn;
+}
+
+// What the text says before anything is applied: no changes, no records,
+// or errors, which on a terminal the operator may mend in another round.
+int EditSession::CheckTheText(const EditResult& result) {
+  if (result.Errors.empty() && result.Unchanged) {
+    if (terminal_ && !changed_ && seconds_ < 1.0) {
+      Complain("edit",
+               "the editor came back at once, with nothing changed; one "
+               "that works in the background must be told to wait "
+               "(code --wait, gedit -s, subl -w)");
     }
-    if (!outcome.ok()) {
-      Complain(options_.file, StatusWords(outcome));
-      return KeepText("nothing applied", StatusFileError);
-    }
-    Print(summary);
+    Print(options_.file + ": no changes\n");
     Discard(StatusDone);
     return FinishOutput() ? StatusDone : StatusFileError;
+  }
+  if (result.Errors.empty() && result.Lines.empty()) {
+    return KeepText(
+        "no record lines are left; nothing applied (quillonctl delete "
+        "removes users)",
+        StatusRefused);
+  }
+  if (result.Errors.empty()) return GoOn;
+  for (const EditError& problem : result.Errors) {
+    Complain(problem.Line > 0 ? text_path_ + ":" + std::to_string(problem.Line)
+                              : text_path_,
+             problem.Text);
+  }
+  if (!terminal_) return KeepText("nothing applied", StatusRefused);
+  const char answer =
+      Ask("(e)dit again / (k)eep the text and quit / (d)iscard? ");
+  if (answer == 'e' || answer == 'E') {
+    const int shown = Show(MarkErrors(text_, result.Errors));
+    if (shown != GoOn) return shown;
+    retry_ = true;
+    return EditAgain;
+  }
+  if (answer == 'd' || answer == 'D') {
+    Complain(options_.file, "discarded; nothing applied");
+    return Discard(StatusRefused);
+  }
+  return KeepText(answer == Interrupted ? "interrupted; nothing applied"
+                                        : "nothing applied",
+                  StatusRefused);
+}
+
+// A dry run says what the edit would do, whatever it deletes; an edit that
+// deletes most of the records is confirmed first.
+int EditSession::Confirm(const EditResult& result, const EditCounts& counts) {
+  if (options_.verbose) PrintEach(page_, read_, result);
+  if (options_.dry_run) {
+    Print(
+        SummaryLine(options_.file, counts, read_.count(), result.Lines.size()));
+    if (!FinishOutput()) return StatusFileError;
+    return KeepText("nothing applied (--dry-run)", StatusDone);
+  }
+  if (counts.Deleted * 2 <= read_.count() || options_.yes) return GoOn;
+  const std::string many = std::to_string(counts.Deleted) + " of the " +
+                           std::to_string(read_.count()) + " records";
+  if (!terminal_) {
+    return KeepText(
+        "the edit deletes " + many + ", which needs --yes; nothing applied",
+        StatusRefused);
+  }
+  const char answer = Ask("delete " + many + "? [y/N] ");
+  if (answer == 'y' || answer == 'Y') return GoOn;
+  return KeepText(answer == Interrupted ? "interrupted; nothing applied"
+                                        : "not confirmed; nothing applied",
+                  StatusRefused);
+}
+
+// Another program changed the file meanwhile: on a terminal the edit may
+// be applied again to the file as it is now, in another round.
+int EditSession::Reopen(FileChange& change, const EditResult& result) {
+  Complain(options_.file, "changed by another program since it was read");
+  char answer = 0;
+  if (terminal_) {
+    answer =
+        Ask("(r)eopen on the file as it is now, your edits applied again / "
+            "(k)eep the text and quit? ");
+  }
+  if (answer != 'r') {
+    EndChange(options_.file, change, Status());
+    return KeepText(answer == Interrupted ? "interrupted; nothing applied"
+                                          : "nothing applied",
+                    StatusRefused);
+  }
+  FileAsRead now;
+  std::vector<Finding> now_findings;
+  int status = StatusDone;
+  FileReading reading(change);
+  if (!ReadForEdit(options_.file, page_, reading, &now, &now_findings,
+                   &status)) {
+    change.End(Status());
+    return KeepText("nothing applied", status);
+  }
+  EndChange(options_.file, change, Status());
+  size_t conflicts = 0;
+  const std::string merged =
+      MergeEdit(format_, page_, options_.file, read_.records(), read_.count(),
+                result, now.records(), now.count(), &conflicts);
+  if (conflicts > 0) {
+    Complain(options_.file, std::to_string(conflicts) +
+                                " records conflict; see the #! CONFLICT "
+                                "lines");
+  }
+  read_ = std::move(now);
+  findings_ = std::move(now_findings);
+  RemovePrivateFile(folder_, copy_name_);
+  const int shown = Show(merged);
+  if (shown != GoOn) return shown;
+  retry_ = false;
+  return EditAgain;
+}
+
+// Under the exclusive lock: the file compared with the copy read, then the
+// records that differ written as one journalled change.
+int EditSession::Apply(const EditResult& result, const std::string& summary) {
+  std::unique_ptr<FileChange> change = std::move(held_);
+  if (change == nullptr) {
+    change = std::make_unique<FileChange>(file_, OpenMode::ReadWrite);
+  } else {
+    change->HoldSignals();
+  }
+  if (!change->status().ok()) {
+    Complain(options_.file, StatusWords(change->status()));
+    return KeepText("nothing applied", StatusFileError);
+  }
+  Status outcome = change->Compare(read_.Bytes.data(),
+                                   static_cast<int64_t>(read_.Bytes.size()));
+  if (outcome.kind == Status::Changed) return Reopen(*change, result);
+  if (outcome.ok()) outcome = ApplyEdit(*change, read_, result);
+  outcome = EndChange(options_.file, *change, outcome);
+  if (outcome.kind == Status::IoFailed && outcome.step == FileStep::Journal &&
+      outcome.call == FileCall::Create) {
+    // An edit may rewrite the whole file: it is never made unprotected.
+    const std::string why =
+        outcome.error == EEXIST
+            ? JournalPlaceWords(change->journal_note())
+            : std::string("no journal can be made in its folder (") +
+                  strerror(outcome.error) + ")";
+    return KeepText(why + "; nothing applied", StatusFileError);
+  }
+  if (!outcome.ok()) {
+    Complain(options_.file, StatusWords(outcome));
+    return KeepText("nothing applied", StatusFileError);
+  }
+  Print(summary);
+  Discard(StatusDone);
+  return FinishOutput() ? StatusDone : StatusFileError;
+}
+
+// The rounds of an edit: the editor, the check of what it left, the
+// confirmation and the apply, until one of them ends the run.
+int EditSession::EditLoop(bool run_editor) {
+  for (;;) {
+    if (run_editor) {
+      const int ran = RunTheEditor();
+      if (ran != GoOn) return ran;
+    }
+    run_editor = true;
+    const EditResult result = ParseEditText(
+        format_, page_, text_, read_.records(), read_.count(), findings_);
+    int step = CheckTheText(result);
+    if (step == EditAgain) continue;
+    if (step != GoOn) return step;
+    const EditCounts counts = CountEdit(read_, result);
+    step = Confirm(result, counts);
+    if (step != GoOn) return step;
+    step = Apply(result, SummaryLine(options_.file, counts, read_.count(),
+                                     result.Lines.size()));
+    if (step != EditAgain) return step;
   }
 }
 

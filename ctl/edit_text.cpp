@@ -560,17 +560,16 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
                    ResultMaker* maker) {
   // #! lines are notes for the operator; blank, they keep the lines'
   // numbers.
-  std::string source = text.substr(TextStart(text));
-  size_t at = 0;
+  std::string source;
+  source.reserve(text.size());
+  size_t at = TextStart(text);
   TextLine line = {};
-  while (NextLine(source, &at, &line)) {
-    if (source.compare(line.At, 2, "#!") == 0) {
-      source.replace(line.At, line.Length, line.Length, ' ');
+  while (NextLine(text, &at, &line)) {
+    if (text.compare(line.At, 2, "#!") != 0) {
+      source.append(text, line.At, line.Length);
     }
     // A CR alone ends a line as LF does.
-    if (line.Ending == 1 && source[line.At + line.Length] == '\r') {
-      source[line.At + line.Length] = '\n';
-    }
+    source.append(line.Ending == 2 ? "\r\n" : "\n");
   }
   // A field the row left as the export showed it keeps the stored bytes,
   // which the export may have shown as U+FFFD.

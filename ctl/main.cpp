@@ -198,6 +198,11 @@ const ToolCommand ToolCommands[] = {
                          "say what the edit would do, apply nothing");
        command->add_flag("-v,--verbose", options->verbose,
                          "list each record the edit changes, adds or deletes");
+       command
+           ->add_option("--resume", options->resume,
+                        "take up TEXT, kept from an earlier edit of FILE")
+           ->type_name("TEXT")
+           ->check(NotEmpty());
      },
      RunEdit},
 };

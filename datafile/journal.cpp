@@ -172,3 +172,13 @@ Status Journal::RollBack() {
   const Status status = CopyJournalBack(file_, fd_, header_);
   return status.ok() ? Commit() : status;
 }
+
+Status JournalCanBeMade(AliasFile& file) {
+  const char* path = file.journal_path();
+  if (path[0] == '\0') return Io(ENAMETOOLONG, FileCall::Create);
+  if (file.journal_note().Finding != JournalFinding::None) {
+    return Io(EEXIST, FileCall::Create);
+  }
+  return Status::Of(MayMakeFileBeside(path), FileCall::Create,
+                    FileStep::Journal);
+}

@@ -102,4 +102,9 @@ class Journal {
   JournalHeader header_ = {};
 };
 
+// For a change that may not go ahead unprotected, asked before its work
+// begins: whether the journal of a change of file, open and locked, could
+// be made now. The failure it would meet, as Begin would report it.
+Status JournalCanBeMade(AliasFile& file);
+
 #endif  // QUILLON_DATAFILE_JOURNAL_H_

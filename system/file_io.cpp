@@ -212,6 +212,18 @@ int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd) {
   return error;
 }
 
+int MayMakeFileBeside(const char* path) {
+  char folder[PATH_MAX];
+  FolderOf(path, folder);
+  int fd = -1;
+  const int error = OpenPath(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600, &fd);
+  if (error == 0) return CloseFile(fd);
+  if (error != EISDIR && error != EINVAL && error != EOPNOTSUPP) return error;
+  return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0
+             ? 0
+             : LastError();
+}
+
 int NameFile(int fd, const char* path) {
   while (CallLinkFile(fd, path) != 0) {
     if (errno != EINTR) return LastError();

@@ -71,6 +71,10 @@ int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd);
 // there, which is never replaced.
 int NameFile(int fd, const char* path);
 
+// Tells whether this user may make a file in the folder of path: 0, or the
+// errno of the try.
+int MayMakeFileBeside(const char* path);
+
 // What stands at a path, seen without following a symbolic link.
 enum class PlaceKind : uint8_t {
   Nothing,  // no entry (or a part of the path is no folder)

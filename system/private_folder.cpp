@@ -2,19 +2,30 @@
 // failing rather than taking anything that stands there already.
 #include "system/private_folder.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "system/file_io.h"
 
-int MakePrivateFolder(const char* prefix, std::string* path) {
+std::string PrivateFolderBase() {
   const char* base = getenv("TMPDIR");
   if (base == nullptr || base[0] != '/') base = "/tmp";
-  std::string pattern = base;
-  while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+  std::string folder = base;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+int MakePrivateFolder(const char* prefix, std::string* path) {
+  std::string pattern = PrivateFolderBase();
   if (pattern != "/") pattern += '/';
   pattern += prefix;
   pattern += "XXXXXX";
@@ -41,7 +52,51 @@ int RemovePrivateFile(const std::string& folder, const std::string& name) {
   return error == ENOENT ? 0 : error;
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FindPrivateFolders(const char* prefix) {
+  std::vector<std::string> found;
+  const std::string base = PrivateFolderBase();
+  for (const std::string& name : FolderEntries(base)) {
+    if (name.compare(0, strlen(prefix), prefix) != 0) continue;
+    const std::string path = (base == "/" ? "" : base) + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
+std::string RealPathOf(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+}
+
+long SecondsSinceChange(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return -1;
+  const time_t now = time(nullptr);
+  return now >= info.st_mtime ? static_cast<long>(now - info.st_mtime) : 0;
+}
+
 int RemovePrivateFolder(const std::string& folder) {
+  // Only files: the folder is this program's, and an editor makes none.
+  for (const std::string& name : FolderEntries(folder)) {
+    RemoveFile((folder + "/" + name).c_str());
+  }
   while (rmdir(folder.c_str()) != 0) {
     if (errno != EINTR) return errno;
   }

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <limits.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "ctl/editor_choice.h"
 #include "support/terminal.h"
 #include "support/test_support.h"
@@ -33,6 +38,20 @@ const char* const Header =
     "Lines\n"
     "# beginning with # are passed over. Save and quit to apply; deleting\n"
     "# every line applies nothing.\n";
+
+// The state line atop a text of the file at path as it is now.
+std::string StateOf(const std::string& path, const char* end = "\n") {
+  const std::string bytes = ReadWholeFile(path);
+  char real[PATH_MAX];
+  char checksum[20];
+  snprintf(checksum, sizeof(checksum), "%016llx",
+           static_cast<unsigned long long>(
+               XXH3_64bits(bytes.data(), bytes.size())));
+  return std::string("#! state: ") +
+         (realpath(path.c_str(), real) != nullptr ? real : path.c_str()) +
+         ", " + std::to_string(bytes.size() / sizeof(AliasRecord)) +
+         " records, xxh3 " + checksum + end;
+}
 
 // The fixture: the first record's name areas hold x past the names, as
 // bytes a record may carry that no line shows.
@@ -163,8 +182,8 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
        {},
        1,
        "",
-       "quillonctl: aliases.dat: the editor ended with status 1; nothing "
-       "applied\n",
+       "quillonctl: aliases.dat: the editor '{EDITOR}' (QUILLON_EDITOR) "
+       "ended with status 1; nothing applied\n",
        base,
        false},
       {"changed, then failed",
@@ -172,8 +191,8 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
        {},
        1,
        "",
-       "quillonctl: aliases.dat: the editor ended with status 3; nothing "
-       "applied; the text is kept in {TEXT}\n",
+       "quillonctl: aliases.dat: the editor '{EDITOR}' (QUILLON_EDITOR) "
+       "ended with status 3; nothing applied; the text is kept in {TEXT}\n",
        base,
        true},
       {"killed",
@@ -181,8 +200,8 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
        {},
        1,
        "",
-       "quillonctl: aliases.dat: the editor was ended by signal 15; nothing "
-       "applied; the text is kept in {TEXT}\n",
+       "quillonctl: aliases.dat: the editor '{EDITOR}' (QUILLON_EDITOR) was "
+       "ended by signal 15; nothing applied; the text is kept in {TEXT}\n",
        base,
        true},
       {"saved by a rename",
@@ -238,7 +257,7 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
        {},
        1,
        "",
-       "quillonctl: {TEXT}:9: real name: longer than 25 characters\n"
+       "quillonctl: {TEXT}:10: real name: longer than 25 characters\n"
        "quillonctl: aliases.dat: nothing applied; the text is kept in "
        "{TEXT}\n",
        base,
@@ -294,7 +313,12 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
     const EditRun edit = Edit(dir, Script(dir, "editor.sh", c.body), c.options);
     EXPECT_EQ(edit.run.status, c.status);
     EXPECT_EQ(edit.run.out, c.out);
-    EXPECT_EQ(edit.run.err, WithPath(c.err, edit.text_path));
+    std::string err = WithPath(c.err, edit.text_path);
+    const size_t editor = err.find("{EDITOR}");
+    if (editor != std::string::npos) {
+      err.replace(editor, 8, dir.File("editor.sh"));
+    }
+    EXPECT_EQ(edit.run.err, err);
     EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(c.after()));
     EXPECT_EQ(!edit.folder.empty(), c.kept);
     EXPECT_FALSE(FileExists(dir.File("aliases.dat-journal")));
@@ -319,7 +343,7 @@ TEST(CtlEditTest, TheTextShowsEveryRecordAndIsTheOperatorsAlone) {
   const EditRun edit = Edit(dir, editor);
   EXPECT_EQ(edit.run.status, 0) << edit.run.err;
   EXPECT_EQ(ReadWholeFile(dir.File("shown.txt")),
-            std::string(Header) + BaseLines);
+            StateOf(dir.File("aliases.dat")) + Header + BaseLines);
   EXPECT_EQ(ReadWholeFile(dir.File("modes.txt")), "600\n700\n");
   EXPECT_TRUE(edit.folder.empty());
 }
@@ -333,24 +357,24 @@ TEST(CtlEditTest, EveryBadLineIsNamed) {
   };
   const std::vector<Bad> cases = {
       {"s/|   7 | Y/|   7/",
-       "10: 4 fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP"},
-      {"s/^    2 |/    1 |/", "10: record 1 is on line 9 already"},
+       "11: 4 fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP"},
+      {"s/^    2 |/    1 |/", "11: record 1 is on line 10 already"},
       {"s/^    3 |/    9 |/",
-       "11: there is no record 9 (3 records were read); + makes a new one"},
+       "12: there is no record 9 (3 records were read); + makes a new one"},
       {"s/^    3 |/   x3 |/",
-       "11: NUM must be a record's number, or + for a new record"},
-      {"s/|   7 |/| 256 |/", "10: sec: not a number from 0 to 255"},
-      {"s/| Y$/| YY/", "10: exp: not one character"},
-      {"s/| MJ  /| JSMITH/", "10: alias JSMITH is carried by line 9 too"},
-      {"s/| MJ  /| M\\\\x01J/", "10: alias: holds a control character"},
+       "12: NUM must be a record's number, or + for a new record"},
+      {"s/|   7 |/| 256 |/", "11: sec: not a number from 0 to 255"},
+      {"s/| Y$/| YY/", "11: exp: not one character"},
+      {"s/| MJ  /| JSMITH/", "11: alias JSMITH is carried by line 10 too"},
+      {"s/| MJ  /| M\\\\x01J/", "11: alias: holds a control character"},
       {"s/| MJ  /| M\\\\qJ/",
-       "10: alias: a backslash begins \\\\, \\\" or \\xNN, with two hex "
+       "11: alias: a backslash begins \\\\, \\\" or \\xNN, with two hex "
        "digits"},
-      {"s/\"BOB | PIPE\"/\"BOB | PIPE/", "11: a quote is never closed"},
+      {"s/\"BOB | PIPE\"/\"BOB | PIPE/", "12: a quote is never closed"},
       {"s/\"BOB | PIPE\"/\"BOB\" PIPE/",
-       "11: text after the closing quote of a name"},
+       "12: text after the closing quote of a name"},
       {"s/| MJ  /| \\xe2\\x82\\xac /",
-       "10: alias: '\xE2\x82\xAC' cannot be written in CP437"},
+       "11: alias: '\xE2\x82\xAC' cannot be written in CP437"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.sed);
@@ -387,7 +411,7 @@ TEST(CtlEditTest, WhatTheCheckFindsIsShownAndMustBeMended) {
   const std::vector<Round> rounds = {
       {"", 0, "", records},
       {"s/| B  /| BB /", 1,
-       "quillonctl: {TEXT}:13: alias DUP is carried by line 10 too\n"
+       "quillonctl: {TEXT}:14: alias DUP is carried by line 11 too\n"
        "quillonctl: aliases.dat: nothing applied; the text is kept in "
        "{TEXT}\n",
        records},
@@ -468,14 +492,16 @@ TEST(CtlEditTest, CsvShowsTheExportAndReadsItBack) {
              "printf '+,New One,NEW,0,N\\r\\n' >> \"$1\"");
   const std::string exported =
       Ctl(dir, {"export", "aliases.dat", "--format", "csv"}).out;
+  const std::string state = StateOf(dir.File("aliases.dat"), "\r\n");
   const EditRun edit =
       Edit(dir, editor, {"--format", "csv"}, "aliases.dat.csv");
-  EXPECT_EQ(ReadWholeFile(dir.File("shown.csv")), exported);
+  EXPECT_EQ(ReadWholeFile(dir.File("shown.csv")), state + exported);
   EXPECT_EQ(edit.run.status, 0) << edit.run.err;
   EXPECT_EQ(edit.run.out,
             "aliases.dat: 1 changed, 1 added, 0 deleted, 0 renumbered (3 -> 4 "
             "records)\n");
   EXPECT_EQ(ReadWholeFile(dir.File("shown.csv")),
+            state +
             "record,real_name,alias,sec,exp\r\n"
             "1,JOHN SMITH,JSMITH,0,N\r\n"
             "2,MARY JONES,MJ,7,Y\r\n"
@@ -545,7 +571,8 @@ TEST(CtlEditTest, WithoutATerminalAnEditorMustBeSet) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
             "quillonctl: edit: no editor is set (QUILLON_EDITOR, VISUAL or "
-            "EDITOR), and without a terminal none is chosen\n");
+            "EDITOR) (VISUAL is passed over, since TERM is dumb), and without "
+            "a terminal none is chosen\n");
 }
 
 // An editor named with shell metacharacters runs through /bin/sh, any
@@ -562,12 +589,47 @@ TEST(CtlEditTest, AnEditorCommandRunsAsAShellWouldRunIt) {
     after[1] = MakeRecord("MARY JONES", "MQ", 7, 'Y');
     EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(after));
   }
-  EXPECT_EQ(EditorArguments("vim -f", "/t/a.txt"),
-            (std::vector<std::string>{"vim", "-f", "/t/a.txt"}));
-  EXPECT_EQ(
-      EditorArguments("code --wait 'x y'", "/t/a.txt"),
-      (std::vector<std::string>{"/bin/sh", "-c", "code --wait 'x y' \"$@\"",
-                                "code --wait 'x y'", "/t/a.txt"}));
+}
+
+// A command is split as the shell splits it, and run by the shell only
+// when it needs more than that.
+TEST(CtlEditTest, AnEditorCommandIsSplitAsTheShellSplitsIt) {
+  const struct {
+    const char* command;
+    std::vector<std::string> arguments;
+    const char* program;
+  } cases[] = {
+      {"vim -f", {"vim", "-f", "/t/a.txt"}, "vim"},
+      {"code --wait 'x y'", {"code", "--wait", "x y", "/t/a.txt"}, "code"},
+      {"\"/x/my editors/ed\"",
+       {"/x/my editors/ed", "/t/a.txt"},
+       "/x/my editors/ed"},
+      {"/x/my\\ editors/ed -s",
+       {"/x/my editors/ed", "-s", "/t/a.txt"},
+       "/x/my editors/ed"},
+      {"/x/my editors/ed", {"/x/my", "editors/ed", "/t/a.txt"}, "/x/my"},
+      {"vim -c \"set ff=unix\" ",
+       {"vim", "-c", "set ff=unix", "/t/a.txt"},
+       "vim"},
+      {"emacs $FLAGS",
+       {"/bin/sh", "-c", "emacs $FLAGS \"$@\"", "emacs $FLAGS", "/t/a.txt"},
+       "emacs $FLAGS"},
+      {"LANG=C vi",
+       {"/bin/sh", "-c", "LANG=C vi \"$@\"", "LANG=C vi", "/t/a.txt"},
+       "LANG=C vi"},
+      {"vi | tee",
+       {"/bin/sh", "-c", "vi | tee \"$@\"", "vi | tee", "/t/a.txt"},
+       "vi | tee"},
+      {"\"unclosed",
+       {"/bin/sh", "-c", "\"unclosed \"$@\"", "\"unclosed", "/t/a.txt"},
+       "\"unclosed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const EditorRun run = EditorArguments(c.command, "/t/a.txt");
+    EXPECT_EQ(run.Arguments, c.arguments);
+    EXPECT_EQ(run.Program, c.program);
+  }
 }
 
 TEST(CtlEditTest, TheEditorIsTheFirstSetOfItsVariables) {
@@ -576,6 +638,7 @@ TEST(CtlEditTest, TheEditorIsTheFirstSetOfItsVariables) {
     std::vector<const char*> installed;
     std::string command;
     std::string from;
+    std::string skipped = "";
   };
   const std::vector<Choice> cases = {
       {{{"QUILLON_EDITOR", "nano"}, {"VISUAL", "vim"}, {"TERM", "xterm"}},
@@ -589,8 +652,19 @@ TEST(CtlEditTest, TheEditorIsTheFirstSetOfItsVariables) {
       {{{"VISUAL", "vim"}, {"EDITOR", "ed"}, {"TERM", "dumb"}},
        {},
        "ed",
-       "EDITOR"},
-      {{{"VISUAL", "vim"}, {"EDITOR", "ed"}}, {}, "ed", "EDITOR"},
+       "EDITOR",
+       "VISUAL is passed over, since TERM is dumb"},
+      {{{"VISUAL", "vim"}, {"EDITOR", "ed"}},
+       {},
+       "ed",
+       "EDITOR",
+       "VISUAL is passed over, since TERM is not set"},
+      {{{"QUILLON_EDITOR", "  \t"}, {"EDITOR", " "}}, {"vi"}, "vi", ""},
+      {{{"VISUAL", "vim"}, {"TERM", "dumb"}},
+       {},
+       "",
+       "",
+       "VISUAL is passed over, since TERM is dumb"},
       {{{"EDITOR", ""}}, {"editor", "vi"}, "editor", ""},
       {{}, {"sensible-editor", "vi"}, "sensible-editor", ""},
       {{}, {"vi"}, "vi", ""},
@@ -614,6 +688,7 @@ TEST(CtlEditTest, TheEditorIsTheFirstSetOfItsVariables) {
         });
     EXPECT_EQ(chosen.Command, c.command);
     EXPECT_EQ(chosen.From, c.from);
+    EXPECT_EQ(chosen.Skipped, c.skipped);
   }
 }
 
@@ -689,8 +764,8 @@ TEST(CtlEditTest, AnEditorThatCannotBeRunAppliesNothing) {
   EXPECT_EQ(edit.run.status, 1);
   EXPECT_EQ(edit.run.err,
             WithPath("quillonctl: aliases.dat: the editor '" + editor +
-                         "' cannot be run: No such file or directory; the "
-                         "text is kept in {TEXT}\n",
+                         "' (QUILLON_EDITOR) cannot be run: No such file or "
+                         "directory; the text is kept in {TEXT}\n",
                      edit.text_path));
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
 }

@@ -2,6 +2,7 @@
 // owner; a reader who may not write the file does not read a change left
 // half done; and a change that can make no journal goes ahead and says so
 // on standard error, the editor's screen staying as it always is.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,6 +13,15 @@
 #include "support/test_support.h"
 
 namespace {
+
+bool FolderIsEmpty(const std::string& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  int entries = 0;
+  while (readdir(listing) != nullptr) ++entries;
+  closedir(listing);
+  return entries == 2;
+}
 
 // Leaves a valid journal beside dir/aliases.dat: a removal whose journal
 // cannot be removed rolls itself back and leaves the journal for the next
@@ -124,14 +134,14 @@ TEST(JournalTest, AChangeThatCanMakeNoJournalSaysItIsNotProtected) {
   ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
   RunOptions edit = nobody;
   edit.environment = {"QUILLON_EDITOR=" + editor, "TMPDIR=" + texts};
+  // It is refused before the operator edits anything.
   const CtlRun edited = Ctl(dir, {"edit", "shut/aliases.dat"}, "", edit);
   EXPECT_EQ(edited.status, 3);
-  EXPECT_EQ(edited.err.find("quillonctl: shut/aliases.dat: no journal can be "
-                            "made in its folder (Permission denied); nothing "
-                            "applied; the text is kept in "),
-            0U)
-      << edited.err;
+  EXPECT_EQ(edited.err,
+            "quillonctl: shut/aliases.dat: no journal can be made in its "
+            "folder (Permission denied); nothing to edit\n");
   EXPECT_EQ(ReadWholeFile(path), NumberedFile(3));
+  EXPECT_TRUE(FolderIsEmpty(texts));
 }
 
 }  // namespace
