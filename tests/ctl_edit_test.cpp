@@ -5,6 +5,7 @@
 // asks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,134 +17,16 @@
 #include <string>
 #include <vector>
 
-#include <limits.h>
-
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include "ctl/editor_choice.h"
+#include "support/edit_session.h"
 #include "support/terminal.h"
 #include "support/test_support.h"
 #include "support/transcript.h"
 
 namespace {
-
-const char* const Header =
-    "# aliases.dat: 3 records\n"
-    "# NUM | REAL NAME | ALIAS | SEC | EXP. Keep NUM to change the record,\n"
-    "# write + for a new one, delete a line to delete its record; the order\n"
-    "# of the lines is the order of the records. Names are made upper case;\n"
-    "# one longer than 25 characters is refused. \"...\" quotes a name with\n"
-    "# | or \" or blanks at its ends; \\xNN is a byte, \\\\ a backslash. "
-    "Lines\n"
-    "# beginning with # are passed over. Save and quit to apply; deleting\n"
-    "# every line applies nothing.\n";
-
-// The state line atop a text of the file at path as it is now.
-std::string StateOf(const std::string& path, const char* end = "\n") {
-  const std::string bytes = ReadWholeFile(path);
-  char real[PATH_MAX];
-  char checksum[20];
-  snprintf(checksum, sizeof(checksum), "%016llx",
-           static_cast<unsigned long long>(
-               XXH3_64bits(bytes.data(), bytes.size())));
-  return std::string("#! state: ") +
-         (realpath(path.c_str(), real) != nullptr ? real : path.c_str()) +
-         ", " + std::to_string(bytes.size() / sizeof(AliasRecord)) +
-         " records, xxh3 " + checksum + end;
-}
-
-// The fixture: the first record's name areas hold x past the names, as
-// bytes a record may carry that no line shows.
-std::vector<AliasRecord> Base() {
-  return {MakeRecord("JOHN SMITH", "JSMITH", 0, 'N', 'x'),
-          MakeRecord("MARY JONES", "MJ", 7, 'Y'),
-          MakeRecord("BOB | PIPE", "BP")};
-}
-
-const char* const BaseLines =
-    "    1 | JOHN SMITH                | JSMITH                    |   0 | N\n"
-    "    2 | MARY JONES                | MJ                        |   7 | Y\n"
-    "    3 | \"BOB | PIPE\"              | BP                        |   0 | "
-    "N\n";
-
-// An edit's run: what the tool said, and what it left in its folder.
-struct EditRun {
-  CtlRun run;
-  std::string folder;  // the private folder left behind, or ""
-  std::string text;    // the text kept there
-  std::string text_path;
-};
-
-// A script of body run by /bin/sh with the text's path as $1, and the
-// tool's path as $CTL.
-std::string Script(const TempDir& dir, const std::string& name,
-                   const std::string& body) {
-  std::string path = dir.File(name);
-  WriteWholeFile(
-      path, "#!/bin/sh\nCTL='" + std::string(CtlBinary) + "'\n" + body + "\n");
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-// The names of the entries of folder.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
-std::vector<std::string> EditEnvironment(const TempDir& dir,
-                                         const std::string& editor) {
-  mkdir(dir.File("tmp").c_str(), 0700);
-  return {"QUILLON_EDITOR=" + editor, "TMPDIR=" + dir.File("tmp")};
-}
-
-EditRun FindLeft(const TempDir& dir, const std::string& text_name) {
-  EditRun edit;
-  const std::vector<std::string> left = Entries(dir.File("tmp"));
-  EXPECT_LE(left.size(), 1U);
-  if (!left.empty()) {
-    edit.folder = dir.File("tmp") + "/" + left[0];
-    edit.text_path = edit.folder + "/" + text_name;
-    edit.text = ReadWholeFile(edit.text_path);
-  }
-  return edit;
-}
-
-EditRun Edit(const TempDir& dir, const std::string& editor,
-             const std::vector<std::string>& options = {},
-             const std::string& text_name = "aliases.dat.txt") {
-  RunOptions run_options;
-  run_options.environment = EditEnvironment(dir, editor);
-  std::vector<std::string> args = {"edit", "aliases.dat"};
-  args.insert(args.end(), options.begin(), options.end());
-  const CtlRun run = Ctl(dir, args, "", run_options);
-  EditRun edit = FindLeft(dir, text_name);
-  edit.run = run;
-  return edit;
-}
-
-// text with {TEXT} replaced by path.
-std::string WithPath(std::string text, const std::string& path) {
-  for (size_t at = text.find("{TEXT}"); at != std::string::npos;
-       at = text.find("{TEXT}", at)) {
-    text.replace(at, 6, path);
-  }
-  return text;
-}
-
-std::string Line(long number, const AliasRecord& record) {
-  const std::string real(reinterpret_cast<const char*>(record.RealName.Chars),
-                         record.RealName.Length);
-  const std::string alias(reinterpret_cast<const char*>(record.Alias.Chars),
-                          record.Alias.Length);
-  return WithLf(RecordLine(number, real, alias, record.Sec,
-                           static_cast<char>(record.Exp)));
-}
 
 struct EditCase {
   const char* title;
@@ -502,10 +385,10 @@ TEST(CtlEditTest, CsvShowsTheExportAndReadsItBack) {
             "records)\n");
   EXPECT_EQ(ReadWholeFile(dir.File("shown.csv")),
             state +
-            "record,real_name,alias,sec,exp\r\n"
-            "1,JOHN SMITH,JSMITH,0,N\r\n"
-            "2,MARY JONES,MJ,7,Y\r\n"
-            "3,BOB | PIPE,BP,0,N\r\n");
+                "record,real_name,alias,sec,exp\r\n"
+                "1,JOHN SMITH,JSMITH,0,N\r\n"
+                "2,MARY JONES,MJ,7,Y\r\n"
+                "3,BOB | PIPE,BP,0,N\r\n");
   std::vector<AliasRecord> after = Base();
   after[1] = MakeRecord("MARY JONES", "MQ", 8, 'Y');
   after.push_back(MakeRecord("NEW ONE", "NEW"));
@@ -786,45 +669,6 @@ TEST(CtlEditTest, AHangupWhileTheEditorRunsKeepsTheText) {
   EXPECT_NE(edit.text.find("| MQ "), std::string::npos);
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
 }
-
-// On a terminal: the operator.
-class CtlEditTerminalTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteWholeFile(dir_.File("aliases.dat"), FileBytes(Base()));
-  }
-
-  // Starts the edit on a terminal with the editor script body.
-  pid_t Start(const std::string& body,
-              const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args = {CtlBinary, "edit", "aliases.dat"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<std::string> environment =
-        EditEnvironment(dir_, Script(dir_, "editor.sh", body));
-    environment.push_back("TERM=dumb");
-    return StartOnTerminal(dir_, false, &master_, args, environment);
-  }
-
-  // Types answer once the terminal shows question.
-  void Answer(const std::string& question, const std::string& answer) {
-    ASSERT_TRUE(ReadUntil(master_, question, seen_)) << seen_;
-    seen_.clear();
-    ASSERT_EQ(write(master_, answer.data(), answer.size()),
-              static_cast<ssize_t>(answer.size()));
-  }
-
-  // Waits for the end; its status, with what it wrote meanwhile in seen_.
-  int Finish(pid_t pid) {
-    const int status = WaitWithTimeout(pid);
-    ReadUntil(master_, "\x04", seen_);  // whatever is left
-    close(master_);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  TempDir dir_;
-  int master_ = -1;
-  std::string seen_;
-};
 
 // A second round: the script breaks a name the first time, and mends it
 // the second, when the text shows the error above its line.

@@ -1,0 +1,469 @@
+// quillonctl edit as operators really work: a text kept and taken up
+// again, a blind save after a conflict, every error of a round at once,
+// emptied fields, a dry run of a mass deletion, editor commands as a shell
+// reads them, what editors write (a byte-order mark, CR line ends, undo
+// files), Ctrl-C at a question, and real vim and ed on a terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/edit_session.h"
+#include "support/terminal.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Base() with record 2's alias made alias.
+std::vector<AliasRecord> WithAlias(const char* alias) {
+  std::vector<AliasRecord> records = Base();
+  records[1] = MakeRecord("MARY JONES", alias, 7, 'Y');
+  return records;
+}
+
+// Keeps a text that makes MJ's alias MQ: the editor saves it and fails.
+EditRun KeepAnEdit(const TempDir& dir) {
+  return Edit(
+      dir, Script(dir, "keep.sh", "sed -i 's/| MJ  /| MQ  /' \"$1\"; exit 3"));
+}
+
+TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
+  {
+    SCOPED_TRACE("the file unchanged: applied as an edit, no editor run");
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun kept = KeepAnEdit(dir);
+    ASSERT_EQ(kept.run.status, 1);
+    RunOptions options;
+    options.environment = EditEnvironment(
+        dir, Script(dir, "never.sh", "touch \"$(dirname \"$0\")/ran\""));
+    const CtlRun resumed = Ctl(
+        dir, {"edit", "aliases.dat", "--resume", kept.text_path}, "", options);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out,
+              "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> "
+              "3 records)\n");
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
+              FileBytes(WithAlias("MQ")));
+    EXPECT_FALSE(FileExists(dir.File("ran")));
+    EXPECT_FALSE(FileExists(kept.folder));
+  }
+  {
+    SCOPED_TRACE("the file changed since: applied again and shown first");
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun kept = KeepAnEdit(dir);
+    ASSERT_EQ(Ctl(dir, {"add", "aliases.dat", "New", "new"}).status, 0);
+    RunOptions options;
+    options.environment =
+        EditEnvironment(dir, Script(dir, "look.sh", "cp \"$1\" shown.txt"));
+    const CtlRun resumed = Ctl(
+        dir, {"edit", "aliases.dat", "--resume", kept.text_path}, "", options);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err,
+              "quillonctl: aliases.dat: changed since the text was read: your "
+              "edits are applied again to it as it is now\n");
+    std::vector<AliasRecord> after = WithAlias("MQ");
+    after.push_back(MakeRecord("NEW", "NEW"));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(after));
+    const std::string shown = ReadWholeFile(dir.File("shown.txt"));
+    EXPECT_NE(shown.find("    2 | MARY JONES                | MQ "),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("    4 | NEW                       | NEW "),
+              std::string::npos)
+        << shown;
+  }
+  {
+    SCOPED_TRACE("changed on both sides: a blind save is refused");
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun kept = KeepAnEdit(dir);
+    ASSERT_EQ(
+        Ctl(dir, {"update", "aliases.dat", "mj", "--alias", "MJAY"}).status, 0);
+    RunOptions options;
+    options.environment = EditEnvironment(dir, Script(dir, "blind.sh", ""));
+    const CtlRun resumed = Ctl(
+        dir, {"edit", "aliases.dat", "--resume", kept.text_path}, "", options);
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_NE(resumed.err.find("a conflict is marked here"), std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
+              FileBytes(WithAlias("MJAY")));
+    EXPECT_NE(ReadWholeFile(kept.text_path).find("#! CONFLICT"),
+              std::string::npos);
+  }
+  {
+    SCOPED_TRACE("a text of another file is refused");
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    WriteWholeFile(dir.File("other.dat"), FileBytes(Base()));
+    const EditRun kept = KeepAnEdit(dir);
+    RunOptions options;
+    options.environment = EditEnvironment(dir, Script(dir, "blind.sh", ""));
+    const CtlRun resumed = Ctl(
+        dir, {"edit", "other.dat", "--resume", kept.text_path}, "", options);
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_EQ(resumed.err, "quillonctl: " + kept.text_path +
+                               ": was read from " + dir.File("aliases.dat") +
+                               ", not from other.dat; nothing applied\n");
+    EXPECT_EQ(ReadWholeFile(dir.File("other.dat")), FileBytes(Base()));
+    EXPECT_TRUE(FileExists(kept.text_path));
+  }
+  {
+    SCOPED_TRACE("a new edit says where a kept text waits");
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun kept = KeepAnEdit(dir);
+    RunOptions options;
+    options.environment = EditEnvironment(dir, Script(dir, "no.sh", "exit 1"));
+    const CtlRun again = Ctl(dir, {"edit", "aliases.dat"}, "", options);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err.find("quillonctl: aliases.dat: a text kept from an "
+                             "earlier edit is in " +
+                             kept.text_path + ", "),
+              0U)
+        << again.err;
+    EXPECT_NE(again.err.find(" old; quillonctl edit aliases.dat --resume " +
+                             kept.text_path + " takes it up\n"),
+              std::string::npos)
+        << again.err;
+  }
+}
+
+TEST(CtlEditHabitsTest, OneRoundNamesEveryError) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  const EditRun edit = Edit(
+      dir, Script(dir, "editor.sh",
+                  "sed -i 's/JOHN SMITH /JOHN SMITH WITH A LONG NAME/; "
+                  "s/| MJ  /| BP  /' \"$1\"; "
+                  "echo '    + | NEW | NEWA | 300 | N' >> \"$1\"; "
+                  "echo '    + | \"BOB | PIPE\" | OTHER | 0 | N' >> \"$1\""));
+  EXPECT_EQ(edit.run.status, 1);
+  EXPECT_EQ(edit.run.err,
+            WithPath("quillonctl: {TEXT}:10: real name: longer than 25 "
+                     "characters\n"
+                     "quillonctl: {TEXT}:11: alias BP is carried by line 12 "
+                     "too\n"
+                     "quillonctl: {TEXT}:13: sec: not a number from 0 to 255\n"
+                     "quillonctl: {TEXT}:14: real name \"BOB | PIPE\" is "
+                     "carried by line 12 too\n"
+                     "quillonctl: aliases.dat: nothing applied; the text is "
+                     "kept in {TEXT}\n",
+                     edit.text_path));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
+}
+
+TEST(CtlEditHabitsTest, AnEmptiedFieldOfARecordIsAnErrorAndANewOneDefaults) {
+  const struct {
+    const char* title;
+    const char* body;
+    int status;
+    std::string err;
+    std::vector<AliasRecord> after;
+  } cases[] = {
+      {"Sec emptied", "sed -i 's/|   7 |/|     |/' \"$1\"", 1,
+       "quillonctl: {TEXT}:11: sec: empty; it was 7 (write a number from 0 to "
+       "255)\nquillonctl: aliases.dat: nothing applied; the text is kept in "
+       "{TEXT}\n",
+       Base()},
+      {"Exp emptied", "sed -i 's/| Y$/| /' \"$1\"", 1,
+       "quillonctl: {TEXT}:11: exp: empty; write one character\nquillonctl: "
+       "aliases.dat: nothing applied; the text is kept in {TEXT}\n",
+       Base()},
+      {"a new record with both empty",
+       "echo '    + | NEW | NEWA |  | ' >> \"$1\"", 0, "",
+       [] {
+         std::vector<AliasRecord> records = Base();
+         records.push_back(MakeRecord("NEW", "NEWA", 0, 'N'));
+         return records;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun edit = Edit(dir, Script(dir, "editor.sh", c.body));
+    EXPECT_EQ(edit.run.status, c.status);
+    EXPECT_EQ(edit.run.err, WithPath(c.err, edit.text_path));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(c.after));
+  }
+}
+
+TEST(CtlEditHabitsTest, ADryRunShowsAMassDeletionWithoutYes) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  const EditRun edit =
+      Edit(dir, Script(dir, "editor.sh", "sed -i '/^ *[12] |/d' \"$1\""),
+           {"--dry-run", "-v"});
+  EXPECT_EQ(edit.run.status, 0);
+  EXPECT_EQ(edit.run.out, "renumbered from 3: " + Line(1, Base()[2]) +
+                              "deleted: " + Line(1, Base()[0]) +
+                              "deleted: " + Line(2, Base()[1]) +
+                              "aliases.dat: 0 changed, 0 added, 2 deleted, 1 "
+                              "renumbered (3 -> 1 records)\n");
+  EXPECT_EQ(edit.run.err,
+            WithPath("quillonctl: aliases.dat: nothing applied (--dry-run); "
+                     "the text is kept in {TEXT}\n",
+                     edit.text_path));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
+}
+
+TEST(CtlEditHabitsTest, EditorCommandsAreReadAsTheShellReadsThem) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+  ASSERT_EQ(mkdir(dir.File("my editors").c_str(), 0755), 0);
+  const std::string editor =
+      Script(dir, "my editors/ed.sh", "sed -i 's/| MJ  /| MQ  /' \"$1\"");
+  mkdir(dir.File("tmp").c_str(), 0700);
+  const std::string tmp = "TMPDIR=" + dir.File("tmp");
+  const struct {
+    const char* title;
+    std::vector<std::string> environment;
+    int status;
+    std::string err;  // {EDITOR}: the editor's path
+    bool applied;
+  } cases[] = {
+      {"a quoted path with a blank",
+       {"QUILLON_EDITOR=\"" + editor + "\"", tmp},
+       0,
+       "",
+       true},
+      {"a blank escaped",
+       {"QUILLON_EDITOR=" + dir.File("my\\ editors/ed.sh"), tmp},
+       0,
+       "",
+       true},
+      {"unquoted, split at the blank",
+       {"QUILLON_EDITOR=" + editor, tmp},
+       1,
+       "quillonctl: aliases.dat: the editor '" + dir.File("my") +
+           "' (QUILLON_EDITOR) cannot be run: No such file or directory; the "
+           "text is kept in {TEXT}\n",
+       false},
+      {"blanks alone are no editor",
+       {"QUILLON_EDITOR=   ", "VISUAL=", "EDITOR=", tmp},
+       2,
+       "quillonctl: edit: no editor is set (QUILLON_EDITOR, VISUAL or "
+       "EDITOR), and without a terminal none is chosen\n",
+       false},
+      {"a temporary folder that is not there",
+       {"QUILLON_EDITOR=\"" + editor + "\"", "TMPDIR=" + dir.File("gone")},
+       3,
+       "quillonctl: aliases.dat: no private folder can be made for the text "
+       "in " +
+           dir.File("gone") + ": No such file or directory\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    RunOptions options;
+    options.environment = c.environment;
+    const CtlRun run = Ctl(dir, {"edit", "aliases.dat"}, "", options);
+    const EditRun left = FindLeft(dir, "aliases.dat.txt");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, WithPath(c.err, left.text_path));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
+              FileBytes(c.applied ? WithAlias("MQ") : Base()));
+    if (!left.folder.empty()) std::filesystem::remove_all(left.folder);
+  }
+}
+
+TEST(CtlEditHabitsTest, WhatEditorsWriteIsReadAsTheOperatorMeantIt) {
+  const struct {
+    const char* title;
+    const char* body;
+    int status;
+    bool kept;
+    std::string err;
+  } cases[] = {
+      {"a byte-order mark",
+       "sed -i '1s/^/\\xEF\\xBB\\xBF/; s/| MJ  /| MQ  /' \"$1\"", 0, false, ""},
+      {"CR alone ending each line",
+       "sed -i 's/| MJ  /| MQ  /' \"$1\"; tr '\\n' '\\r' < \"$1\" > \"$1.cr\"; "
+       "mv \"$1.cr\" \"$1\"",
+       0, false, ""},
+      {"an undo file beside the text, applied",
+       "sed -i 's/| MJ  /| MQ  /' \"$1\"; "
+       "echo names > \"$(dirname \"$1\")/.aliases.dat.txt.un~\"",
+       0, false, ""},
+      {"an undo file beside the text, kept",
+       "sed -i 's/| MJ  /| MQ  /' \"$1\"; "
+       "echo names > \"$(dirname \"$1\")/.aliases.dat.txt.un~\"; exit 3",
+       1, true,
+       "quillonctl: aliases.dat: the editor '{EDITOR}' (QUILLON_EDITOR) ended "
+       "with status 3; nothing applied; the text is kept in {TEXT}, with 1 "
+       "file the editor left beside it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const std::string editor = Script(dir, "editor.sh", c.body);
+    const EditRun edit = Edit(dir, editor);
+    EXPECT_EQ(edit.run.status, c.status) << edit.run.err;
+    std::string err = WithPath(c.err, edit.text_path);
+    const size_t at = err.find("{EDITOR}");
+    if (at != std::string::npos) err.replace(at, 8, editor);
+    EXPECT_EQ(edit.run.err, err);
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
+              FileBytes(c.kept ? Base() : WithAlias("MQ")));
+    // Nothing of the operator's stays behind unless the text is kept, and
+    // then all of it.
+    EXPECT_EQ(!edit.folder.empty(), c.kept);
+    if (c.kept) EXPECT_EQ(Entries(edit.folder).size(), 3U);
+  }
+}
+
+// A blind save after a conflict reopened loses nobody's change: the
+// markers stay until the operator removes them.
+TEST_F(CtlEditTerminalTest, ABlindSaveAfterAConflictIsRefused) {
+  const pid_t pid = Start(
+      "if [ -e round1 ]; then exit 0; fi; touch round1; "
+      "\"$CTL\" update aliases.dat mj --alias MJAY > /dev/null; "
+      "sed -i 's/| MJ  /| MQ  /' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer(
+      "(r)eopen on the file as it is now, your edits applied again / (k)eep "
+      "the text and quit? ",
+      "r\r");
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "k\r");
+  EXPECT_EQ(Finish(pid), 1) << seen_;
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")),
+            FileBytes(WithAlias("MJAY")));
+}
+
+// A record the other operator deleted comes back only when the operator
+// removes the marker and keeps the line.
+TEST_F(CtlEditTerminalTest, ADeletedRecordIsRestoredOnlyWhenTheMarkerGoes) {
+  const pid_t pid = Start(
+      "if [ -e round2 ]; then sed -i '/^#! CONFLICT/d' \"$1\"; exit 0; fi; "
+      "if [ -e round1 ]; then touch round2; exit 0; fi; touch round1; "
+      "\"$CTL\" delete aliases.dat mj > /dev/null; "
+      "sed -i 's/| MJ  /| MQ  /' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer(
+      "(r)eopen on the file as it is now, your edits applied again / (k)eep "
+      "the text and quit? ",
+      "r\r");
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "e\r");
+  EXPECT_EQ(Finish(pid), 0) << seen_;
+  const std::vector<AliasRecord> after = {
+      Base()[0], Base()[2], MakeRecord("MARY JONES", "MQ", 7, 'Y')};
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(after));
+}
+
+TEST_F(CtlEditTerminalTest, CtrlCAtAQuestionKeepsTheText) {
+  const pid_t pid =
+      Start("sed -i 's/JOHN SMITH /JOHN SMITH WITH A LONG NAME/' \"$1\"");
+  ASSERT_GE(pid, 0);
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "\x03");
+  EXPECT_EQ(Finish(pid), 1) << seen_;
+  EXPECT_NE(seen_.find("quillonctl: aliases.dat: interrupted; nothing "
+                       "applied; the text is kept in "),
+            std::string::npos)
+      << seen_;
+  const EditRun left = FindLeft(dir_, "aliases.dat.txt");
+  EXPECT_NE(left.text.find("WITH A LONG NAME"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(Base()));
+}
+
+TEST_F(CtlEditTerminalTest, TheNotesOfACsvRoundEndAsItsLinesDo) {
+  const pid_t pid = Start(
+      "if [ -e round1 ]; then cp \"$1\" round2.csv; exit 1; fi; touch round1; "
+      "sed -i 's/,MJ,7,/,MJ,700,/' \"$1\"",
+      {"--format", "csv"});
+  ASSERT_GE(pid, 0);
+  Answer("(e)dit again / (k)eep the text and quit / (d)iscard? ", "e\r");
+  EXPECT_EQ(Finish(pid), 1) << seen_;
+  const std::string round2 = ReadWholeFile(dir_.File("round2.csv"));
+  EXPECT_NE(round2.find("\r\n#! error: sec: not a number from 0 to 255\r\n"
+                        "2,MARY JONES,MJ,700,Y\r\n"),
+            std::string::npos)
+      << round2;
+}
+
+// Real editors on a terminal, where the machine has them.
+class RealEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteWholeFile(dir_.File("aliases.dat"), FileBytes(Base()));
+    mkdir(dir_.File("tmp").c_str(), 0700);
+  }
+
+  // Starts the edit with editor (a command) on a terminal of type term.
+  pid_t Start(const std::string& editor, const char* term) {
+    return StartOnTerminal(
+        dir_, false, &master_, {CtlBinary, "edit", "aliases.dat"},
+        {"QUILLON_EDITOR=" + editor, "TMPDIR=" + dir_.File("tmp"),
+         std::string("TERM=") + term, "HOME=" + dir_.path()});
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  int Finish(pid_t pid) {
+    const int status = WaitWithTimeout(pid);
+    ReadUntil(master_, "\x04", seen_);
+    close(master_);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  TempDir dir_;
+  int master_ = -1;
+  std::string seen_;
+};
+
+TEST_F(RealEditorTest, EdSavesAndQuits) {
+  if (access("/usr/bin/ed", X_OK) != 0 && access("/bin/ed", X_OK) != 0) {
+    GTEST_SKIP() << "ed is not installed";
+  }
+  const pid_t pid = Start("ed", "dumb");
+  ASSERT_GE(pid, 0);
+  ASSERT_TRUE(ReadUntil(master_, "\n", seen_)) << seen_;  // its byte count
+  Type(",s/| MJ  /| MQ  /\nw\nq\n");
+  EXPECT_EQ(Finish(pid), 0) << seen_;
+  EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")),
+            FileBytes(WithAlias("MQ")));
+  EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
+}
+
+TEST_F(RealEditorTest, VimSavesWithItsUndoFileAndQuitsWithoutSaving) {
+  if (access("/usr/bin/vim", X_OK) != 0) GTEST_SKIP() << "vim is not installed";
+  {
+    SCOPED_TRACE(":wq, with an undo file beside the text");
+    const pid_t pid =
+        Start("vim -u NONE -N -n -c 'set undofile undodir=.' -c 'set nomore'",
+              "xterm");
+    ASSERT_GE(pid, 0);
+    ASSERT_TRUE(ReadUntil(master_, "aliases.dat.txt", seen_)) << seen_;
+    Type(":%s/| MJ  /| MQ  /\r:wq\r");
+    EXPECT_EQ(Finish(pid), 0) << seen_;
+    EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")),
+              FileBytes(WithAlias("MQ")));
+    EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
+  }
+  {
+    SCOPED_TRACE(":q! changes nothing");
+    seen_.clear();
+    WriteWholeFile(dir_.File("aliases.dat"), FileBytes(Base()));
+    const pid_t pid = Start("vim -u NONE -N -n", "xterm");
+    ASSERT_GE(pid, 0);
+    ASSERT_TRUE(ReadUntil(master_, "aliases.dat.txt", seen_)) << seen_;
+    Type(":%s/| MJ  /| MQ  /\r:q!\r");
+    EXPECT_EQ(Finish(pid), 0) << seen_;
+    EXPECT_NE(seen_.find("aliases.dat: no changes"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(dir_.File("aliases.dat")), FileBytes(Base()));
+    EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
+  }
+}
+
+}  // namespace
