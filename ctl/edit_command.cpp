@@ -368,8 +368,11 @@ bool EditSession::ReadAndCheck(FileReading& reading, int* status) {
   const Status journal = JournalCanBeMade(file_);
   if (!journal.ok()) {
     const std::string why =
-        journal.error == EEXIST
-            ? JournalPlaceWords(file_.journal_note())
+        journal.error == EEXIST ? JournalPlaceWords(file_.journal_note())
+        : journal.error == ENAMETOOLONG
+            ? std::string(
+                  "its journal's name (its own with -journal after "
+                  "it) is too long for its folder")
             : std::string("no journal can be made in its folder (") +
                   strerror(journal.error) + ")";
     Complain(options_.file, why + "; nothing to edit");

@@ -92,6 +92,7 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
   if (error != 0) {
     fd_ = -1;
     if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
+    if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
     if (NoRoomForJournal(error)) return Blocked(JournalBlock::NoRoom, error);
     return Io(error, FileCall::Create);
   }
@@ -110,6 +111,7 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
       fd_ = -1;
       // Taken since the open looked: the change goes ahead without it.
       if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
+      if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
       if (NoRoomForJournal(error)) return Blocked(JournalBlock::NoRoom, error);
       return Io(error, FileCall::Create);
     }
@@ -178,6 +180,10 @@ Status JournalCanBeMade(AliasFile& file) {
   if (path[0] == '\0') return Io(ENAMETOOLONG, FileCall::Create);
   if (file.journal_note().Finding != JournalFinding::None) {
     return Io(EEXIST, FileCall::Create);
+  }
+  PlaceFacts place = {};
+  if (LookAtPlace(path, &place) == ENAMETOOLONG) {
+    return Io(ENAMETOOLONG, FileCall::Create);
   }
   return Status::Of(MayMakeFileBeside(path), FileCall::Create,
                     FileStep::Journal);

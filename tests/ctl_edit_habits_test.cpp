@@ -467,3 +467,44 @@ TEST_F(RealEditorTest, VimSavesWithItsUndoFileAndQuitsWithoutSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data file whose name leaves no room for its journal's: readings and
+// changes go on (the changes unprotected, and said so), an edit is refused
+// before its editor; a name that leaves room gets its text and its copy.
+TEST(CtlEditHabitsTest, ANameNearTheLimitIsEditedOnlyWithRoomForItsJournal) {
+  TempDir dir;
+  const std::string full(250, 'a');
+  WriteWholeFile(dir.File(full), FileBytes(Base()));
+  RunOptions options;
+  options.environment = EditEnvironment(
+      dir,
+      Script(dir, "keep.sh",
+             "touch \"$0.ran\"; sed -i 's/| MJ  /| MQ  /' \"$1\"; exit 3"));
+  const CtlRun refused = Ctl(dir, {"edit", full}, "", options);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err, "quillonctl: " + full +
+                             ": its journal's name (its own with -journal "
+                             "after it) is too long for its folder; nothing "
+                             "to edit\n");
+  EXPECT_FALSE(FileExists(dir.File("keep.sh.ran")));
+  EXPECT_EQ(Ctl(dir, {"export", full}).status, 0);
+  const CtlRun added = Ctl(dir, {"add", full, "New", "new"});
+  EXPECT_EQ(added.status, 0);
+  EXPECT_EQ(added.err, "quillonctl: " + full +
+                           ": not protected against a power cut: its "
+                           "journal's path would be too long\n");
+
+  const std::string room(247, 'b');
+  WriteWholeFile(dir.File(room), FileBytes(Base()));
+  const CtlRun kept = Ctl(dir, {"edit", room}, "", options);
+  EXPECT_EQ(kept.status, 1) << kept.err;
+  const EditRun left = FindLeft(dir, std::string(200, 'b') + ".txt");
+  EXPECT_NE(left.text.find("| MQ "), std::string::npos) << kept.err;
+  EXPECT_TRUE(
+      FileExists(left.folder + "/" + std::string(200, 'b') + ".as-read"));
+  EXPECT_EQ(ReadWholeFile(dir.File(room)), FileBytes(Base()));
+}
+
+}  // namespace

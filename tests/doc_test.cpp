@@ -106,8 +106,9 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
             "csv json\n");
   EXPECT_EQ(Completions("quillonctl export a.dat --format ''", 4),
             "text csv json\n");
-  EXPECT_EQ(Completions("quillonctl edit a.dat --", 3),
-            "--dry-run --encoding --format --help --lock --resume --verbose --yes\n");
+  EXPECT_EQ(
+      Completions("quillonctl edit a.dat --", 3),
+      "--dry-run --encoding --format --help --lock --resume --verbose --yes\n");
   EXPECT_EQ(Completions("quillonctl edit a.dat --format ''", 4), "text csv\n");
 }
 
