@@ -25,16 +25,8 @@ std::string NoteWords(const JournalNote& note) {
   return words;
 }
 
-// Says once what an open found at the journal's place: a command may open
-// the file more than once, and a reading locks it for each block.
-JournalNote said;
-
+// Says what an open found at the journal's place.
 void SayJournalNote(const AliasFile& file, const JournalNote& note) {
-  if (note.Finding == said.Finding && note.Deed == said.Deed &&
-      note.Owner == said.Owner) {
-    return;
-  }
-  said = note;
   Complain(file.journal_path(), JournalNoteWords(note));
 }
 

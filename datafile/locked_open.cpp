@@ -12,6 +12,7 @@
 namespace {
 
 JournalNotice journal_notice = nullptr;
+JournalNote last_said;
 
 // A journal of a user who may change the file, which this user may not
 // read: only that user or root can tell whether it holds a change.
@@ -21,13 +22,20 @@ Status Unreadable() {
   return status;
 }
 
+// Notes what stands at the journal's place, and tells the notice once: a
+// program opens the file many times (the editor for every step of its
+// dialogue, a reading for each block), and what stands there stays.
 void Note(AliasFile& file, JournalFinding finding, JournalDeed deed,
           unsigned owner) {
   const JournalNote note = {finding, deed, owner};
   file.set_journal_note(note);
-  if (journal_notice != nullptr && WorthSaying(note)) {
-    journal_notice(file, note);
+  if (journal_notice == nullptr || !WorthSaying(note)) return;
+  if (note.Finding == last_said.Finding && note.Deed == last_said.Deed &&
+      note.Owner == last_said.Owner) {
+    return;
   }
+  last_said = note;
+  journal_notice(file, note);
 }
 
 // Under file's exclusive lock: rolls back a journal that fits, removes a

@@ -100,16 +100,8 @@ void PutFinding(ErrorLine& line, const JournalNote& note) {
   }
 }
 
-// Says once what an open found at the journal's place: the editor opens
-// the file for every step of its dialogue.
-JournalNote said;
-
+// Says what an open found at the journal's place.
 void SayJournalNote(const AliasFile& file, const JournalNote& note) {
-  if (note.Finding == said.Finding && note.Deed == said.Deed &&
-      note.Owner == said.Owner) {
-    return;
-  }
-  said = note;
   ErrorLine line;
   line.Put(file.journal_path());
   line.Put(": ");

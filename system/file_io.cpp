@@ -29,6 +29,13 @@ int StatPath(const char* path, struct stat* info) {
   return 0;
 }
 
+int StatLinkPath(const char* path, struct stat* info) {
+  while (CallStatLink(path, info) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
 int StatOpen(int fd, struct stat* info) {
   while (CallStatOpen(fd, info) != 0) {
     if (errno != EINTR) return LastError();
@@ -76,12 +83,7 @@ int OpenExistingFile(const char* path, bool read_only, int* fd,
   *look = OpenLook{false, false, false};
   struct stat info;
   // Seen first as it is, so that a link, which the open follows, is known.
-  int error = 0;
-  while (CallStatLink(path, &info) != 0) {
-    if (errno == EINTR) continue;
-    error = LastError();
-    break;
-  }
+  int error = StatLinkPath(path, &info);
   if (error == 0 && S_ISLNK(info.st_mode)) {
     look->Link = true;
     error = StatPath(path, &info);
@@ -250,12 +252,7 @@ PlaceFacts FactsOfStat(const struct stat& info) {
 int LookAtPlace(const char* path, PlaceFacts* facts) {
   *facts = PlaceFacts{PlaceKind::Nothing, 0, 0, 0};
   struct stat info;
-  int error = 0;
-  while (CallStatLink(path, &info) != 0) {
-    if (errno == EINTR) continue;
-    error = LastError();
-    break;
-  }
+  const int error = StatLinkPath(path, &info);
   if (error == ENOENT || error == ENOTDIR) return 0;
   if (error == 0) *facts = FactsOfStat(info);
   return error;

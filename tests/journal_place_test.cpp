@@ -499,6 +499,30 @@ TEST(JournalPlaceTest,
   EXPECT_FALSE(FileExists(data + "-journal"));
 }
 
+// What stands at the journal's place is said once a run, however often the
+// program opens the file: the editor for each step of an addition, an
+// export for each block it reads.
+TEST(JournalPlaceTest, WhatStandsThereIsSaidOnceARun) {
+  TempDir dir;
+  const std::string data = dir.File("aliases.dat");
+  WriteWholeFile(data, NumberedFile(2000));
+  ASSERT_EQ(symlink("/etc/passwd", (data + "-journal").c_str()), 0);
+  const std::string notice =
+      "aliases.dat-journal: a symbolic link; left alone\n";
+  RunOptions options;
+  options.stderr_path = dir.File("editor.err");
+  const RunResult added = RunQuillon(dir.path(), {"aliases.dat"},
+                                     "1\r\nnew\r\nnew\r\nn\r\nq\r\n", options);
+  EXPECT_EQ(added.exit_status, 0);
+  EXPECT_EQ(ReadWholeFile(dir.File("editor.err")),
+            "quillon: " + notice +
+                "quillon: aliases.dat: not protected against a power cut: a "
+                "symbolic link stands where its journal goes\n");
+  const CtlRun exported = Ctl(dir, {"export", "aliases.dat"});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.err, "quillonctl: " + notice);
+}
+
 // Stops quillonctl of user at its first cut (a removal's moves done, its
 // cut not) and kills it, leaving the change half done with its journal.
 void KillMidRemoval(const World& world, const User& user, const TempDir& dir,
