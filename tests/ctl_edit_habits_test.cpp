@@ -225,39 +225,39 @@ TEST(CtlEditHabitsTest, EditorCommandsAreReadAsTheShellReadsThem) {
   const struct {
     const char* title;
     std::vector<std::string> environment;
+    std::string err;
     int status;
-    std::string err;  // {EDITOR}: the editor's path
     bool applied;
   } cases[] = {
       {"a quoted path with a blank",
        {"QUILLON_EDITOR=\"" + editor + "\"", tmp},
-       0,
        "",
+       0,
        true},
       {"a blank escaped",
        {"QUILLON_EDITOR=" + dir.File("my\\ editors/ed.sh"), tmp},
-       0,
        "",
+       0,
        true},
       {"unquoted, split at the blank",
        {"QUILLON_EDITOR=" + editor, tmp},
-       1,
        "quillonctl: aliases.dat: the editor '" + dir.File("my") +
            "' (QUILLON_EDITOR) cannot be run: No such file or directory; the "
            "text is kept in {TEXT}\n",
+       1,
        false},
       {"blanks alone are no editor",
        {"QUILLON_EDITOR=   ", "VISUAL=", "EDITOR=", tmp},
-       2,
        "quillonctl: edit: no editor is set (QUILLON_EDITOR, VISUAL or "
        "EDITOR), and without a terminal none is chosen\n",
+       2,
        false},
       {"a temporary folder that is not there",
        {"QUILLON_EDITOR=\"" + editor + "\"", "TMPDIR=" + dir.File("gone")},
-       3,
        "quillonctl: aliases.dat: no private folder can be made for the text "
        "in " +
            dir.File("gone") + ": No such file or directory\n",
+       3,
        false},
   };
   for (const auto& c : cases) {
