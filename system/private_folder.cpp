@@ -56,6 +56,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return names;
+  // readdir_r is deprecated: readdir is safe for one stream in one thread.
+  // cppcheck-suppress readdirCalled
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);

@@ -18,6 +18,7 @@ bool FolderIsEmpty(const std::string& folder) {
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return false;
   int entries = 0;
+  // cppcheck-suppress readdirCalled
   while (readdir(listing) != nullptr) ++entries;
   closedir(listing);
   return entries == 2;
