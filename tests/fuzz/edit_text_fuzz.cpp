@@ -1,8 +1,9 @@
 // Arbitrary bytes as the text of an edit, in the form and code page its
 // first byte picks, read against a few records, one of them of bytes no
 // line shows as they are. Whatever the text, reading it ends in errors or
-// in records that keep the file's rules; and those records, shown as a
-// text again, read back as they are.
+// in records that keep the file's rules (those of lines left as they were
+// shown kept as they are); and those records, shown as a text again, read
+// back as they are.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<AliasRecord> made;
   for (size_t i = 0; i < result.Lines.size(); ++i) {
     const AliasRecord& record = result.RecordAt(i, records.data());
-    Require(!FaultsOfName(record.RealName).any() &&
-                !FaultsOfName(record.Alias).any(),
-            "every name is as the editor stores it");
+    // A line left as it was shown keeps its record, faults and all.
+    Require(result.Lines[i].Made < 0 || (!FaultsOfName(record.RealName).any() &&
+                                         !FaultsOfName(record.Alias).any()),
+            "every name the text makes is as the editor stores it");
     made.push_back(record);
   }
   Require(made.size() <= static_cast<size_t>(MaxRecordCount),
