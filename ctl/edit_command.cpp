@@ -551,30 +551,47 @@ int EditSession::Resume() {
                        options_.file + "; nothing applied");
     return StatusRefused;
   }
-  folder_ = FolderOfPath(path);
-  text_path_ = path;
   const std::string name = NameOfPath(path);
   const size_t dot = name.rfind('.');
   format_ = dot != std::string::npos && name.substr(dot) == ".csv"
                 ? EditFormat::Csv
                 : EditFormat::Text;
-  copy_name_ = name.substr(0, dot) + ".as-read";
+  // The copy of the file as read, kept beside the text.
+  const std::string copy =
+      FolderOfPath(path) + "/" + name.substr(0, dot) + ".as-read";
+  // A text in a private folder of an earlier edit goes on there; one the
+  // operator moved elsewhere is only read, and the edit gets a folder of
+  // its own, so that nothing beside it is ever written or removed.
+  if (IsPrivateFolder(RealPathOf(FolderOfPath(path)), "quillonctl-edit-")) {
+    folder_ = FolderOfPath(path);
+    text_path_ = path;
+    copy_name_ = NameOfPath(copy);
+  } else if (!MakeFolder()) {
+    return StatusFileError;
+  }
   if (ChecksumOf(read_) == state.Checksum && read_.count() == state.Records) {
     text_ = kept;
     changed_ = true;
+    if (text_path_ != path) {
+      const int written = WritePrivateFile(text_path_, text_);
+      if (written != 0) {
+        Complain(text_path_, strerror(written));
+        return Discard(StatusFileError);
+      }
+    }
     return EditLoop(false);
   }
   // Changed since: the edit is known against the copy of the file as read.
   FileAsRead base;
-  error = ReadWholeSource((folder_ + "/" + copy_name_).c_str(), &base.Bytes);
+  error = ReadWholeSource(copy.c_str(), &base.Bytes);
   if (error != 0 || ChecksumOf(base) != state.Checksum) {
     Complain(path,
              "the file changed since the text was read, and the copy of it "
              "as read (" +
-                 copy_name_ +
+                 copy +
                  ") is gone or changed: the text cannot be "
                  "applied again; nothing applied");
-    return StatusRefused;
+    return text_path_ == path ? StatusRefused : Discard(StatusRefused);
   }
   const EditResult result =
       ParseEditText(format_, page_, kept, base.records(), base.count(), {});
@@ -585,7 +602,7 @@ int EditSession::Resume() {
           problem.Text);
     }
     Complain(path, "mend the text before it is taken up; nothing applied");
-    return StatusRefused;
+    return text_path_ == path ? StatusRefused : Discard(StatusRefused);
   }
   size_t conflicts = 0;
   const std::string merged =
@@ -598,7 +615,7 @@ int EditSession::Resume() {
                                     " records conflict, see the #! "
                                     "CONFLICT lines"
                               : std::string()));
-  RemovePrivateFile(folder_, copy_name_);
+  if (text_path_ == path) RemovePrivateFile(folder_, copy_name_);
   const int shown = Show(merged);
   return shown != GoOn ? shown : EditLoop(true);
 }

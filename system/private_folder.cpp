@@ -67,17 +67,22 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+bool IsPrivateFolder(const std::string& path, const char* prefix) {
+  const size_t slash = path.rfind('/');
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat info;
+  return name.compare(0, strlen(prefix), prefix) == 0 &&
+         lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
 std::vector<std::string> FindPrivateFolders(const char* prefix) {
   std::vector<std::string> found;
   const std::string base = PrivateFolderBase();
   for (const std::string& name : FolderEntries(base)) {
-    if (name.compare(0, strlen(prefix), prefix) != 0) continue;
     const std::string path = (base == "/" ? "" : base) + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
-      found.push_back(path);
-    }
+    if (IsPrivateFolder(path, prefix)) found.push_back(path);
   }
   return found;
 }

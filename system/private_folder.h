@@ -21,6 +21,10 @@ int MakePrivateFolder(const char* prefix, std::string* path);
 // everyone else.
 std::vector<std::string> FindPrivateFolders(const char* prefix);
 
+// Whether path is such a folder: one of this user's own, named prefix and
+// more, closed to everyone else, and no link.
+bool IsPrivateFolder(const std::string& path, const char* prefix);
+
 // The names of what stands in folder, . and .. aside.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -98,6 +98,35 @@ TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
               std::string::npos);
   }
   {
+    SCOPED_TRACE("a text moved out of its folder is only read");
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
+    const EditRun kept = KeepAnEdit(dir);
+    ASSERT_EQ(mkdir(dir.File("notes").c_str(), 0755), 0);
+    const std::string moved = dir.File("notes/aliases.dat.txt");
+    ASSERT_EQ(rename(kept.text_path.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(rename((kept.folder + "/aliases.dat.as-read").c_str(),
+                     dir.File("notes/aliases.dat.as-read").c_str()),
+              0);
+    WriteWholeFile(dir.File("notes/mine.txt"), "the operator's own\n");
+    ASSERT_EQ(rmdir(kept.folder.c_str()), 0);
+    ASSERT_EQ(Ctl(dir, {"add", "aliases.dat", "New", "new"}).status, 0);
+    const std::string moved_text = ReadWholeFile(moved);
+    RunOptions options;
+    options.environment = EditEnvironment(dir, Script(dir, "look.sh", ""));
+    const CtlRun resumed =
+        Ctl(dir, {"edit", "aliases.dat", "--resume", moved}, "", options);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    std::vector<AliasRecord> after = WithAlias("MQ");
+    after.push_back(MakeRecord("NEW", "NEW"));
+    EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(after));
+    EXPECT_EQ(Entries(dir.File("notes")).size(), 3U);
+    EXPECT_EQ(ReadWholeFile(moved), moved_text);
+    EXPECT_EQ(ReadWholeFile(dir.File("notes/mine.txt")),
+              "the operator's own\n");
+    EXPECT_TRUE(Entries(dir.File("tmp")).empty());
+  }
+  {
     SCOPED_TRACE("a text of another file is refused");
     TempDir dir;
     WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
