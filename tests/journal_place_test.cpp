@@ -77,6 +77,9 @@ class World {
   static std::string Unusable() {
     if (geteuid() != 0) return "needs root to run as other users";
     if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
+    if (system("command -v mount > /dev/null 2>&1") != 0) {
+      return "mount is missing";
+    }
     if (system("unshare --mount true 2>/dev/null") != 0) {
       return "cannot make a mount namespace (unshare --mount)";
     }
