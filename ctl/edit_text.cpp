@@ -589,13 +589,11 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
   };
   LineFields decoded;
   std::string buffers[3];
-  bool any = false;
   std::string error;
   const CsvDialect dialect = {!page.raw(), ','};
-  const bool read = ReadCsvRows(
+  const SourceRead read = ReadCsvRows(
       source, dialect,
       [&](const ImportRow& row) {
-        any = true;
         if (!row.Problem.empty()) {
           maker->Error(row.Line, row.Problem);
           return;
@@ -627,12 +625,8 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
       },
       &error);
   // A text emptied of its rows is a cancelled edit, not a wrong one.
-  if (!read && !any &&
-      (error == "no rows after the header" ||
-       error == "no header row: the source is empty")) {
-    return;
-  }
-  if (!read) maker->Error(0, error);
+  if (read == SourceRead::NoRows) return;
+  if (read != SourceRead::Whole) maker->Error(0, error);
 }
 
 }  // namespace

@@ -103,167 +103,230 @@ const ShortString& NameAt(const AliasRecord& record, int field) {
   return field == 0 ? record.RealName : record.Alias;
 }
 
+// The check of one reading, one rule a step: each record as it goes by
+// (the count, its names, its neighbours, a run of zeros at the end), then
+// what needs the whole file (the zeros' one line, the names carried twice).
+class FileChecker {
+ public:
+  FileChecker(const CodePage& page, FileReading& reading, FileReport* report,
+              std::string* records)
+      : page_(page), reading_(reading), report_(report), records_(records) {}
+
+  Status Run() {
+    *report_ = FileReport();
+    reading_.Restart();
+    int64_t length = 0;
+    Status status = reading_.Length(length);
+    if (!status.ok()) return status;
+    report_->Length = length;
+    report_->Tail = static_cast<size_t>(length % RecordSize);
+    count_ = length / RecordSize;
+    hashes_.reserve(static_cast<size_t>(count_) * 2);
+    status = ReadRecords();
+    if (!status.ok()) return status;
+    ReportZeros();
+    status = FindNamesTwice();
+    if (!status.ok()) return status;
+    DropWhatZerosBreak();
+    return Status();
+  }
+
+ private:
+  // Reads the file a block at a time and checks each record.
+  Status ReadRecords() {
+    while (number_ < count_) {
+      // The two records before the current one, copied when their block is
+      // read over.
+      if (before_ != nullptr) before_ = &(kept_[0] = *before_);
+      if (previous_ != nullptr) previous_ = &(kept_[1] = *previous_);
+      const AliasRecord* block = nullptr;
+      size_t got = 0;
+      const Status status = reading_.NextBlock(block, got);
+      if (!status.ok()) return status;
+      if (got == 0) break;
+      if (records_ != nullptr) {
+        const size_t whole =
+            std::min(got, static_cast<size_t>(count_ - number_));
+        records_->append(reinterpret_cast<const char*>(block),
+                         whole * sizeof(AliasRecord));
+      }
+      for (size_t i = 0; i < got && number_ < count_; ++i) {
+        CheckRecord(block[i]);
+      }
+    }
+    return Status();
+  }
+
+  void CheckRecord(const AliasRecord& record) {
+    ++number_;
+    CheckCount();
+    CheckName(page_, record.RealName, 0, number_, &report_->Others);
+    CheckName(page_, record.Alias, 1, number_, &report_->Others);
+    const NameHash hash[2] = {HashName(record.RealName),
+                              HashName(record.Alias)};
+    CheckNeighbours(record, hash);
+    CheckZeros(record);
+    hashes_.push_back(hash[0]);
+    hashes_.push_back(hash[1]);
+    before_hash_[0] = previous_hash_[0];
+    before_hash_[1] = previous_hash_[1];
+    previous_hash_[0] = hash[0];
+    previous_hash_[1] = hash[1];
+    before_ = previous_;
+    previous_ = &record;
+  }
+
+  void CheckCount() {
+    if (number_ != MaxRecordCount + 1) return;
+    report_->Others.push_back({number_,
+                               RecordPrefix(number_) + "more than " +
+                                   std::to_string(MaxRecordCount) +
+                                   " records (" + std::to_string(count_) + ")",
+                               {},
+                               true});
+  }
+
+  // A copy of the record before, or a record before that mixes its two
+  // neighbours: what an interrupted removal leaves. Names whose hashes
+  // differ differ: the neighbours' names are compared only where their
+  // hashes agree.
+  void CheckNeighbours(const AliasRecord& record, const NameHash (&hash)[2]) {
+    if (previous_ != nullptr && hash[0] == previous_hash_[0] &&
+        hash[1] == previous_hash_[1] &&
+        memcmp(&record, previous_, sizeof(record)) == 0) {
+      report_->Extras.push_back(
+          {number_, record, "a copy of record " + std::to_string(number_ - 1),
+           false});
+    } else if (before_ != nullptr &&
+               ((previous_hash_[1] == before_hash_[1] &&
+                 StringsEqual(previous_->Alias, before_->Alias)) ||
+                (previous_hash_[0] == hash[0] &&
+                 StringsEqual(previous_->RealName, record.RealName))) &&
+               MixesNeighbours(*before_, *previous_, record)) {
+      report_->Extras.push_back({number_ - 1, *previous_,
+                                 "mixes records " +
+                                     std::to_string(number_ - 2) + " and " +
+                                     std::to_string(number_),
+                                 false});
+    }
+  }
+
+  void CheckZeros(const AliasRecord& record) {
+    if (!IsAllZeros(record)) {
+      zeros_from_ = 0;
+    } else if (zeros_from_ == 0) {
+      zeros_from_ = number_;
+    }
+  }
+
+  // The records of zeros at the end, each once, as what an append left,
+  // not as a copy.
+  void ReportZeros() {
+    if (zeros_from_ == 0) return;
+    const RecordNo from = zeros_from_;
+    report_->Extras.erase(
+        std::remove_if(
+            report_->Extras.begin(), report_->Extras.end(),
+            [from](const ExtraRecord& extra) { return extra.Number >= from; }),
+        report_->Extras.end());
+    AliasRecord zeros;
+    memset(&zeros, 0, sizeof(zeros));
+    for (RecordNo at = from; at <= number_; ++at) {
+      report_->Extras.push_back({at, zeros, "all zeros", true});
+    }
+  }
+
+  // Tells whether the names at two places are the same, reading both
+  // records again; a failed read ends the check. The two names of one
+  // record may be the same, and so may any number of empty names: the
+  // editor writes both.
+  bool SameNames(uint32_t earlier, uint32_t now, Status* status) {
+    if (RecordOf(earlier) == RecordOf(now)) return false;
+    AliasRecord a;
+    AliasRecord b;
+    *status = reading_.ReadRecord(RecordOf(earlier), a);
+    if (!status->ok()) return true;
+    *status = reading_.ReadRecord(RecordOf(now), b);
+    if (!status->ok()) return true;
+    const ShortString& name = NameAt(a, FieldOf(earlier));
+    return name.Length > 0 && StringsEqual(name, NameAt(b, FieldOf(now)));
+  }
+
+  // A line for each name met again, grouped by where it was first seen.
+  Status FindNamesTwice() {
+    Status status;
+    std::vector<std::pair<uint32_t, uint32_t>> again;
+    FindRepeatedNames(
+        hashes_,
+        [&](uint32_t earlier, uint32_t now) {
+          return SameNames(earlier, now, &status);
+        },
+        [&](uint32_t first, uint32_t place) {
+          if (!status.ok()) return false;
+          again.push_back({first, place});
+          return true;
+        });
+    if (!status.ok()) return status;
+    std::map<uint32_t, std::vector<uint32_t>> carriers;
+    for (const auto& pair : again) carriers[pair.first].push_back(pair.second);
+    for (const auto& entry : carriers) {
+      AliasRecord first;
+      const RecordNo first_number = RecordOf(entry.first);
+      status = reading_.ReadRecord(first_number, first);
+      if (!status.ok()) return status;
+      std::string line = "record " + std::to_string(first_number) + ": name " +
+                         Quoted(page_, NameAt(first, FieldOf(entry.first))) +
+                         " is carried by records " +
+                         std::to_string(first_number) + " (" +
+                         FieldName(FieldOf(entry.first)) + ")";
+      std::vector<RecordNo> numbers = {first_number};
+      for (uint32_t place : entry.second) {
+        line += ", " + std::to_string(RecordOf(place)) + " (" +
+                FieldName(FieldOf(place)) + ")";
+        numbers.push_back(RecordOf(place));
+      }
+      report_->Others.push_back({first_number, line, numbers});
+    }
+    return Status();
+  }
+
+  // What the zeros themselves break (empty names, each carried by all of
+  // them) is said by their one line.
+  void DropWhatZerosBreak() {
+    if (zeros_from_ == 0) return;
+    const RecordNo from = zeros_from_;
+    const auto of_zeros = [from](const Finding& finding) {
+      if (finding.Carriers.empty()) return finding.Record >= from;
+      return std::count_if(
+                 finding.Carriers.begin(), finding.Carriers.end(),
+                 [from](RecordNo carrier) { return carrier < from; }) < 2;
+    };
+    report_->Others.erase(std::remove_if(report_->Others.begin(),
+                                         report_->Others.end(), of_zeros),
+                          report_->Others.end());
+  }
+
+  const CodePage& page_;
+  FileReading& reading_;
+  FileReport* report_;
+  std::string* records_;
+  int64_t count_ = 0;
+  RecordNo number_ = 0;
+  AliasRecord kept_[2];
+  const AliasRecord* before_ = nullptr;
+  const AliasRecord* previous_ = nullptr;
+  std::vector<NameHash> hashes_;  // the hashes of the names, by place
+  NameHash before_hash_[2] = {0, 0};
+  NameHash previous_hash_[2] = {0, 0};
+  RecordNo zeros_from_ = 0;  // the first of the zero records at the end
+};
+
 }  // namespace
 
 Status CheckReading(const CodePage& page, FileReading& reading,
                     FileReport* report, std::string* records) {
-  *report = FileReport();
-  reading.Restart();
-  int64_t length = 0;
-  Status status = reading.Length(length);
-  if (!status.ok()) return status;
-  report->Length = length;
-  report->Tail = static_cast<size_t>(length % RecordSize);
-  const int64_t count = length / RecordSize;
-  // Names met again: where first seen, where seen now.
-  std::vector<std::pair<uint32_t, uint32_t>> again;
-  // Tells whether the names at two places are the same, reading both
-  // records again; a failed read ends the check.
-  // The two names of one record may be the same, and so may any number of
-  // empty names: the editor writes both.
-  auto same_names = [&](uint32_t earlier, uint32_t now) {
-    if (RecordOf(earlier) == RecordOf(now)) return false;
-    AliasRecord a;
-    AliasRecord b;
-    status = reading.ReadRecord(RecordOf(earlier), a);
-    if (!status.ok()) return true;
-    status = reading.ReadRecord(RecordOf(now), b);
-    if (!status.ok()) return true;
-    const ShortString& name = NameAt(a, FieldOf(earlier));
-    return name.Length > 0 && StringsEqual(name, NameAt(b, FieldOf(now)));
-  };
-  // The two records before the current one, copied when their block is
-  // read over.
-  AliasRecord kept[2];
-  const AliasRecord* before = nullptr;
-  const AliasRecord* previous = nullptr;
-  // The hashes of the names, by place.
-  std::vector<NameHash> hashes;
-  hashes.reserve(static_cast<size_t>(count) * 2);
-  NameHash before_hash[2] = {0, 0};
-  NameHash previous_hash[2] = {0, 0};
-  RecordNo number = 0;
-  RecordNo zeros_from = 0;  // the first of the zero records at the end
-  while (number < count) {
-    if (before != nullptr) before = &(kept[0] = *before);
-    if (previous != nullptr) previous = &(kept[1] = *previous);
-    const AliasRecord* block = nullptr;
-    size_t got = 0;
-    status = reading.NextBlock(block, got);
-    if (!status.ok()) return status;
-    if (got == 0) break;
-    if (records != nullptr) {
-      const size_t whole = std::min(got, static_cast<size_t>(count - number));
-      records->append(reinterpret_cast<const char*>(block),
-                      whole * sizeof(AliasRecord));
-    }
-    for (size_t i = 0; i < got && number < count; ++i) {
-      const AliasRecord& record = block[i];
-      ++number;
-      if (number == MaxRecordCount + 1) {
-        report->Others.push_back({number,
-                                  RecordPrefix(number) + "more than " +
-                                      std::to_string(MaxRecordCount) +
-                                      " records (" + std::to_string(count) +
-                                      ")",
-                                  {},
-                                  true});
-      }
-      CheckName(page, record.RealName, 0, number, &report->Others);
-      CheckName(page, record.Alias, 1, number, &report->Others);
-      // Names whose hashes differ differ: the neighbours' names are
-      // compared only where their hashes agree.
-      const NameHash hash[2] = {HashName(record.RealName),
-                                HashName(record.Alias)};
-      if (previous != nullptr && hash[0] == previous_hash[0] &&
-          hash[1] == previous_hash[1] &&
-          memcmp(&record, previous, sizeof(record)) == 0) {
-        report->Extras.push_back(
-            {number, record, "a copy of record " + std::to_string(number - 1),
-             false});
-      } else if (before != nullptr &&
-                 ((previous_hash[1] == before_hash[1] &&
-                   StringsEqual(previous->Alias, before->Alias)) ||
-                  (previous_hash[0] == hash[0] &&
-                   StringsEqual(previous->RealName, record.RealName))) &&
-                 MixesNeighbours(*before, *previous, record)) {
-        report->Extras.push_back({number - 1, *previous,
-                                  "mixes records " +
-                                      std::to_string(number - 2) + " and " +
-                                      std::to_string(number),
-                                  false});
-      }
-      if (IsAllZeros(record)) {
-        if (zeros_from == 0) zeros_from = number;
-      } else {
-        zeros_from = 0;
-      }
-      hashes.push_back(hash[0]);
-      hashes.push_back(hash[1]);
-      before_hash[0] = previous_hash[0];
-      before_hash[1] = previous_hash[1];
-      previous_hash[0] = hash[0];
-      previous_hash[1] = hash[1];
-      before = previous;
-      previous = &record;
-    }
-  }
-  if (zeros_from > 0) {
-    // Each of them once, as what an append left, not as a copy.
-    report->Extras.erase(
-        std::remove_if(report->Extras.begin(), report->Extras.end(),
-                       [zeros_from](const ExtraRecord& extra) {
-                         return extra.Number >= zeros_from;
-                       }),
-        report->Extras.end());
-    AliasRecord zeros;
-    memset(&zeros, 0, sizeof(zeros));
-    for (RecordNo at = zeros_from; at <= number; ++at) {
-      report->Extras.push_back({at, zeros, "all zeros", true});
-    }
-  }
-  FindRepeatedNames(hashes, same_names, [&](uint32_t first, uint32_t place) {
-    if (!status.ok()) return false;
-    again.push_back({first, place});
-    return true;
-  });
-  if (!status.ok()) return status;
-  // Names met again, grouped by where each was first seen.
-  std::map<uint32_t, std::vector<uint32_t>> carriers;
-  for (const auto& pair : again) carriers[pair.first].push_back(pair.second);
-  for (const auto& entry : carriers) {
-    AliasRecord first;
-    const RecordNo first_number = RecordOf(entry.first);
-    status = reading.ReadRecord(first_number, first);
-    if (!status.ok()) return status;
-    std::string line = "record " + std::to_string(first_number) + ": name " +
-                       Quoted(page, NameAt(first, FieldOf(entry.first))) +
-                       " is carried by records " +
-                       std::to_string(first_number) + " (" +
-                       FieldName(FieldOf(entry.first)) + ")";
-    std::vector<RecordNo> numbers = {first_number};
-    for (uint32_t place : entry.second) {
-      line += ", " + std::to_string(RecordOf(place)) + " (" +
-              FieldName(FieldOf(place)) + ")";
-      numbers.push_back(RecordOf(place));
-    }
-    report->Others.push_back({first_number, line, numbers});
-  }
-  if (zeros_from > 0) {
-    // What the zeros themselves break (empty names, each carried by all of
-    // them) is said by their one line.
-    const auto of_zeros = [zeros_from](const Finding& finding) {
-      if (finding.Carriers.empty()) return finding.Record >= zeros_from;
-      return std::count_if(finding.Carriers.begin(), finding.Carriers.end(),
-                           [zeros_from](RecordNo carrier) {
-                             return carrier < zeros_from;
-                           }) < 2;
-    };
-    report->Others.erase(
-        std::remove_if(report->Others.begin(), report->Others.end(), of_zeros),
-        report->Others.end());
-  }
-  return Status();
+  FileChecker checker(page, reading, report, records);
+  return checker.Run();
 }
 
 Status CheckWholeFile(const CodePage& page, AliasFile& file,

@@ -228,11 +228,11 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
         MakeNewRecord(page, row.Real, row.Alias, row.Sec, row.Exp, &record);
     if (rows.back().Problem.empty()) KeepNewUser(record, &users.back());
   };
-  const bool read =
+  const SourceRead read =
       options.format == "json"
           ? ReadJsonRows(source, take, &error)
           : ReadCsvRows(source, {!page.raw(), options.delimiter}, take, &error);
-  if (!read) {
+  if (read != SourceRead::Whole) {
     Complain(source_name, error + "; nothing imported");
     return StatusRefused;
   }

@@ -185,12 +185,12 @@ size_t LineOf(const std::string& source, size_t at) {
          1;
 }
 
-bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
-                 const RowSink& take, std::string* error) {
+SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
+                       const RowSink& take, std::string* error) {
   size_t bad = 0;
   if (dialect.CheckUtf8 && !IsValidUtf8(source, &bad)) {
     *error = InvalidUtf8(source, bad);
-    return false;
+    return SourceRead::Unreadable;
   }
   size_t at = MarkLength(source);
   const char separator =
@@ -210,13 +210,14 @@ bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
   };
   CsvRecord header;
   if (!next(&header)) {
-    if (error->empty()) *error = "no header row: the source is empty";
-    return false;
+    if (!error->empty()) return SourceRead::Unreadable;
+    *error = "no header row: the source is empty";
+    return SourceRead::NoRows;
   }
   const std::string header_line = "line " + std::to_string(header.Line);
   if (!header.Problem.empty()) {
     *error = header_line + ": " + header.Problem;
-    return false;
+    return SourceRead::Unreadable;
   }
   Columns columns;
   for (size_t column = 0; column < header.Count; ++column) {
@@ -230,17 +231,17 @@ bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     if (key == "record") known = &columns.Record;
     if (known == nullptr) {
       *error = header_line + ": unknown column '" + name + "'; " + ColumnNames;
-      return false;
+      return SourceRead::Unreadable;
     }
     if (*known >= 0) {
       *error = header_line + ": column '" + name + "' twice";
-      return false;
+      return SourceRead::Unreadable;
     }
     *known = static_cast<int>(column);
   }
   if (columns.Real < 0 || columns.Alias < 0) {
     *error = header_line + ": the header names no real_name or no alias column";
-    return false;
+    return SourceRead::Unreadable;
   }
   CsvRecord record;
   ImportRow row;
@@ -266,12 +267,12 @@ bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     }
     take(row);
   }
-  if (!error->empty()) return false;
+  if (!error->empty()) return SourceRead::Unreadable;
   if (!any) {
     *error = "no rows after the header";
-    return false;
+    return SourceRead::NoRows;
   }
-  return true;
+  return SourceRead::Whole;
 }
 
 namespace {
@@ -325,8 +326,8 @@ const char KeyNames[] =
     "over)";
 
 // Makes row of the JSON text of one value: an object with the known keys,
-// each once.
-void TakeJsonRow(const std::string& text, ImportRow* row) {
+// each once. False when the text is not JSON at all.
+bool TakeJsonRow(const std::string& text, ImportRow* row) {
   row->Real.clear();
   row->Alias.clear();
   row->Sec.clear();
@@ -334,7 +335,7 @@ void TakeJsonRow(const std::string& text, ImportRow* row) {
   if (text.size() > RowLimit) {
     row->Problem =
         "the row is longer than " + std::to_string(RowLimit) + " bytes";
-    return;
+    return true;
   }
   // The keys of the object, as the parser meets them: a key given twice is
   // lost in the value it makes.
@@ -356,21 +357,21 @@ void TakeJsonRow(const std::string& text, ImportRow* row) {
   const nlohmann::json value = nlohmann::json::parse(text, note, false);
   if (value.is_discarded()) {
     row->Problem = "not JSON";
-    return;
+    return false;
   }
   if (!value.is_object()) {
     row->Problem = "not a JSON object";
-    return;
+    return true;
   }
   if (!twice.empty()) {
     row->Problem = "key '" + twice + "' twice";
-    return;
+    return true;
   }
   for (const std::string& key : keys) {
     if (key != "real_name" && key != "alias" && key != "sec" && key != "exp" &&
         key != "record") {
       row->Problem = "unknown key '" + key + "'; " + KeyNames;
-      return;
+      return true;
     }
   }
   const char* const names[] = {"real_name", "alias", "exp"};
@@ -380,11 +381,11 @@ void TakeJsonRow(const std::string& text, ImportRow* row) {
     if (found == value.end()) {
       if (k < 2) {
         row->Problem = std::string(names[k]) + ": missing";
-        return;
+        return true;
       }
     } else if (!found->is_string()) {
       row->Problem = std::string(names[k]) + ": not a string";
-      return;
+      return true;
     } else {
       *fields[k] = found->get<std::string>();
     }
@@ -397,16 +398,17 @@ void TakeJsonRow(const std::string& text, ImportRow* row) {
       row->Sec = std::to_string(sec->get<long long>());
     }
   }
+  return true;
 }
 
 }  // namespace
 
-bool ReadJsonRows(const std::string& source, const RowSink& take,
-                  std::string* error) {
+SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
+                        std::string* error) {
   size_t bad = 0;
   if (!IsValidUtf8(source, &bad)) {
     *error = InvalidUtf8(source, bad);
-    return false;
+    return SourceRead::Unreadable;
   }
   size_t at = MarkLength(source);
   // The line of at, kept as at moves on.
@@ -446,21 +448,22 @@ bool ReadJsonRows(const std::string& source, const RowSink& take,
     size_t end = ValueEnd(source, at);
     size_t line_end = source.find('\n', at);
     if (line_end == std::string::npos) line_end = source.size();
+    bool parsed = false;
     if (end == std::string::npos) {
       row.Problem = "not JSON";
     } else {
       row.Problem.clear();
-      TakeJsonRow(source.substr(at, end - at), &row);
+      parsed = TakeJsonRow(source.substr(at, end - at), &row);
     }
     // What does not parse is a bad row to the end of its line (a value
     // never closed, its first line), and the rows go on after it.
-    if (row.Problem == "not JSON") end = line_end;
+    if (!parsed) end = line_end;
     at = end;
     take(row);
   }
   if (!any) {
     *error = "no rows: the source is empty";
-    return false;
+    return SourceRead::NoRows;
   }
-  return true;
+  return SourceRead::Whole;
 }

@@ -9,6 +9,7 @@
 #ifndef QUILLON_CTL_IMPORT_SOURCE_H_
 #define QUILLON_CTL_IMPORT_SOURCE_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,15 +40,17 @@ struct CsvDialect {
   char Separator;  // of the fields, or 0 to find it from the header line
 };
 
-// Reads CSV source (RFC 4180, with a header row; a UTF-8 byte-order mark
-// at its start is passed over), handing each row to take; false, with why
-// in error, when the source cannot be read as a whole.
-bool ReadCsvRows(const std::string& source, const CsvDialect& dialect,
-                 const RowSink& take, std::string* error);
+// How a source was read: whole, or with no rows at all, or not as a whole
+// (error then says why, as it does for no rows).
+enum class SourceRead : uint8_t { Whole, NoRows, Unreadable };
 
-// Reads JSON source, handing each row to take; false, with why in error,
-// when the source cannot be read as a whole.
-bool ReadJsonRows(const std::string& source, const RowSink& take,
-                  std::string* error);
+// Reads CSV source (RFC 4180, with a header row; a UTF-8 byte-order mark
+// at its start is passed over), handing each row to take.
+SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
+                       const RowSink& take, std::string* error);
+
+// Reads JSON source, handing each row to take.
+SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
+                        std::string* error);
 
 #endif  // QUILLON_CTL_IMPORT_SOURCE_H_
