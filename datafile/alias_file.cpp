@@ -2,6 +2,7 @@
 #include "datafile/alias_file.h"
 
 #include <errno.h>
+#include <limits.h>
 
 #include <cstring>
 
@@ -112,6 +113,12 @@ void AliasFile::FindJournalPath(bool link) {
   }
   const size_t length = strlen(resolved);
   if (length == 0 || length + sizeof(Suffix) > sizeof(journal_path_)) return;
+  // Nor may the journal's own name be longer than a folder takes.
+  const char* slash = strrchr(resolved, '/');
+  const size_t name = slash == nullptr
+                          ? length
+                          : length - static_cast<size_t>(slash + 1 - resolved);
+  if (name + sizeof(Suffix) - 1 > NAME_MAX) return;
   memcpy(journal_path_, resolved, length);
   memcpy(journal_path_ + length, Suffix, sizeof(Suffix));
 }

@@ -80,7 +80,7 @@ class AliasFile {
   bool writable() const { return writable_; }
   // Where the file's journal lies: its own path, symbolic links followed,
   // as the last open found it, with "-journal" after it; empty when that
-  // does not fit.
+  // does not fit in a path or in a name.
   const char* journal_path() const { return journal_path_; }
   // What the last lock found at the journal's place (locked_open.h).
   const JournalNote& journal_note() const { return journal_note_; }

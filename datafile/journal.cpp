@@ -181,10 +181,6 @@ Status JournalCanBeMade(AliasFile& file) {
   if (file.journal_note().Finding != JournalFinding::None) {
     return Io(EEXIST, FileCall::Create);
   }
-  PlaceFacts place = {};
-  if (LookAtPlace(path, &place) == ENAMETOOLONG) {
-    return Io(ENAMETOOLONG, FileCall::Create);
-  }
   return Status::Of(MayMakeFileBeside(path), FileCall::Create,
                     FileStep::Journal);
 }

@@ -88,8 +88,6 @@ Status JournalSite::Look(AliasFile& file) {
   if (path[0] == '\0') return Status();
   PlaceFacts place = {};
   int error = LookAtPlace(path, &place);
-  // A name too long for the folder: no journal can stand there.
-  if (error == ENAMETOOLONG) return Status();
   if (error != 0) return Io(error, FileCall::Open);
   owner_ = place.Owner;
   finding_ = FindingOfKind(place.Kind);

@@ -526,6 +526,34 @@ TEST(JournalPlaceTest, WhatStandsThereIsSaidOnceARun) {
   EXPECT_EQ(exported.err, "quillonctl: " + notice);
 }
 
+// A whole journal whose counts no change could have written (a file grown
+// past the most records a file holds) is never rolled back, even when
+// asked; it can only be discarded.
+TEST(JournalPlaceTest, AJournalNoChangeCouldHaveWrittenIsNeverRolledBack) {
+  TempDir dir;
+  const std::string data = dir.File("aliases.dat");
+  const std::string original = NumberedFile(FileRecords);
+  WriteWholeFile(data, original);
+  WriteWholeFile(
+      data + "-journal",
+      MakeJournal(InodeOf(data), FileRecords * RecordSize,
+                  (int64_t{MaxRecordCount} + 1) * RecordSize, 0, Bytes(Evil)));
+  const CtlRun asked =
+      Ctl(dir, {"repair", "aliases.dat", "--roll-back-journal"});
+  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_NE(asked.err.find("aliases.dat-journal: a journal of another file"),
+            std::string::npos)
+      << asked.err;
+  EXPECT_NE(asked.err.find("; left alone"), std::string::npos) << asked.err;
+  EXPECT_TRUE(ReadWholeFile(data) == original);
+  EXPECT_TRUE(FileExists(data + "-journal"));
+  const CtlRun discarded =
+      Ctl(dir, {"repair", "aliases.dat", "--discard-journal"});
+  EXPECT_EQ(discarded.status, 0) << discarded.err;
+  EXPECT_TRUE(ReadWholeFile(data) == original);
+  EXPECT_FALSE(FileExists(data + "-journal"));
+}
+
 // Stops quillonctl of user at its first cut (a removal's moves done, its
 // cut not) and kills it, leaving the change half done with its journal.
 void KillMidRemoval(const World& world, const User& user, const TempDir& dir,
