@@ -204,63 +204,13 @@ Status ApplyEdit(FileChange& change, const FileAsRead& read,
                         true, MakeEditedRecord, &write);
 }
 
-// The state line at the top of a text: the file it was read from, its
-// records and the checksum of its bytes as read, so that a kept text can
-// be taken up again against the very state its record numbers name.
-constexpr char StatePrefix[] = "#! state: ";
-
-struct TextState {
-  std::string Path;
-  size_t Records = 0;
-  uint64_t Checksum = 0;
-};
-
-std::string StateLine(EditFormat format, const std::string& path,
-                      const FileAsRead& read) {
-  char checksum[20];
-  snprintf(checksum, sizeof(checksum), "%016llx",
-           static_cast<unsigned long long>(
-               XXH3_64bits(read.Bytes.data(), read.Bytes.size())));
-  std::string shown = path;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return StatePrefix + shown + ", " + std::to_string(read.count()) +
-         " records, xxh3 " + checksum +
-         (format == EditFormat::Csv ? "\r\n" : "\n");
-}
-
-// The state line of text, read from its end: a path may hold ", ".
-bool ReadState(const std::string& text, TextState* state) {
-  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  for (; at < text.size();) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.compare(0, sizeof(StatePrefix) - 1, StatePrefix) != 0) continue;
-    const size_t sum = line.rfind(", xxh3 ");
-    const size_t records = line.rfind(" records, xxh3 ");
-    const size_t comma = line.rfind(", ", records);
-    if (sum == std::string::npos || records == std::string::npos ||
-        comma == std::string::npos || comma < sizeof(StatePrefix) - 1) {
-      return false;
-    }
-    state->Path =
-        line.substr(sizeof(StatePrefix) - 1, comma - (sizeof(StatePrefix) - 1));
-    char* stop = nullptr;
-    const std::string count = line.substr(comma + 2, records - comma - 2);
-    state->Records = strtoull(count.c_str(), &stop, 10);
-    if (count.empty() || *stop != '\0') return false;
-    const std::string hex = line.substr(sum + 7);
-    state->Checksum = strtoull(hex.c_str(), &stop, 16);
-    return hex.size() == 16 && *stop == '\0';
-  }
-  return false;
-}
-
 uint64_t ChecksumOf(const FileAsRead& read) {
   return XXH3_64bits(read.Bytes.data(), read.Bytes.size());
+}
+
+// The state of the file as read, for the text's first line.
+TextState StateOf(const std::string& path, const FileAsRead& read) {
+  return {path, read.count(), ChecksumOf(read)};
 }
 
 // How old a kept text is, in words.
@@ -434,7 +384,7 @@ void EditSession::SayKeptTexts() {
       std::string text;
       TextState state;
       if (ReadWholeSource(path.c_str(), &text) != 0 ||
-          !ReadState(text, &state) || state.Path != absolute_) {
+          !ReadTextState(text, &state) || state.Path != absolute_) {
         continue;
       }
       Complain(options_.file, "a text kept from an earlier edit is in " + path +
@@ -493,15 +443,8 @@ int EditSession::Discard(int status) {
 // Gives the editor body, under the state line of the file as read, which
 // takes the place of any the body has.
 int EditSession::Show(const std::string& body) {
-  text_ = StateLine(format_, absolute_, read_);
-  for (size_t at = 0; at < body.size();) {
-    size_t end = body.find('\n', at);
-    end = end == std::string::npos ? body.size() : end + 1;
-    if (body.compare(at, sizeof(StatePrefix) - 1, StatePrefix) != 0) {
-      text_.append(body, at, end - at);
-    }
-    at = end;
-  }
+  text_ =
+      StateLine(format_, StateOf(absolute_, read_)) + WithoutStateLines(body);
   shown_size_ = text_.size();
   shown_hash_ = XXH3_64bits(text_.data(), text_.size());
   const int error = WritePrivateFile(text_path_, text_);
@@ -542,7 +485,7 @@ int EditSession::Resume() {
     Complain(path, strerror(error));
     return StatusFileError;
   }
-  if (!ReadState(kept, &state)) {
+  if (!ReadTextState(kept, &state)) {
     Complain(path, "no state line: not a text kept by quillonctl edit");
     return StatusRefused;
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ctl/import_source.h"
@@ -184,6 +185,11 @@ std::string LineEndOf(const std::string& text) {
 }
 
 constexpr char ConflictMark[] = "#! CONFLICT";
+constexpr char StatePrefix[] = "#! state: ";
+
+bool IsStateLine(const std::string& text, const TextLine& line) {
+  return text.compare(line.At, sizeof(StatePrefix) - 1, StatePrefix) == 0;
+}
 
 // A line of the text split into its fields' text, unquoted, escapes kept;
 // false, with why in error, when it cannot be; fields receives how many
@@ -770,4 +776,53 @@ std::string MarkErrors(const std::string& text,
         line.Ending > 0 ? text.substr(line.At + line.Length, line.Ending) : end;
   }
   return marked;
+}
+
+std::string StateLine(EditFormat format, const TextState& state) {
+  char checksum[20];
+  snprintf(checksum, sizeof(checksum), "%016llx",
+           static_cast<unsigned long long>(state.Checksum));
+  return StatePrefix + PathForComment(state.Path) + ", " +
+         std::to_string(state.Records) + " records, xxh3 " + checksum +
+         (format == EditFormat::Csv ? "\r\n" : "\n");
+}
+
+// Read from its end: a path may hold ", ".
+bool ReadTextState(const std::string& text, TextState* state) {
+  size_t at = TextStart(text);
+  TextLine each = {};
+  while (NextLine(text, &at, &each)) {
+    if (!IsStateLine(text, each)) continue;
+    const std::string line = text.substr(each.At, each.Length);
+    const size_t sum = line.rfind(", xxh3 ");
+    const size_t records = line.rfind(" records, xxh3 ");
+    const size_t comma = line.rfind(", ", records);
+    if (sum == std::string::npos || records == std::string::npos ||
+        comma == std::string::npos || comma < sizeof(StatePrefix) - 1) {
+      return false;
+    }
+    state->Path =
+        line.substr(sizeof(StatePrefix) - 1, comma - (sizeof(StatePrefix) - 1));
+    char* stop = nullptr;
+    const std::string count = line.substr(comma + 2, records - comma - 2);
+    state->Records = strtoull(count.c_str(), &stop, 10);
+    if (count.empty() || *stop != '\0') return false;
+    const std::string hex = line.substr(sum + 7);
+    state->Checksum = strtoull(hex.c_str(), &stop, 16);
+    return hex.size() == 16 && *stop == '\0';
+  }
+  return false;
+}
+
+std::string WithoutStateLines(const std::string& text) {
+  std::string kept;
+  kept.reserve(text.size());
+  size_t at = 0;
+  TextLine line = {};
+  while (NextLine(text, &at, &line)) {
+    if (!IsStateLine(text, line)) {
+      kept.append(text, line.At, line.Length + line.Ending);
+    }
+  }
+  return kept;
 }

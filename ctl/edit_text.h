@@ -19,6 +19,7 @@
 #ifndef QUILLON_CTL_EDIT_TEXT_H_
 #define QUILLON_CTL_EDIT_TEXT_H_
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,6 +67,25 @@ struct EditResult {
                   sizeof(AliasRecord)) != 0;
   }
 };
+
+// The state a text was read from, which its first line names: the file's
+// own path, its records and the XXH3 of its bytes, so that a kept text can
+// be taken up again against the very state its record numbers name.
+struct TextState {
+  std::string Path;
+  size_t Records = 0;
+  uint64_t Checksum = 0;
+};
+
+// The state line, "#! state: PATH, N records, xxh3 HEX", with the
+// format's line end.
+std::string StateLine(EditFormat format, const TextState& state);
+
+// Reads the state line of text; false when it has none that reads.
+bool ReadTextState(const std::string& text, TextState* state);
+
+// text without its state lines.
+std::string WithoutStateLines(const std::string& text);
 
 // Appends the record's line, numbered number (0 for "+"), as the text
 // shows it, with its line end.

@@ -102,7 +102,9 @@ TEST(KillTest, AKilledChangeIsBeforeOrAfterOnceTheFileIsNextOpened) {
     const std::string after = ReadWholeFile(path);
     ASSERT_NE(after, change.before);
     options.stderr_path = dir.File("stderr.txt");
-    const int trials = 24;
+    // A journal appears only once it is whole, so the change's window is
+    // no longer than its writes to the file: enough kills to meet it.
+    const int trials = 40;
     int middle = 0;
     // A pass of kills spread over the time a clean run takes; when none
     // landed in the change, which a loaded machine can shift, another pass
