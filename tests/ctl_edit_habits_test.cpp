@@ -31,6 +31,14 @@ EditRun KeepAnEdit(const TempDir& dir) {
       dir, Script(dir, "keep.sh", "sed -i 's/| MJ  /| MQ  /' \"$1\"; exit 3"));
 }
 
+// quillonctl edit FILE --resume TEXT in dir, with an editor of body.
+CtlRun Resume(const TempDir& dir, const std::string& file,
+              const std::string& text, const std::string& body) {
+  RunOptions options;
+  options.environment = EditEnvironment(dir, Script(dir, "editor.sh", body));
+  return Ctl(dir, {"edit", file, "--resume", text}, "", options);
+}
+
 TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
   {
     SCOPED_TRACE("the file unchanged: applied as an edit, no editor run");
@@ -38,11 +46,8 @@ TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
     WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
     const EditRun kept = KeepAnEdit(dir);
     ASSERT_EQ(kept.run.status, 1);
-    RunOptions options;
-    options.environment = EditEnvironment(
-        dir, Script(dir, "never.sh", "touch \"$(dirname \"$0\")/ran\""));
-    const CtlRun resumed = Ctl(
-        dir, {"edit", "aliases.dat", "--resume", kept.text_path}, "", options);
+    const CtlRun resumed = Resume(dir, "aliases.dat", kept.text_path,
+                                  "touch \"$(dirname \"$0\")/ran\"");
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(resumed.out,
               "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> "
@@ -58,11 +63,8 @@ TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
     WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
     const EditRun kept = KeepAnEdit(dir);
     ASSERT_EQ(Ctl(dir, {"add", "aliases.dat", "New", "new"}).status, 0);
-    RunOptions options;
-    options.environment =
-        EditEnvironment(dir, Script(dir, "look.sh", "cp \"$1\" shown.txt"));
-    const CtlRun resumed = Ctl(
-        dir, {"edit", "aliases.dat", "--resume", kept.text_path}, "", options);
+    const CtlRun resumed =
+        Resume(dir, "aliases.dat", kept.text_path, "cp \"$1\" shown.txt");
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(resumed.err,
               "quillonctl: aliases.dat: changed since the text was read: your "
@@ -85,10 +87,7 @@ TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
     const EditRun kept = KeepAnEdit(dir);
     ASSERT_EQ(
         Ctl(dir, {"update", "aliases.dat", "mj", "--alias", "MJAY"}).status, 0);
-    RunOptions options;
-    options.environment = EditEnvironment(dir, Script(dir, "blind.sh", ""));
-    const CtlRun resumed = Ctl(
-        dir, {"edit", "aliases.dat", "--resume", kept.text_path}, "", options);
+    const CtlRun resumed = Resume(dir, "aliases.dat", kept.text_path, "");
     EXPECT_EQ(resumed.status, 1);
     EXPECT_NE(resumed.err.find("a conflict is marked here"), std::string::npos)
         << resumed.err;
@@ -112,10 +111,7 @@ TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
     ASSERT_EQ(rmdir(kept.folder.c_str()), 0);
     ASSERT_EQ(Ctl(dir, {"add", "aliases.dat", "New", "new"}).status, 0);
     const std::string moved_text = ReadWholeFile(moved);
-    RunOptions options;
-    options.environment = EditEnvironment(dir, Script(dir, "look.sh", ""));
-    const CtlRun resumed =
-        Ctl(dir, {"edit", "aliases.dat", "--resume", moved}, "", options);
+    const CtlRun resumed = Resume(dir, "aliases.dat", moved, "");
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     std::vector<AliasRecord> after = WithAlias("MQ");
     after.push_back(MakeRecord("NEW", "NEW"));
@@ -132,10 +128,7 @@ TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
     WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
     WriteWholeFile(dir.File("other.dat"), FileBytes(Base()));
     const EditRun kept = KeepAnEdit(dir);
-    RunOptions options;
-    options.environment = EditEnvironment(dir, Script(dir, "blind.sh", ""));
-    const CtlRun resumed = Ctl(
-        dir, {"edit", "other.dat", "--resume", kept.text_path}, "", options);
+    const CtlRun resumed = Resume(dir, "other.dat", kept.text_path, "");
     EXPECT_EQ(resumed.status, 1);
     EXPECT_EQ(resumed.err, "quillonctl: " + kept.text_path +
                                ": was read from " + dir.File("aliases.dat") +
