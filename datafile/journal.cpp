@@ -23,23 +23,21 @@ Status Io(int error, FileCall call) {
   return Status::Io(error, call, FileStep::Journal);
 }
 
-// Removes the journal at path, synced; fd is the journal itself, open for
-// writing. Where the folder does not let it go, it is emptied instead,
-// which no one takes for a valid journal.
-Status RemoveJournal(const char* path, int fd) {
+}  // namespace
+
+Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied) {
+  *emptied = false;
   int error = RemoveFile(path);
   if (error == ENOENT) error = 0;
-  if (NoRoomForJournal(error)) {
+  if (NoRoomForJournal(error) && fd >= 0) {
     error = CutFile(fd, 0);
     if (error == 0) error = SyncFile(fd);
-    return Status::Of(error, FileCall::Remove, FileStep::Journal);
+    *emptied = error == 0;
+    return Status::Of(error, FileCall::Remove, step);
   }
-  if (error != 0) return Io(error, FileCall::Remove);
-  return Status::Of(SyncFolderOf(path), FileCall::FolderSync,
-                    FileStep::Journal);
+  if (error != 0) return Status::Io(error, FileCall::Remove, step);
+  return Status::Of(SyncFolderOf(path), FileCall::FolderSync, step);
 }
-
-}  // namespace
 
 Journal::~Journal() {
   if (fd_ >= 0) CloseFile(fd_);
@@ -162,7 +160,9 @@ Status Journal::SaveBytes(int64_t from, int64_t to) {
 
 Status Journal::Commit() {
   if (fd_ < 0) return Status();
-  const Status status = RemoveJournal(file_.journal_path(), fd_);
+  bool emptied = false;
+  const Status status =
+      ClearJournal(file_.journal_path(), fd_, FileStep::Journal, &emptied);
   if (!status.ok()) return status;
   CloseFile(fd_);
   fd_ = -1;

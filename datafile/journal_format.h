@@ -56,6 +56,13 @@ inline Status DigestBefore(AliasFile& file, int64_t offset, FileStep step,
   return Status();
 }
 
+// Removes the journal at path, synced with its folder. Where the folder
+// does not let it go, empties it through fd instead (the journal itself,
+// open for writing and checked; -1 when there is none), so that no one
+// takes it for a journal any more; emptied tells so. Fails when neither
+// can be done.
+Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied);
+
 // Writes the old bytes of the journal open as fd, whose header is header,
 // back into file, restores its length and syncs it.
 Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header);

@@ -197,19 +197,7 @@ Status JournalSite::CopyBack(AliasFile& file) {
 }
 
 Status JournalSite::Clear(const char* path, bool& emptied) {
-  emptied = false;
-  int error = RemoveFile(path);
-  if (error == 0) {
-    return Status::Of(SyncFolderOf(path), FileCall::FolderSync,
-                      FileStep::Recovery);
-  }
-  if (error == ENOENT) return Status();
-  if ((error == EACCES || error == EPERM || error == EROFS) && writable_) {
-    error = CutFile(fd_, 0);
-    if (error == 0) error = SyncFile(fd_);
-    emptied = error == 0;
-  }
-  return Status::Of(error, FileCall::Remove, FileStep::Recovery);
+  return ClearJournal(path, writable_ ? fd_ : -1, FileStep::Recovery, &emptied);
 }
 
 void JournalSite::RemoveTorn(const char* path, bool& removed) {
