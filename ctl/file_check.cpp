@@ -312,7 +312,7 @@ class FileChecker {
   std::string* records_;
   int64_t count_ = 0;
   RecordNo number_ = 0;
-  AliasRecord kept_[2];
+  AliasRecord kept_[2] = {};
   const AliasRecord* before_ = nullptr;
   const AliasRecord* previous_ = nullptr;
   std::vector<NameHash> hashes_;  // the hashes of the names, by place
