@@ -383,7 +383,9 @@ void EditSession::SayKeptTexts() {
       const std::string path = folder + "/" + name;
       std::string text;
       TextState state;
-      if (ReadWholeSource(path.c_str(), &text) != 0 ||
+      // Its first line says which file it was read from: only the head of
+      // a text, which may hold every user, is read.
+      if (ReadSourceHead(path.c_str(), 2 * PathLimit, &text) != 0 ||
           !ReadTextState(text, &state) || state.Path != absolute_) {
         continue;
       }

@@ -28,3 +28,16 @@ int ReadWholeSource(const char* path, std::string* text) {
   }
   return error;
 }
+
+int ReadSourceHead(const char* path, size_t limit, std::string* text) {
+  int fd = -1;
+  int64_t size = 0;
+  int error = OpenStream(path, &fd, &size);
+  if (error != 0) return error;
+  text->resize(limit);
+  size_t got = 0;
+  error = ReadFileAt(fd, &(*text)[0], limit, 0, &got);
+  text->resize(got);
+  const int closed = CloseFile(fd);
+  return error != 0 ? error : closed;
+}
