@@ -212,20 +212,29 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
     *bytes = text;
     return true;
   }
-  size_t bad = 0;
-  if (!IsValidUtf8(text, &bad)) {
-    *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
-    return false;
-  }
   if (utf8_) {
+    size_t bad = 0;
+    if (!IsValidUtf8(text, &bad)) {
+      *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
+      return false;
+    }
     *bytes = text;
     return true;
   }
+  // One pass converts and checks the UTF-8: text that is no UTF-8 is said
+  // to be so even after a character the code page cannot represent.
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   bytes->resize(text.size());
   size_t out = 0;
+  size_t unmapped = text.size();
+  size_t unmapped_length = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = SequenceLength(s[i]);
+    const size_t length =
+        s[i] < 0x80 ? 1 : Utf8SequenceAt(s + i, text.size() - i);
+    if (length == 0) {
+      *error = "invalid UTF-8 at byte " + std::to_string(i + 1);
+      return false;
+    }
     const uint32_t point = CodePoint(s + i, length);
     int byte = -1;
     if (point < 128) {
@@ -234,12 +243,17 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
       const auto found = byte_of_character_.find(point);
       if (found != byte_of_character_.end()) byte = found->second;
     }
-    if (byte < 0) {
-      *error = "'" + text.substr(i, length) + "' cannot be written in " + name_;
-      return false;
+    if (byte < 0 && unmapped == text.size()) {
+      unmapped = i;
+      unmapped_length = length;
     }
     (*bytes)[out++] = static_cast<char>(byte);
     i += length;
+  }
+  if (unmapped < text.size()) {
+    *error = "'" + text.substr(unmapped, unmapped_length) +
+             "' cannot be written in " + name_;
+    return false;
   }
   bytes->resize(out);
   return true;

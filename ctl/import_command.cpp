@@ -22,21 +22,10 @@
 
 namespace {
 
-// Where a name is carried already: record N of the file as N, the i-th
-// good row of the source as count + 1 + i, after the file's records.
-std::string Where(uint32_t place, int64_t count,
-                  const std::vector<size_t>& good_lines) {
-  return place <= count
-             ? "record " + std::to_string(place)
-             : "line " +
-                   std::to_string(
-                       good_lines[static_cast<size_t>(place - count - 1)]);
-}
-
 // A row of the source, as the import keeps it.
 struct RowState {
   size_t Line;
-  std::string Problem;  // why it is not imported, or empty
+  std::string Problem;  // why it cannot be imported as it is, or empty
 };
 
 // Enters the names of the count records of the file in places.
@@ -57,9 +46,21 @@ Status NamesOfFile(FileReading& reading, int64_t count, NamePlaces* places) {
   return Status();
 }
 
-// What the check of the new rows found.
+// A row refused since one of its names is carried already: by record N of
+// the file, as place N, or by the i-th good row, as count + 1 + i.
+struct Clash {
+  size_t Row;
+  int Field;  // 0 the real name, 1 the alias
+  uint32_t Place;
+};
+
+// What the check of the new rows against a file of Count records found.
+// The rows and the users are left as they are, so that a check made
+// before the lock can be made again under it.
 struct RowCheck {
-  size_t Good = 0;  // gathered at the front of the users, in their order
+  int64_t Count = 0;
+  std::vector<uint32_t> Good;  // the users to write, in their order
+  std::vector<Clash> Clashes;  // in the order of the rows
   size_t Bad = 0;
   bool Refused = false;  // nothing is to be written
   bool Full = false;     // since the file would hold too many records
@@ -67,76 +68,86 @@ struct RowCheck {
 
 // Checks each row's user against the names of the count records that
 // reading holds (no reading when count is 0) and of the good rows before
-// it, sets the problem of each that is refused, and gathers the good users
-// at the front of users.
+// it.
 Status CheckNewRows(const ToolOptions& options, FileReading* reading,
-                    int64_t count, std::vector<RowState>* rows,
-                    std::vector<NewUser>* users, RowCheck* check) {
+                    int64_t count, const std::vector<RowState>& rows,
+                    const std::vector<NewUser>& users, RowCheck* check) {
   *check = RowCheck();
-  NamePlaces places(static_cast<size_t>(count) * 2 + rows->size() * 2);
+  check->Count = count;
+  check->Good.reserve(rows.size());
+  NamePlaces places(static_cast<size_t>(count) * 2 + rows.size() * 2);
   Status outcome = count > 0 ? NamesOfFile(*reading, count, &places) : Status();
-  std::vector<size_t> good_lines;
-  good_lines.reserve(rows->size());
-  size_t& good = check->Good;
-  for (size_t i = 0; i < rows->size() && outcome.ok(); ++i) {
-    RowState& row = (*rows)[i];
-    const char* fields[2] = {"real_name", "alias"};
-    NameHash hashes[2] = {0, 0};
-    if (!row.Problem.empty()) {
+  for (size_t i = 0; i < rows.size() && outcome.ok(); ++i) {
+    if (!rows[i].Problem.empty()) {
       ++check->Bad;
       continue;
     }
-    for (int k = 0; k < 2 && row.Problem.empty(); ++k) {
-      ShortString name;
-      NameOfUser((*users)[i], k, &name);
+    const NewUser& user = users[i];
+    const NameHash hashes[2] = {HashUserName(user, 0), HashUserName(user, 1)};
+    uint32_t found = 0;
+    int field = 0;
+    for (; field < 2 && found == 0 && outcome.ok(); ++field) {
       // The same hash: the same name, if the place says so.
-      auto same = [&](uint32_t place) {
+      const auto same = [&](uint32_t place) {
         if (place > count) {
-          return UserCarries((*users)[static_cast<size_t>(place - count - 1)],
-                             name);
+          const auto good = static_cast<size_t>(place - count - 1);
+          return UserCarries(users[check->Good[good]], user, field);
         }
         AliasRecord earlier;
         outcome = reading->ReadRecord(static_cast<RecordNo>(place), earlier);
-        return !outcome.ok() || StringsEqual(earlier.RealName, name) ||
-               StringsEqual(earlier.Alias, name);
+        return !outcome.ok() || RecordCarries(earlier, user, field);
       };
-      hashes[k] = HashName(name);
-      const uint32_t found = places.Find(hashes[k], same);
-      if (!outcome.ok()) break;
-      if (found != 0) {
-        row.Problem = std::string(fields[k]) + ": already carried by " +
-                      Where(found, count, good_lines);
-      }
+      found = places.Find(hashes[field], same);
     }
-    if (!row.Problem.empty()) {
+    if (!outcome.ok()) break;
+    if (found != 0) {
+      check->Clashes.push_back({i, field - 1, found});
       ++check->Bad;
       continue;
     }
-    if (good != i) (*users)[good] = (*users)[i];
-    const uint32_t place =
-        static_cast<uint32_t>(count + 1) + static_cast<uint32_t>(good);
+    const uint32_t place = static_cast<uint32_t>(count + 1) +
+                           static_cast<uint32_t>(check->Good.size());
     places.Enter(hashes[0], place);
     places.Enter(hashes[1], place);
-    good_lines.push_back(row.Line);
-    ++good;
+    check->Good.push_back(static_cast<uint32_t>(i));
   }
   check->Refused = check->Bad > 0 && !options.skip_bad;
-  if (!check->Refused && !HasRoomFor(count, static_cast<int64_t>(good))) {
+  if (!check->Refused &&
+      !HasRoomFor(count, static_cast<int64_t>(check->Good.size()))) {
     check->Refused = check->Full = true;
   }
   return outcome;
 }
 
-// Says what the import did to a file of count records, and gives the
-// status.
+// Why the clash's row is not imported.
+std::string ClashWords(const Clash& clash, const RowCheck& check,
+                       const std::vector<RowState>& rows) {
+  const char* const fields[2] = {"real_name", "alias"};
+  const std::string where =
+      clash.Place <= check.Count
+          ? "record " + std::to_string(clash.Place)
+          : "line " + std::to_string(
+                          rows[check.Good[static_cast<size_t>(
+                                   clash.Place - check.Count - 1)]]
+                              .Line);
+  return std::string(fields[clash.Field]) + ": already carried by " + where;
+}
+
+// Says what the import did to the file, and gives the status.
 int SayImport(const ToolOptions& options, const std::string& source_name,
-              const std::vector<RowState>& rows, const RowCheck& check,
-              int64_t count) {
-  const size_t good = check.Good;
+              const std::vector<RowState>& rows, const RowCheck& check) {
+  const size_t good = check.Good.size();
   const size_t bad = check.Bad;
-  for (const RowState& row : rows) {
-    if (!row.Problem.empty()) {
-      Complain(source_name + ":" + std::to_string(row.Line), row.Problem);
+  const int64_t count = check.Count;
+  auto clash = check.Clashes.begin();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto where = [&] {
+      return source_name + ":" + std::to_string(rows[i].Line);
+    };
+    if (!rows[i].Problem.empty()) {
+      Complain(where(), rows[i].Problem);
+    } else if (clash != check.Clashes.end() && clash->Row == i) {
+      Complain(where(), ClashWords(*clash++, check, rows));
     }
   }
   if (check.Full) {
@@ -238,33 +249,37 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
   }
   AliasFile file;
   UsePath(file, options.file);
-  if (IsMissing(file)) {
-    // An import that adds nothing leaves a missing file missing: the rows
-    // are checked against no file first (another copy may create it in
-    // the meantime, so they are checked again under the lock).
-    std::vector<RowState> tried_rows = rows;
-    std::vector<NewUser> tried_users = users;
-    RowCheck tried;
-    if (CheckNewRows(options, nullptr, 0, &tried_rows, &tried_users, &tried)
-            .ok() &&
-        (tried.Refused || tried.Good == 0)) {
-      return SayImport(options, source_name, tried_rows, tried, 0);
-    }
+  // An import that adds nothing leaves a missing file missing: the rows
+  // are checked against no file first. Another copy may create the file
+  // in the meantime: the check is kept when the file has no records under
+  // the lock, and made again against those it has.
+  RowCheck check;
+  const bool missing = IsMissing(file);
+  if (missing && CheckNewRows(options, nullptr, 0, rows, users, &check).ok() &&
+      (check.Refused || check.Good.empty())) {
+    return SayImport(options, source_name, rows, check);
   }
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   const int64_t count = change.record_count();
   FileReading reading(change);
-  RowCheck check;
-  Status outcome =
-      CheckNewRows(options, &reading, count, &rows, &users, &check);
-  if (outcome.ok() && !check.Refused && check.Good > 0) {
-    auto make = [](size_t index, AliasRecord& made, const void* context) {
-      MakeRecordOf(static_cast<const NewUser*>(context)[index], &made);
+  Status outcome;
+  if (!missing || count > 0) {
+    outcome = CheckNewRows(options, &reading, count, rows, users, &check);
+  }
+  if (outcome.ok() && !check.Refused && !check.Good.empty()) {
+    struct Chosen {
+      const std::vector<NewUser>* Users;
+      const std::vector<uint32_t>* Good;
     };
-    outcome = change.AppendMade(check.Good, make, users.data());
+    const Chosen chosen = {&users, &check.Good};
+    auto make = [](size_t index, AliasRecord& made, const void* context) {
+      const auto* of = static_cast<const Chosen*>(context);
+      MakeRecordOf((*of->Users)[(*of->Good)[index]], &made);
+    };
+    outcome = change.AppendMade(check.Good.size(), make, &chosen);
   }
   outcome = EndChange(options.file, change, outcome);
   if (!outcome.ok()) return FileFailure(options.file, outcome);
-  return SayImport(options, source_name, rows, check, count);
+  return SayImport(options, source_name, rows, check);
 }

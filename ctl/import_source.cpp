@@ -10,23 +10,46 @@
 
 namespace {
 
+// A field of a CSV record, as it lies in the source: its bytes from At, and
+// whether it was quoted with quotes doubled inside, which then stand for
+// one each.
+struct CsvField {
+  size_t At = 0;
+  size_t Length = 0;
+  bool Doubled = false;
+};
+
 // One CSV record: its fields and the line it began on. The fields are kept
 // from record to record, so that reading a source allocates nothing a row.
 struct CsvRecord {
   size_t Line = 0;
-  std::vector<std::string> Fields;  // the first Count are the record's
+  std::vector<CsvField> Fields;  // the first Count are the record's
   size_t Count = 0;
   size_t Bytes = 0;      // how long it was in the source
   bool HasText = false;  // anything but separators, even past RowLimit
   std::string Problem;   // a quote out of place, or empty
 };
 
-// Begins a new field of record, empty.
-std::string* NewField(CsvRecord* record) {
+// Begins a new field of record, empty, at.
+CsvField* NewField(CsvRecord* record, size_t at) {
   if (record->Count == record->Fields.size()) record->Fields.emplace_back();
-  std::string* field = &record->Fields[record->Count++];
-  field->clear();
+  CsvField* field = &record->Fields[record->Count++];
+  *field = CsvField();
+  field->At = at;
   return field;
+}
+
+// The text of a field, its doubled quotes made one.
+void FieldText(const std::string& source, const CsvField& field,
+               std::string* text) {
+  text->assign(source, field.At, field.Length);
+  if (!field.Doubled) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < text->size(); ++i, ++kept) {
+    (*text)[kept] = (*text)[i];
+    if ((*text)[i] == '"') ++i;
+  }
+  text->resize(kept);
 }
 
 // Where a field stands in its reading.
@@ -45,43 +68,50 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
   record->Count = 0;
   record->HasText = false;
   record->Problem.clear();
+  const char* const s = source.data();
+  const size_t n = source.size();
   size_t i = *at;
   const size_t start = i;
-  std::string* field = NewField(record);
+  CsvField* field = NewField(record, i);
   FieldState state = FieldState::Start;
   size_t quote_line = *line;
-  bool split = true;
-  while (i < source.size()) {
-    if (split && i - start > RowLimit) split = false;
-    const char c = source[i];
-    if (c != separator && c != '\n' && c != '\r') record->HasText = true;
+  while (i < n) {
+    const char c = s[i];
     if (state == FieldState::Quoted) {
-      if (c == '"' && i + 1 < source.size() && source[i + 1] == '"') {
-        if (split) field->push_back('"');
+      // To the next quote, counting the lines it passes.
+      const char* quote =
+          static_cast<const char*>(memchr(s + i, '"', n - i));
+      const size_t end = quote == nullptr ? n : static_cast<size_t>(quote - s);
+      *line += static_cast<size_t>(std::count(s + i, s + end, '\n'));
+      i = end;
+      if (i + 1 < n && s[i + 1] == '"') {
+        field->Doubled = true;
         i += 2;
-        continue;
-      }
-      if (c == '"') {
+      } else if (i < n) {
+        field->Length = i - field->At;
         state = FieldState::Closed;
-      } else {
-        if (c == '\n') ++*line;
-        if (split) field->push_back(c);
+        ++i;
       }
-      ++i;
       continue;
     }
     if (c == '\n' || c == '\r') {
       // A line ends at LF, CR LF or CR.
-      if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
       ++i;
       ++*line;
       break;
     }
     if (c == separator) {
-      if (split) field = NewField(record);
+      if (state != FieldState::Closed) field->Length = i - field->At;
+      ++i;
+      if (i - start <= RowLimit + 1) field = NewField(record, i);
       state = FieldState::Start;
-    } else if (c == '"' && state == FieldState::Start) {
+      continue;
+    }
+    record->HasText = true;
+    if (c == '"' && state == FieldState::Start) {
       state = FieldState::Quoted;
+      field->At = i + 1;
       quote_line = *line;
     } else if (c == '"' && record->Problem.empty()) {
       record->Problem = "a quote inside a field that does not begin with one";
@@ -89,13 +119,26 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
       record->Problem = "text after the closing quote of a field";
     } else if (state != FieldState::Closed && c != '"') {
       state = FieldState::Plain;
-      if (split) field->push_back(c);
+      // The rest of a plain field at once.
+      while (i + 1 < n && s[i + 1] != separator && s[i + 1] != '\n' &&
+             s[i + 1] != '\r' && s[i + 1] != '"') {
+        ++i;
+      }
     }
     ++i;
   }
   if (state == FieldState::Quoted) {
     *open_line = quote_line;
     return false;
+  }
+  if (state != FieldState::Closed) {
+    // The field ends before the line's end, or at the source's end.
+    size_t end = i;
+    while (end > field->At && end > start &&
+           (s[end - 1] == '\n' || s[end - 1] == '\r')) {
+      --end;
+    }
+    field->Length = end - field->At;
   }
   record->Bytes = i - start;
   *at = i;
@@ -156,9 +199,10 @@ const char ColumnNames[] =
     "the columns are real_name, alias, sec and exp (and record, which is "
     "passed over)";
 
-void TakeField(const CsvRecord& record, int at, std::string* field) {
+void TakeField(const std::string& source, const CsvRecord& record, int at,
+               std::string* field) {
   if (at >= 0) {
-    field->assign(record.Fields[static_cast<size_t>(at)]);
+    FieldText(source, record.Fields[static_cast<size_t>(at)], field);
   } else {
     field->clear();
   }
@@ -221,7 +265,8 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
   }
   Columns columns;
   for (size_t column = 0; column < header.Count; ++column) {
-    const std::string& name = header.Fields[column];
+    std::string name;
+    FieldText(source, header.Fields[column], &name);
     const std::string key = ColumnKey(name);
     int* known = key == "realname" ? &columns.Real
                  : key == "alias"  ? &columns.Alias
@@ -259,11 +304,11 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
       row.Problem = std::to_string(record.Count) + " columns, not " +
                     std::to_string(header.Count);
     } else {
-      TakeField(record, columns.Real, &row.Real);
-      TakeField(record, columns.Alias, &row.Alias);
-      TakeField(record, columns.Sec, &row.Sec);
-      TakeField(record, columns.Exp, &row.Exp);
-      TakeField(record, columns.Record, &row.Record);
+      TakeField(source, record, columns.Real, &row.Real);
+      TakeField(source, record, columns.Alias, &row.Alias);
+      TakeField(source, record, columns.Sec, &row.Sec);
+      TakeField(source, record, columns.Exp, &row.Exp);
+      TakeField(source, record, columns.Record, &row.Record);
     }
     take(row);
   }

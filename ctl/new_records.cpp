@@ -109,14 +109,27 @@ void MakeRecordOf(const NewUser& user, AliasRecord* record) {
   record->Exp = user.Exp;
 }
 
-void NameOfUser(const NewUser& user, int field, ShortString* name) {
-  name->Length = field == 0 ? user.RealLength : user.AliasLength;
-  memcpy(name->Chars, field == 0 ? user.Real : user.Alias, name->Length);
+namespace {
+
+// Whether two names, each a length byte and its characters, are the same.
+bool IsName(const uint8_t* length, const uint8_t* other_length) {
+  return *length == *other_length &&
+         memcmp(length + 1, other_length + 1, *length) == 0;
 }
 
-bool UserCarries(const NewUser& user, const ShortString& name) {
-  return (name.Length == user.RealLength &&
-          memcmp(name.Chars, user.Real, name.Length) == 0) ||
-         (name.Length == user.AliasLength &&
-          memcmp(name.Chars, user.Alias, name.Length) == 0);
+const uint8_t* NameOf(const NewUser& user, int field) {
+  return field == 0 ? &user.RealLength : &user.AliasLength;
+}
+
+}  // namespace
+
+bool UserCarries(const NewUser& other, const NewUser& user, int field) {
+  const uint8_t* name = NameOf(user, field);
+  return IsName(NameOf(other, 0), name) || IsName(NameOf(other, 1), name);
+}
+
+bool RecordCarries(const AliasRecord& record, const NewUser& user, int field) {
+  const uint8_t* name = NameOf(user, field);
+  return IsName(&record.RealName.Length, name) ||
+         IsName(&record.Alias.Length, name);
 }

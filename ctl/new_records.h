@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ctl/code_page.h"
+#include "ctl/name_table.h"
 #include "datafile/alias_record.h"
 #include "datafile/file_rules.h"
 
@@ -51,14 +52,24 @@ struct NewUser {
 // Keeps the names and fields of record, made by MakeNewRecord, in user.
 void KeepNewUser(const AliasRecord& record, NewUser* user);
 
-// Sets name to the real name (field 0) or the alias (1) of user; the bytes
-// of name past its length are left as they are.
-void NameOfUser(const NewUser& user, int field, ShortString* name);
+// The hash of the real name (field 0) or the alias (1) of user, as
+// HashName gives it of the stored name: of its length byte and characters,
+// which lie so in a NewUser too.
+inline NameHash HashUserName(const NewUser& user, int field) {
+  const uint8_t* length = field == 0 ? &user.RealLength : &user.AliasLength;
+  return static_cast<NameHash>(
+      XXH3_64bits(length, 1 + static_cast<size_t>(*length)));
+}
 
 // Makes the record user stands for, as MakeNewRecord made it.
 void MakeRecordOf(const NewUser& user, AliasRecord* record);
 
-// Tells whether name is the real name or the alias of user.
-bool UserCarries(const NewUser& user, const ShortString& name);
+// Tells whether the real name (field 0) or the alias (1) of user is the
+// real name or the alias of other.
+bool UserCarries(const NewUser& other, const NewUser& user, int field);
+
+// Tells whether the real name (field 0) or the alias (1) of user is the
+// real name or the alias of record.
+bool RecordCarries(const AliasRecord& record, const NewUser& user, int field);
 
 #endif  // QUILLON_CTL_NEW_RECORDS_H_

@@ -1,8 +1,10 @@
-// Whole-process benchmark of the built editor, driven by piped input, on data
-// files of 1,000, 8,000 and 32,767 records. Each scenario is timed against
-// its floor (what merely reading or moving the bytes costs) in the same run,
-// interleaved, after a warm-up; the table gives medians, the ratios and the
-// peak memory of the editor.
+// Whole-process benchmark of the built programs, driven by piped input, on
+// data files of 1,000, 8,000 and 32,767 records. Each scenario is timed
+// against its floor (what merely reading or moving the bytes costs, or a
+// plain reference that does the command's essential work) after a warm-up,
+// the two runs interleaved; its line of the table, with the medians, their
+// ratio, the bound the ratio is held to and the peak memory, is printed as
+// soon as it is measured.
 //
 // Processes are timed as posix_spawn starts them. A program started so from
 // the benchmark is charged the benchmark's own peak memory, so each
@@ -32,6 +34,7 @@ constexpr int RecordSize = 514;
 // Operations per session in the growth measurement: enough that what grows
 // with the file outweighs the jitter of starting a process at 1,000 records.
 constexpr int GrowthRepeats = 50;
+constexpr double GrowthBound = 40;
 
 // The folder that holds the data files and the input scripts.
 std::string folder;
@@ -40,8 +43,13 @@ std::string peak_memory;
 
 struct Sample {
   double ms = 0;  // wall-clock time from start to end
+  timespec start = {};
   timespec end = {};
 };
+
+long long Nanoseconds(const timespec& at) {
+  return static_cast<long long>(at.tv_sec) * 1000000000LL + at.tv_nsec;
+}
 
 [[noreturn]] void Fail(const std::string& what) {
   fprintf(stderr, "bench: %s\n", what.c_str());
@@ -91,6 +99,7 @@ Sample Run(const std::vector<std::string>& args, const std::string& input_path,
   Sample sample;
   sample.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+  sample.start = start;
   sample.end = end;
   return sample;
 }
@@ -154,9 +163,22 @@ struct Scenario {
   long peak_kib = 0;
   // Added to the subject's environment.
   std::vector<std::string> environment;
-  // When set, the subject is timed from the moment written there (by the
-  // fake editor of an edit) to its end.
+  // When set, the subject is timed from the moment its fake editor was
+  // done, which the editor writes there, to its end; or, with
+  // until_editor, from its start to the moment its editor started.
   std::string stamp;
+  bool until_editor = false;
+  // When set, the floor is timed from the moment it writes there to its
+  // end.
+  std::string floor_stamp;
+  // The work file is removed before each run: the command makes it.
+  bool missing = false;
+  // Files, then folders, that a run leaves and the next must not find.
+  std::vector<std::string> cleanup;
+  // The bound of the ratio: at most bound, or, when at_least, at least
+  // bound (the floor then is the faster program); 0 when none.
+  double bound = 0;
+  bool at_least = false;
 };
 
 Scenario MakeScenario(const std::string& name, const std::string& floor_name,
@@ -197,32 +219,94 @@ long PeakOf(const std::vector<std::string>& args, const std::string& input,
   return kib;
 }
 
+// The time from the stamp written at path (its first number, or with
+// second its second) to end.
+double StampedMs(const std::string& path, bool second, const Sample& run) {
+  FILE* stamp = fopen(path.c_str(), "r");
+  long long at[2] = {0, 0};
+  if (stamp == nullptr || fscanf(stamp, "%lld", &at[0]) != 1) Fail("no stamp");
+  if (second && fscanf(stamp, "%lld", &at[1]) != 1) Fail("no second stamp");
+  fclose(stamp);
+  unlink(path.c_str());
+  return static_cast<double>(Nanoseconds(run.end) - at[second ? 1 : 0]) / 1e6;
+}
+
+// Puts the work file as the scenario's run must find it.
+void Prepare(const Scenario& s) {
+  for (const std::string& path : s.cleanup) {
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+  }
+  if (s.missing) {
+    unlink(s.work.c_str());
+  } else if (s.fresh_copy) {
+    CopyFile(s.master, s.work);
+  }
+}
+
 void RunScenario(Scenario& s, bool timed) {
   if (timed && s.peak_kib == 0) {
-    if (s.fresh_copy) CopyFile(s.master, s.work);
+    Prepare(s);
     s.peak_kib = PeakOf(s.subject, s.input, s.subject_status, s.environment);
+    if (!s.stamp.empty()) unlink(s.stamp.c_str());
   }
-  if (s.fresh_copy) CopyFile(s.master, s.work);
+  Prepare(s);
   Sample subject = Run(s.subject, s.input, s.subject_status, s.environment);
-  if (!s.stamp.empty()) {
+  if (s.until_editor) {
     FILE* stamp = fopen(s.stamp.c_str(), "r");
-    long long at = 0;
-    if (stamp == nullptr || fscanf(stamp, "%lld", &at) != 1) Fail("no stamp");
+    long long started = 0;
+    if (stamp == nullptr || fscanf(stamp, "%lld", &started) != 1) {
+      Fail("no stamp");
+    }
     fclose(stamp);
     unlink(s.stamp.c_str());
-    const long long end =
-        static_cast<long long>(subject.end.tv_sec) * 1000000000LL +
-        subject.end.tv_nsec;
-    subject.ms = static_cast<double>(end - at) / 1e6;
+    subject.ms = static_cast<double>(started - Nanoseconds(subject.start)) / 1e6;
+  } else if (!s.stamp.empty()) {
+    subject.ms = StampedMs(s.stamp, true, subject);
   }
   Sample floor;
   if (!s.floor.empty()) {
-    if (s.fresh_copy) CopyFile(s.master, s.work);
+    Prepare(s);
     floor = Run(s.floor, "/dev/null");
+    if (!s.floor_stamp.empty()) floor.ms = StampedMs(s.floor_stamp, false, floor);
   }
   if (!timed) return;
   s.subject_ms.push_back(subject.ms);
   s.floor_ms.push_back(floor.ms);
+}
+
+void PrintHeader() {
+  printf(
+      "| records | scenario | subject ms | floor | floor ms | ratio | bound |"
+      " peak KiB |\n");
+  printf("|---:|---|---:|---|---:|---:|---|---:|\n");
+  fflush(stdout);
+}
+
+// The scenario's line: its medians, their ratio and whether its bound
+// holds.
+void PrintRow(const Scenario& s) {
+  const double subject = Median(s.subject_ms);
+  const double floor = Median(s.floor_ms);
+  std::string bound = "none";
+  if (s.bound > 0) {
+    char words[64];
+    const double ratio = subject / floor;
+    const bool holds = s.at_least ? ratio >= s.bound : ratio <= s.bound;
+    snprintf(words, sizeof(words), "%s %g: %s", s.at_least ? ">=" : "<=",
+             s.bound, holds ? "holds" : "MISSED");
+    bound = words;
+  }
+  printf("| %d | %s | %.2f | %s | %.2f | %.2f | %s | %ld |\n", s.records,
+         s.name.c_str(), subject, s.floor_name.c_str(), floor, subject / floor,
+         bound.c_str(), s.peak_kib);
+  fflush(stdout);
+}
+
+// Warms the caches with one run, then times the scenario's runs and prints
+// its line.
+void MeasureScenario(Scenario& s) {
+  for (int run = 0; run <= TimedRuns; ++run) RunScenario(s, run > 0);
+  PrintRow(s);
 }
 
 }  // namespace
@@ -236,6 +320,8 @@ int main(int argc, char** argv) {
   const std::string append_floor = argc > 6 ? argv[6] : APPEND_FLOOR_BINARY;
   peak_memory = argc > 7 ? argv[7] : PEAK_MEMORY_BINARY;
   const std::string fake_editor = argc > 8 ? argv[8] : FAKE_EDITOR_BINARY;
+  const std::string import_floor = argc > 9 ? argv[9] : IMPORT_FLOOR_BINARY;
+  const std::string edit_floor = argc > 10 ? argv[10] : EDIT_FLOOR_BINARY;
   char name[] = "/tmp/quillon-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) Fail("mkdtemp");
   folder = name;
@@ -388,15 +474,24 @@ int main(int argc, char** argv) {
   Run({ctl, "import", work, folder + "/rows32767.csv"}, "/dev/null");
   CopyFile(work, folder + "/imported32767.dat");
   unlink(work.c_str());
-  scenarios.push_back(MakeScenario(
-      "quillonctl import of 32,767 users", "cp FILE, sync", 0,
-      {ctl, "import", work, folder + "/rows32767.csv"}, "/dev/null",
-      {append_floor, work, "copy", folder + "/imported32767.dat"}, true, empty,
-      work));
+  Scenario import_all = MakeScenario(
+      "quillonctl import of 32,767 users into a missing file",
+      "import reference", 0, {ctl, "import", work, folder + "/rows32767.csv"},
+      "/dev/null", {import_floor, work, folder + "/rows32767.csv"}, true, empty,
+      work);
+  import_all.missing = true;
+  import_all.bound = 1.3;
+  scenarios.push_back(import_all);
+  import_all.floor_name = "cp FILE, journal, sync";
+  import_all.floor = {append_floor, work, "copy",
+                      folder + "/imported32767.dat"};
+  import_all.bound = 2;
+  scenarios.push_back(import_all);
   scenarios.push_back(MakeScenario(
       "quillonctl import of 1,000 users", "cat FILE, append 1,000, sync", 31000,
       {ctl, "import", work, folder + "/rows1000.csv"}, "/dev/null",
       {append_floor, work, "1000"}, true, room, work));
+  scenarios.back().bound = 3;
   scenarios.push_back(
       MakeScenario("quillonctl add", "3 reads, append, sync", 32766,
                    {ctl, "add", work, "new user", "new alias"}, "/dev/null",
@@ -409,12 +504,21 @@ int main(int argc, char** argv) {
       "quillonctl update of record 1", "2 reads, overwrite, sync", 32767,
       {ctl, "update", work, "user1", "--real", "new name"}, "/dev/null",
       {write_floor, work, "2", "overwrite"}, true, full, work));
+  for (size_t i = scenarios.size() - 3; i < scenarios.size(); ++i) {
+    scenarios[i].bound = 1.5;
+  }
   // quillonctl edit, its editor a program that changes the text at once:
   // what the edit does once the editor is done (reads the text back,
-  // checks it, compares the file, writes what changed), against the floor
-  // of the journalled change it makes; and the whole run, which also
-  // reads the file, writes the text and runs the editor.
+  // checks it, compares the file, writes what changed), against the
+  // reference that does the same essential work, or the floor of the
+  // journalled change it makes; what it does up to the editor's start
+  // (reads and checks the file, makes the text), against reading the file
+  // and writing a text of it; and the whole run.
   const std::string stamp = folder + "/edit.stamp";
+  const std::string floor_stamp = folder + "/floor.stamp";
+  const std::string floor_folder = folder + "/edit-floor";
+  const std::vector<std::string> floor_leaves = {floor_folder + "/list.txt",
+                                                 floor_folder};
   const std::vector<std::string> edit = {ctl, "edit", work};
   const auto edit_environment = [&](const std::string& change,
                                     const std::string& stamp_path) {
@@ -422,33 +526,45 @@ int main(int argc, char** argv) {
         "QUILLON_EDITOR=" + fake_editor + " " + change + " " + stamp_path,
         "TMPDIR=" + folder};
   };
-  struct EditScenario {
-    const char* name;
-    const char* change;
-    const char* floor_name;
-    std::vector<std::string> floor;
-  };
-  const EditScenario edits[] = {
-      {"quillonctl edit changing record 16,384",
-       "change 16384",
-       "2 reads, overwrite, sync",
-       {write_floor, work, "2", "overwrite"}},
-      {"quillonctl edit deleting record 1",
-       "delete 1",
-       "tail copy, sync",
-       {tail_copy, work}},
-  };
-  for (const EditScenario& e : edits) {
-    Scenario after =
-        MakeScenario(std::string(e.name) + ", after the editor", e.floor_name,
-                     32767, edit, "/dev/null", e.floor, true, full, work);
-    after.environment = edit_environment(e.change, stamp);
-    after.stamp = stamp;
-    scenarios.push_back(after);
-    Scenario whole = after;
-    whole.name = std::string(e.name) + ", whole run";
-    whole.environment = edit_environment(e.change, folder + "/whole.stamp");
+  Scenario changing = MakeScenario(
+      "quillonctl edit changing record 16,384, after the editor",
+      "edit reference", 32767, edit, "/dev/null",
+      {edit_floor, "apply", work, floor_folder, "16384", floor_stamp}, true,
+      full, work);
+  changing.environment = edit_environment("change 16384", stamp);
+  changing.stamp = stamp;
+  changing.floor_stamp = floor_stamp;
+  changing.cleanup = floor_leaves;
+  changing.bound = 1.3;
+  scenarios.push_back(changing);
+  Scenario deleting = MakeScenario(
+      "quillonctl edit deleting record 1, after the editor", "tail copy, sync",
+      32767, edit, "/dev/null", {tail_copy, work}, true, full, work);
+  deleting.environment = edit_environment("delete 1", stamp);
+  deleting.stamp = stamp;
+  deleting.bound = 1.2;
+  scenarios.push_back(deleting);
+  Scenario before = changing;
+  before.name = "quillonctl edit, up to the editor's start";
+  before.floor_name = "read FILE, write its text";
+  before.floor = {edit_floor, "show", work, floor_folder};
+  before.floor_stamp.clear();
+  before.until_editor = true;
+  before.bound = 2;
+  scenarios.push_back(before);
+  for (Scenario whole : {changing, deleting}) {
+    whole.name.replace(whole.name.find(", after the editor"),
+                       std::string::npos, ", whole run");
+    whole.environment = edit_environment(
+        whole.name.find("deleting") != std::string::npos ? "delete 1"
+                                                         : "change 16384",
+        folder + "/whole.stamp");
     whole.stamp.clear();
+    whole.floor_stamp.clear();
+    whole.floor_name = "none";
+    whole.floor = {"/bin/true"};
+    whole.cleanup.clear();
+    whole.bound = 0;
     scenarios.push_back(whole);
   }
   // Not against a floor: the editor's dialogue against the import, adding
@@ -457,10 +573,19 @@ int main(int argc, char** argv) {
       "editor adding 4,000 users", "quillonctl import of them", 0,
       {quillon, work}, folder + "/add4000.in",
       {ctl, "import", work, folder + "/rows4000.csv"}, true, empty, work));
+  scenarios.back().bound = 100;
+  scenarios.back().at_least = true;
+  // The editor's own operations at the largest size.
+  for (Scenario& s : scenarios) {
+    if (s.records == 32767 && s.subject[0] == quillon) {
+      s.bound = s.name == "full listing" ? 1.3 : 1.5;
+    }
+  }
 
   Scenario startup =
       MakeScenario("start-up to the syntax line", "/bin/true", 0, {quillon},
                    "/dev/null", {"/bin/true"}, false, "", "");
+  startup.bound = 3;
   // QUILLON_BENCH_ONLY=TEXT runs only the scenarios whose names hold TEXT
   // (the growth table then needs its sessions: it is left out).
   if (const char* only = getenv("QUILLON_BENCH_ONLY")) {
@@ -472,36 +597,26 @@ int main(int argc, char** argv) {
     growth.clear();
   }
 
+  PrintHeader();
+  MeasureScenario(startup);
+  for (Scenario& s : scenarios) MeasureScenario(s);
+  // The growth sessions are measured together, interleaved: their table
+  // is of differences between them.
   for (int run = 0; run <= TimedRuns; ++run) {
-    const bool timed = run > 0;  // the first round warms the caches
-    RunScenario(startup, timed);
-    for (Scenario& s : scenarios) RunScenario(s, timed);
-    for (Scenario& s : growth) RunScenario(s, timed);
+    for (Scenario& s : growth) RunScenario(s, run > 0);
   }
-
-  printf(
-      "| records | scenario | quillon ms | floor | floor ms | ratio |"
-      " peak KiB |\n");
-  printf("|---:|---|---:|---|---:|---:|---:|\n");
-  auto row = [](const Scenario& s) {
-    double subject = Median(s.subject_ms);
-    double floor = Median(s.floor_ms);
-    printf("| %d | %s | %.2f | %s | %.2f | %.2f | %ld |\n", s.records,
-           s.name.c_str(), subject, s.floor_name.c_str(), floor,
-           subject / floor, s.peak_kib);
-  };
-  row(startup);
-  for (const Scenario& s : scenarios) row(s);
 
   // Growth from 1,000 to 32,767 records, from sessions that repeat each
   // operation, less the same session on an empty file: the cost that does
   // not grow with the file (start-up, dialogue, opening it). The floor's
   // growth, measured the same way, shows what the machine itself gives:
   // a file that fits in the processor's caches is copied faster per byte.
+  // The growth is held to GrowthBound.
   printf(
       "\nGrowth from 1,000 to 32,767 records (32.8 times the records), "
-      "%d operations per session, less %d misses on an empty file:\n",
-      GrowthRepeats, GrowthRepeats);
+      "%d operations per session, less %d misses on an empty file; "
+      "bound: growth <= %g:\n",
+      GrowthRepeats, GrowthRepeats, GrowthBound);
   printf(
       "| scenario | ms at 1,000 | ms at 32,767 | growth | floor | floor ms at"
       " 1,000 | floor ms at 32,767 | floor growth |\n");
@@ -519,9 +634,10 @@ int main(int argc, char** argv) {
       const double subject_big = Median(big.subject_ms);
       const double floor_small = Median(small.floor_ms);
       const double floor_big = Median(big.floor_ms);
-      printf("| %s | %.2f | %.2f | %.1f | %s | %.2f | %.2f | %.1f |\n",
-             big.name.c_str(), subject_small, subject_big,
-             growth_of(subject_small, subject_big, base),
+      const double grew = growth_of(subject_small, subject_big, base);
+      printf("| %s | %.2f | %.2f | %.1f: %s | %s | %.2f | %.2f | %.1f |\n",
+             big.name.c_str(), subject_small, subject_big, grew,
+             grew <= GrowthBound ? "holds" : "MISSED",
              big.floor_name.c_str(), floor_small, floor_big,
              growth_of(floor_small, floor_big, floor_base));
     }
@@ -561,7 +677,11 @@ int main(int argc, char** argv) {
   for (const char* made :
        {"/rows32767.csv", "/rows4000.csv", "/rows1000.csv", "/add4000.in",
         "/master31000.dat", "/master32766.dat", "/imported32767.dat",
-        "/work_ctl.dat", "/whole.stamp"}) {
+        "/work_ctl.dat", "/whole.stamp", "/edit-floor/list.txt",
+        "/edit-floor"}) {
+    if (unlink((folder + made).c_str()) != 0) rmdir((folder + made).c_str());
+  }
+  for (const char* made : {"/edit.stamp", "/floor.stamp"}) {
     unlink((folder + made).c_str());
   }
   for (const char* in : {"/miss.in", "/add.in", "/remove.in", "/edit.in",

@@ -1,7 +1,8 @@
 // The operator of the benchmark's edits: an editor that changes the text
-// it is given as the benchmark asks, at once, and then writes the time it
-// is done (CLOCK_MONOTONIC, in nanoseconds) to a stamp file, so that the
-// benchmark can time what the edit does after its editor.
+// it is given as the benchmark asks, at once, and then writes the times it
+// started and was done (CLOCK_MONOTONIC, in nanoseconds) to a stamp file,
+// so that the benchmark can time what the edit does before and after its
+// editor.
 //   fake_editor change N STAMP TEXT: the alias of record N becomes CHANGED
 //   fake_editor delete N STAMP TEXT: the line of record N goes
 #include <time.h>
@@ -13,7 +14,14 @@
 #include <sstream>
 #include <string>
 
+long long Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
 int main(int argc, char** argv) {
+  const long long start = Now();
   if (argc != 5) {
     fprintf(stderr, "usage: fake_editor change|delete N STAMP TEXT\n");
     return 2;
@@ -45,11 +53,9 @@ int main(int argc, char** argv) {
     }
   }
   std::ofstream(argv[4], std::ios::binary | std::ios::trunc) << out;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long done = Now();
   FILE* stamp = fopen(argv[3], "w");
   if (stamp == nullptr) return 1;
-  fprintf(stamp, "%lld\n",
-          static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  fprintf(stamp, "%lld %lld\n", start, done);
   return fclose(stamp) == 0 ? 0 : 1;
 }
