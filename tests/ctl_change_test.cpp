@@ -2,6 +2,7 @@
 // files, their output, diagnostics and status, and the file after; all or
 // nothing where a row or a value is bad, and beside copies of the editor.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -238,6 +239,49 @@ TEST(CtlImportTest, AnImportThatAddsNothingLeavesAMissingFileMissing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err, "");
     EXPECT_FALSE(FileExists(dir.File("new.dat")));
+  }
+}
+
+// The rows are checked once while the file is missing; a file another copy
+// makes before the import's lock, with records, has them checked again.
+TEST(CtlImportTest, AFileMadeBeforeTheLockIsCheckedAgain) {
+  const struct {
+    const char* title;
+    std::string made;  // what the other copy writes meanwhile
+    int status;
+    std::string out;
+    std::string err;
+    std::string after;
+  } cases[] = {
+      {"no records", "", 0, "added 2 records, 1 to 2\n", "",
+       Rec("ANN", "A1") + Rec("BOB", "B1")},
+      {"other names", Rec("CY", "C1"), 0, "added 2 records, 2 to 3\n", "",
+       Rec("CY", "C1") + Rec("ANN", "A1") + Rec("BOB", "B1")},
+      {"a name of the source", Rec("CY", "B1"), 1, "",
+       "quillonctl: rows.csv:3: alias: already carried by record 1\n"
+       "quillonctl: rows.csv: 1 bad row; nothing imported\n",
+       Rec("CY", "B1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    WriteWholeFile(dir.File("rows.csv"), "real_name,alias\nann,a1\nbob,b1\n");
+    RunOptions options;
+    options.binary = FaultyCtlBinary;
+    options.environment = {"QUILLON_FAULT=lock:1:stop"};
+    options.stdout_path = dir.File("out.txt");
+    options.stderr_path = dir.File("err.txt");
+    Session session(dir.path(), {"import", "new.dat", "rows.csv"}, options);
+    // Stopped before its lock, the file made and still empty.
+    ASSERT_TRUE(WaitUntilStopped(session.pid()));
+    ASSERT_EQ(ReadWholeFile(dir.File("new.dat")), "");
+    WriteWholeFile(dir.File("new.dat"), c.made);
+    session.Signal(SIGCONT);
+    const RunResult run = session.Finish();
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), c.out);
+    EXPECT_EQ(ReadWholeFile(dir.File("err.txt")), c.err);
+    EXPECT_TRUE(ReadWholeFile(dir.File("new.dat")) == c.after);
   }
 }
 

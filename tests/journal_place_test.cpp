@@ -19,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "datafile/journal_format.h"
@@ -565,18 +564,8 @@ void KillMidRemoval(const World& world, const User& user, const TempDir& dir,
       dir.path(),
       world.Command(user, "quillonctl_faulty", {"delete", data_name, name}),
       options);
-  // Stopped once its state says so.
-  const std::string stat_path =
-      "/proc/" + std::to_string(session.pid()) + "/stat";
-  bool stopped = false;
-  for (int tries = 0; tries < 500 && !stopped; ++tries) {
-    const std::string stat = ReadWholeFile(stat_path);
-    const size_t close = stat.rfind(')');
-    stopped = close != std::string::npos && close + 2 < stat.size() &&
-              stat[close + 2] == 'T';
-    if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(stopped) << "the removal did not stop at its cut";
+  ASSERT_TRUE(WaitUntilStopped(session.pid()))
+      << "the removal did not stop at its cut";
   session.Signal(SIGKILL);
   session.Finish();
 }

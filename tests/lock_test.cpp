@@ -8,33 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/test_support.h"
 #include "support/transcript.h"
 
 namespace {
-
-// Waits until the process is stopped.
-bool IsStopped(pid_t pid) {
-  for (int tries = 0; tries < 500; ++tries) {
-    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat_file)),
-                     std::istreambuf_iterator<char>());
-    size_t paren = text.rfind(')');
-    if (paren != std::string::npos && paren + 2 < text.size() &&
-        text[paren + 2] == 'T') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 TEST(LockTest, ChangeWaitsForAReadLockAndCompletesOnceItGoes) {
   TempDir dir;
@@ -141,7 +122,7 @@ TEST(LockTest, SignalsWaitForAChangeThatHoldsItsLock) {
       options.environment = {"QUILLON_FAULT=write:1:stop"};
       Session session(dir.path(), {"aliases.dat"}, options);
       session.Send(change.input);
-      ASSERT_TRUE(IsStopped(session.pid()));
+      ASSERT_TRUE(WaitUntilStopped(session.pid()));
       session.Signal(signal);
       session.Signal(SIGCONT);
       RunResult run = session.Finish();
@@ -187,7 +168,7 @@ TEST(CreationTest, AFileAnotherCopyCreatedFirstIsOpenedNotEmptied) {
   options.binary = FaultyBinary;
   options.environment = {"QUILLON_FAULT=open:1:stop"};
   Session session(dir.path(), {"aliases.dat"}, options);
-  ASSERT_TRUE(IsStopped(session.pid()));
+  ASSERT_TRUE(WaitUntilStopped(session.pid()));
   WriteWholeFile(path, NumberedFile(2));
   session.Signal(SIGCONT);
   session.Send("q\r\n");

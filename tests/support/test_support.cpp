@@ -344,6 +344,20 @@ Session::Session(const std::string& dir, const std::vector<std::string>& args,
   fcntl(to_child_, F_SETFL, 0);
 }
 
+bool WaitUntilStopped(pid_t pid) {
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  for (int tries = 0; tries < 500; ++tries) {
+    const std::string stat = ReadWholeFile(stat_path);
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() &&
+        stat[close + 2] == 'T') {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
 Session::~Session() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);

@@ -121,6 +121,10 @@ class Session {
   std::string output_;
 };
 
+// Waits, up to five seconds, until process pid is stopped; false if it
+// never is.
+bool WaitUntilStopped(pid_t pid);
+
 // How a run of quillonctl ended: its standard output and error, and status.
 struct CtlRun {
   std::string out;
