@@ -279,6 +279,7 @@ class EditSession {
   std::string text_path_;
   std::string copy_name_;
   FileAsRead read_;  // the file as the text shows it
+  ShownLines shown_;  // the line each record of read_ was shown with
   std::vector<Finding> findings_;
   std::string text_;       // as shown, then as read back
   size_t shown_size_ = 0;  // what the editor was given, known by its length
@@ -465,7 +466,7 @@ int EditSession::Run() {
   if (!MakeFolder()) return StatusFileError;
   std::string body;
   AppendEditText(format_, page_, options_.file, read_.records(), read_.count(),
-                 findings_, &body);
+                 findings_, &body, &shown_);
   status = Show(body);
   if (status != GoOn) {
     Complain(text_path_, "cannot be written");
@@ -727,6 +728,7 @@ int EditSession::Reopen(FileChange& change, const EditResult& result) {
                                 "lines");
   }
   read_ = std::move(now);
+  shown_ = ShownLines();
   findings_ = std::move(now_findings);
   RemovePrivateFile(folder_, copy_name_);
   const int shown = Show(merged);
@@ -781,8 +783,9 @@ int EditSession::EditLoop(bool run_editor) {
       if (ran != GoOn) return ran;
     }
     run_editor = true;
-    const EditResult result = ParseEditText(
-        format_, page_, text_, read_.records(), read_.count(), findings_);
+    const EditResult result =
+        ParseEditText(format_, page_, text_, read_.records(), read_.count(),
+                      findings_, &shown_);
     int step = CheckTheText(result);
     if (step == EditAgain) continue;
     if (step != GoOn) return step;

@@ -31,8 +31,15 @@ size_t CharactersOf(const std::string& text) {
 std::string ShownField(const CodePage& page, const unsigned char* bytes,
                        size_t count) {
   bool quoted = count > 0 && (bytes[0] == ' ' || bytes[count - 1] == ' ');
+  // Printable ASCII that the code page keeps, with nothing to quote or
+  // escape, is shown as it is.
+  bool plain = !quoted && page.KeepsPrintableAscii();
   for (size_t i = 0; i < count && !quoted; ++i) {
     quoted = bytes[i] == '|' || bytes[i] == '"';
+    plain = plain && bytes[i] >= ' ' && bytes[i] < 127 && bytes[i] != '\\';
+  }
+  if (plain && !quoted) {
+    return std::string(reinterpret_cast<const char*>(bytes), count);
   }
   std::string text;
   if (quoted) text += '"';
@@ -156,7 +163,9 @@ struct TextLine {
 // end of text.
 bool NextLine(const std::string& text, size_t* at, TextLine* line) {
   if (*at >= text.size()) return false;
-  const size_t end = text.find_first_of("\r\n", *at);
+  size_t end = *at;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  if (end == text.size()) end = std::string::npos;
   line->At = *at;
   if (end == std::string::npos) {
     line->Length = text.size() - *at;
@@ -328,32 +337,21 @@ class ResultMaker {
   }
 
   void Take(size_t line, RecordNo from, const LineFields& fields) {
-    if (from > 0) {
-      size_t& first = line_of_[static_cast<size_t>(from)];
-      if (first != 0) {
-        Error(line, "record " + std::to_string(from) + " is on line " +
-                        std::to_string(first) + " already");
-        return;
-      }
-      first = line;
-    }
+    if (!Claim(line, from)) return;
     const AliasRecord* stored = from > 0 ? &records_[from - 1] : nullptr;
     const bool same =
         stored != nullptr && SameBytes(fields.Real, stored->RealName) &&
         SameBytes(fields.Alias, stored->Alias) &&
         SameSec(fields.Sec, stored->Sec) && fields.Exp.Length == 1 &&
         static_cast<unsigned char>(fields.Exp.At[0]) == stored->Exp;
-    const size_t index = result_->Lines.size();
-    result_->Unchanged =
-        result_->Unchanged && same && from == static_cast<RecordNo>(index + 1);
-    EditedLine edited = {from, line, -1};
     // A line left as it was shown leaves its record as it is, faults and
     // all: only what the operator changed is made by the rules.
     if (same) {
-      result_->Lines.push_back(edited);
-      failed_.push_back(false);
+      Keep(line, from);
       return;
     }
+    result_->Unchanged = false;
+    EditedLine edited = {from, line, -1};
     AliasRecord record;
     std::string error;
     if (!MakeRecord(fields, stored, &record, &error)) {
@@ -367,6 +365,12 @@ class ResultMaker {
     result_->Made.push_back(record);
     result_->Lines.push_back(edited);
     failed_.push_back(false);
+  }
+
+  // Takes a line that is, byte for byte, the one record from was shown
+  // with.
+  void TakeAsShown(size_t line, RecordNo from) {
+    if (Claim(line, from)) Keep(line, from);
   }
 
   // The checks of the result as a whole, once every line is taken.
@@ -390,6 +394,29 @@ class ResultMaker {
   }
 
  private:
+  // Takes record from (0: a new one) for line, unless a line before it
+  // has it.
+  bool Claim(size_t line, RecordNo from) {
+    if (from == 0) return true;
+    size_t& first = line_of_[static_cast<size_t>(from)];
+    if (first != 0) {
+      Error(line, "record " + std::to_string(from) + " is on line " +
+                      std::to_string(first) + " already");
+      return false;
+    }
+    first = line;
+    return true;
+  }
+
+  // Keeps record from as it was read, on line.
+  void Keep(size_t line, RecordNo from) {
+    const size_t index = result_->Lines.size();
+    result_->Unchanged =
+        result_->Unchanged && from == static_cast<RecordNo>(index + 1);
+    result_->Lines.push_back({from, line, -1});
+    failed_.push_back(false);
+  }
+
   static bool MakeRecord(const LineFields& line, const AliasRecord* stored,
                          AliasRecord* record, std::string* error) {
     if (stored != nullptr) {
@@ -518,9 +545,27 @@ class ResultMaker {
   std::vector<bool> failed_;  // of each line taken: its record is not made
 };
 
+// The record whose line, as it was shown, line is, or 0.
+RecordNo ShownRecord(Span line, size_t count, const ShownLines& shown) {
+  size_t i = 0;
+  while (i < line.Length && line.At[i] == ' ') ++i;
+  size_t number = 0;
+  for (; i < line.Length && line.At[i] >= '0' && line.At[i] <= '9'; ++i) {
+    number = number * 10 + static_cast<size_t>(line.At[i] - '0');
+    if (number > count) return 0;
+  }
+  if (number == 0 || shown.Ends.size() != count) return 0;
+  const size_t start = number == 1 ? 0 : shown.Ends[number - 2];
+  const size_t length = shown.Ends[number - 1] - start;
+  return length == line.Length &&
+                 memcmp(shown.Text.data() + start, line.At, length) == 0
+             ? static_cast<RecordNo>(number)
+             : 0;
+}
+
 // Parses the lines of the text form.
 void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
-                    ResultMaker* maker) {
+                    const ShownLines* shown, ResultMaker* maker) {
   Span fields[5];
   LineFields decoded;
   std::string buffers[4];
@@ -538,6 +583,12 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
     size_t first = 0;
     while (first < line.Length && IsBlank(line.At[first])) ++first;
     if (first == line.Length || line.At[first] == '#') continue;
+    const RecordNo as_shown =
+        shown != nullptr ? ShownRecord(line, count, *shown) : 0;
+    if (as_shown > 0) {
+      maker->TakeAsShown(number, as_shown);
+      continue;
+    }
     size_t found = 0;
     bool good = SplitLine(line, fields, &found, &error);
     if (good && found != 5) {
@@ -671,8 +722,15 @@ void AppendEditLine(EditFormat format, const CodePage& page,
 void AppendEditText(EditFormat format, const CodePage& page,
                     const std::string& file, const AliasRecord* records,
                     size_t count, const std::vector<Finding>& findings,
-                    std::string* out) {
+                    std::string* out, ShownLines* shown) {
   out->reserve(out->size() + (count + 10) * 72);
+  if (shown != nullptr) {
+    *shown = ShownLines();
+    if (format == EditFormat::Text) {
+      shown->Text.reserve(count * 72);
+      shown->Ends.reserve(count);
+    }
+  }
   // Each finding above the record it begins with, in the file's order.
   std::vector<const Finding*> notes;
   notes.reserve(findings.size());
@@ -692,7 +750,13 @@ void AppendEditText(EditFormat format, const CodePage& page,
   AppendEditHeader(format, file, count, out);
   for (size_t i = 0; i < count; ++i) {
     notes_up_to(static_cast<RecordNo>(i + 1));
+    const size_t start = out->size();
     AppendEditLine(format, page, records[i], static_cast<RecordNo>(i + 1), out);
+    if (shown != nullptr && format == EditFormat::Text) {
+      // Without its line end.
+      shown->Text.append(*out, start, out->size() - start - 1);
+      shown->Ends.push_back(shown->Text.size());
+    }
   }
   notes_up_to(INT64_MAX);
 }
@@ -723,7 +787,8 @@ void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
 
 EditResult ParseEditText(EditFormat format, const CodePage& page,
                          const std::string& text, const AliasRecord* records,
-                         size_t count, const std::vector<Finding>& findings) {
+                         size_t count, const std::vector<Finding>& findings,
+                         const ShownLines* shown) {
   EditResult result;
   ResultMaker maker(records, count, findings, &result);
   // A conflict stays marked until the operator has settled it.
@@ -741,7 +806,7 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
   if (format == EditFormat::Csv) {
     ParseCsvLines(page, text, records, count, &maker);
   } else {
-    ParseTextLines(page, text, count, &maker);
+    ParseTextLines(page, text, count, shown, &maker);
   }
   maker.Finish(page);
   return result;

@@ -98,19 +98,30 @@ void AppendEditLine(EditFormat format, const CodePage& page,
 void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
                       std::string* out);
 
+// The line of the text form each record read was shown with, so that a
+// line the editor left as it was is known as its record without being
+// parsed again.
+struct ShownLines {
+  std::string Text;          // the lines, one after another, no line ends
+  std::vector<size_t> Ends;  // where the line of record n ends: Ends[n - 1]
+};
+
 // Appends the text for the count records read from file: its header (of
 // the text form) and a line a record, each of findings as a #! line above
-// the record it names.
+// the record it names. shown, when given, receives the lines of the text
+// form.
 void AppendEditText(EditFormat format, const CodePage& page,
                     const std::string& file, const AliasRecord* records,
                     size_t count, const std::vector<Finding>& findings,
-                    std::string* out);
+                    std::string* out, ShownLines* shown = nullptr);
 
 // Parses text against the count records read, of which the check found
-// findings.
+// findings; shown, when given, holds the lines those records were shown
+// with.
 EditResult ParseEditText(EditFormat format, const CodePage& page,
                          const std::string& text, const AliasRecord* records,
-                         size_t count, const std::vector<Finding>& findings);
+                         size_t count, const std::vector<Finding>& findings,
+                         const ShownLines* shown = nullptr);
 
 // The text without its #! lines, and with each error as a #! line above
 // the line it names (those of the whole text at the top).

@@ -249,8 +249,21 @@ bool Apply(const char* path, const std::string& folder, size_t number,
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) return false;
-  std::vector<unsigned char> as_now;
-  if (!ReadFile(fd, &as_now) || as_now != copy) return false;
+  struct stat info_now;
+  if (fstat(fd, &info_now) != 0 ||
+      static_cast<size_t>(info_now.st_size) != copy.size()) {
+    return false;
+  }
+  static unsigned char block[64 * 1024];
+  for (size_t done = 0; done < copy.size();) {
+    const ssize_t got =
+        pread(fd, block, sizeof(block), static_cast<off_t>(done));
+    if (got <= 0 ||
+        memcmp(block, copy.data() + done, static_cast<size_t>(got)) != 0) {
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
   const off_t place = static_cast<off_t>((changed_number - 1) * RecordSize);
   return journal_floor::Begin(fd, path, place,
                               place + static_cast<off_t>(RecordSize)) &&

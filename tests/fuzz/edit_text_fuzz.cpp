@@ -2,8 +2,9 @@
 // first byte picks, read against a few records, one of them of bytes no
 // line shows as they are. Whatever the text, reading it ends in errors or
 // in records that keep the file's rules (those of lines left as they were
-// shown kept as they are); and those records, shown as a text again, read
-// back as they are.
+// shown kept as they are); it reads the same whether the lines the records
+// were shown with are known or not; and those records, shown as a text
+// again, read back as they are.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,36 @@ std::vector<AliasRecord> Fixture() {
           Record("B|\"\\ \x01\x81", " C ", 255, '|'), Record("CY", "", 7, 0)};
 }
 
+// Whether two readings of one text are the same: their errors, and the
+// records they make, line by line.
+bool SameResult(const EditResult& a, const EditResult& b,
+                const AliasRecord* read) {
+  if (a.Unchanged != b.Unchanged || a.Errors.size() != b.Errors.size() ||
+      a.Lines.size() != b.Lines.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.Errors.size(); ++i) {
+    if (a.Errors[i].Line != b.Errors[i].Line ||
+        a.Errors[i].Text != b.Errors[i].Text) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < a.Lines.size(); ++i) {
+    if (a.Lines[i].From != b.Lines[i].From ||
+        a.Lines[i].Line != b.Lines[i].Line) {
+      return false;
+    }
+    // A line whose record is not made has none to compare.
+    const bool made = a.Lines[i].From > 0 || a.Lines[i].Made >= 0;
+    if (made != (b.Lines[i].From > 0 || b.Lines[i].Made >= 0)) return false;
+    if (made && memcmp(&a.RecordAt(i, read), &b.RecordAt(i, read),
+                       sizeof(AliasRecord)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,6 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const EditResult result =
       ParseEditText(format, page, text, records.data(), records.size(), {});
+  std::string shown_text;
+  ShownLines shown;
+  AppendEditText(format, page, "fuzz", records.data(), records.size(), {},
+                 &shown_text, &shown);
+  const EditResult known = ParseEditText(
+      format, page, text, records.data(), records.size(), {}, &shown);
+  Require(SameResult(known, result, records.data()),
+          "a line as it was shown reads as its record");
   MarkErrors(text, result.Errors);
   if (!result.Errors.empty() || result.Unchanged) return 0;
   std::vector<AliasRecord> made;
