@@ -163,9 +163,16 @@ struct TextLine {
 // end of text.
 bool NextLine(const std::string& text, size_t* at, TextLine* line) {
   if (*at >= text.size()) return false;
-  size_t end = *at;
-  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-  if (end == text.size()) end = std::string::npos;
+  // The first LF, then a CR before it, each found by memchr.
+  const char* const from = text.data() + *at;
+  const size_t left = text.size() - *at;
+  const char* const lf = static_cast<const char*>(memchr(from, '\n', left));
+  const size_t span = lf != nullptr ? static_cast<size_t>(lf - from) : left;
+  const char* const cr = static_cast<const char*>(memchr(from, '\r', span));
+  const char* const first = cr != nullptr ? cr : lf;
+  const size_t end = first != nullptr
+                         ? static_cast<size_t>(first - text.data())
+                         : std::string::npos;
   line->At = *at;
   if (end == std::string::npos) {
     line->Length = text.size() - *at;
