@@ -446,8 +446,8 @@ int EditSession::Discard(int status) {
 // Gives the editor body, under the state line of the file as read, which
 // takes the place of any the body has.
 int EditSession::Show(const std::string& body) {
-  text_ =
-      StateLine(format_, StateOf(absolute_, read_)) + WithoutStateLines(body);
+  text_ = StateLine(format_, StateOf(absolute_, read_));
+  AppendWithoutStateLines(body, &text_);
   shown_size_ = text_.size();
   shown_hash_ = XXH3_64bits(text_.data(), text_.size());
   const int error = WritePrivateFile(text_path_, text_);

@@ -18,18 +18,10 @@ namespace {
 // its column and a longer one shows at once.
 constexpr size_t NameColumn = NameLimit;
 
-// How many characters UTF-8 text holds.
-size_t CharactersOf(const std::string& text) {
-  size_t count = 0;
-  for (const char c : text)
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
-// The field's form in the text: quoted when the field would not read back
-// as itself unquoted, \xNN for what does not show as itself.
-std::string ShownField(const CodePage& page, const unsigned char* bytes,
-                       size_t count) {
+// Appends the field's form in the text: quoted when the field would not
+// read back as itself unquoted, \xNN for what does not show as itself.
+void AppendShownField(const CodePage& page, const unsigned char* bytes,
+                      size_t count, std::string* out) {
   bool quoted = count > 0 && (bytes[0] == ' ' || bytes[count - 1] == ' ');
   // Printable ASCII that the code page keeps, with nothing to quote or
   // escape, is shown as it is.
@@ -39,32 +31,56 @@ std::string ShownField(const CodePage& page, const unsigned char* bytes,
     plain = plain && bytes[i] >= ' ' && bytes[i] < 127 && bytes[i] != '\\';
   }
   if (plain && !quoted) {
-    return std::string(reinterpret_cast<const char*>(bytes), count);
+    out->append(reinterpret_cast<const char*>(bytes), count);
+    return;
   }
-  std::string text;
-  if (quoted) text += '"';
+  if (quoted) *out += '"';
   for (size_t i = 0; i < count;) {
     const size_t length = page.ShownLength(bytes + i, count - i);
     if (length == 1 && (bytes[i] == '\\' || bytes[i] == '"')) {
-      text += '\\';
-      text += static_cast<char>(bytes[i]);
+      *out += '\\';
+      *out += static_cast<char>(bytes[i]);
     } else if (length > 0) {
-      page.AppendText(bytes + i, length, &text);
+      page.AppendText(bytes + i, length, out);
     } else {
       char escape[5];
       snprintf(escape, sizeof(escape), "\\x%02X", bytes[i]);
-      text += escape;
+      *out += escape;
     }
     i += length > 0 ? length : 1;
   }
-  if (quoted) text += '"';
+  if (quoted) *out += '"';
+}
+
+std::string ShownField(const CodePage& page, const unsigned char* bytes,
+                       size_t count) {
+  std::string text;
+  AppendShownField(page, bytes, count, &text);
   return text;
 }
 
-void AppendPadded(const std::string& field, size_t width, std::string* out) {
-  out->append(field);
-  const size_t characters = CharactersOf(field);
+// Appends the field's form padded with blanks to width characters.
+void AppendPadded(const CodePage& page, const unsigned char* bytes,
+                  size_t count, size_t width, std::string* out) {
+  const size_t start = out->size();
+  AppendShownField(page, bytes, count, out);
+  size_t characters = 0;
+  for (size_t i = start; i < out->size(); ++i) {
+    characters += (static_cast<unsigned char>((*out)[i]) & 0xC0) != 0x80;
+  }
   if (characters < width) out->append(width - characters, ' ');
+}
+
+// Appends value in decimal, right-aligned in width characters.
+void AppendDecimal(uint64_t value, size_t width, std::string* out) {
+  char digits[24];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  if (count < width) out->append(width - count, ' ');
+  while (count > 0) out->push_back(digits[--count]);
 }
 
 // The path as a # line can hold it: no line breaks, no control bytes.
@@ -706,23 +722,20 @@ void AppendEditLine(EditFormat format, const CodePage& page,
     out->append(line);
     return;
   }
-  char num[24];
   if (number > 0) {
-    snprintf(num, sizeof(num), "%5lld", static_cast<long long>(number));
+    AppendDecimal(static_cast<uint64_t>(number), 5, out);
   } else {
-    snprintf(num, sizeof(num), "%5s", "+");
+    out->append("    +");
   }
-  out->append(num);
   out->append(" | ");
-  AppendPadded(ShownField(page, record.RealName.Chars, record.RealName.Length),
-               NameColumn, out);
+  AppendPadded(page, record.RealName.Chars, record.RealName.Length, NameColumn,
+               out);
   out->append(" | ");
-  AppendPadded(ShownField(page, record.Alias.Chars, record.Alias.Length),
-               NameColumn, out);
-  char sec[16];
-  snprintf(sec, sizeof(sec), " | %3u | ", record.Sec);
-  out->append(sec);
-  out->append(ShownField(page, &record.Exp, 1));
+  AppendPadded(page, record.Alias.Chars, record.Alias.Length, NameColumn, out);
+  out->append(" | ");
+  AppendDecimal(record.Sec, 3, out);
+  out->append(" | ");
+  AppendShownField(page, &record.Exp, 1, out);
   out->push_back('\n');
 }
 
@@ -888,13 +901,22 @@ bool ReadTextState(const std::string& text, TextState* state) {
 
 std::string WithoutStateLines(const std::string& text) {
   std::string kept;
-  kept.reserve(text.size());
+  AppendWithoutStateLines(text, &kept);
+  return kept;
+}
+
+void AppendWithoutStateLines(const std::string& text, std::string* out) {
+  out->reserve(out->size() + text.size());
+  // Most texts hold none: they are appended whole.
+  if (text.find(StatePrefix) == std::string::npos) {
+    out->append(text);
+    return;
+  }
   size_t at = 0;
   TextLine line = {};
   while (NextLine(text, &at, &line)) {
     if (!IsStateLine(text, line)) {
-      kept.append(text, line.At, line.Length + line.Ending);
+      out->append(text, line.At, line.Length + line.Ending);
     }
   }
-  return kept;
 }

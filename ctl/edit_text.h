@@ -87,6 +87,9 @@ bool ReadTextState(const std::string& text, TextState* state);
 // text without its state lines.
 std::string WithoutStateLines(const std::string& text);
 
+// Appends text without its state lines to out.
+void AppendWithoutStateLines(const std::string& text, std::string* out);
+
 // Appends the record's line, numbered number (0 for "+"), as the text
 // shows it, with its line end.
 void AppendEditLine(EditFormat format, const CodePage& page,

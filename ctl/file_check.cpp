@@ -122,6 +122,10 @@ class FileChecker {
     report_->Tail = static_cast<size_t>(length % RecordSize);
     count_ = length / RecordSize;
     hashes_.reserve(static_cast<size_t>(count_) * 2);
+    if (records_ != nullptr) {
+      records_->reserve(records_->size() +
+                        static_cast<size_t>(count_) * sizeof(AliasRecord));
+    }
     status = ReadRecords();
     if (!status.ok()) return status;
     ReportZeros();

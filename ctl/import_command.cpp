@@ -234,10 +234,8 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
     rows.push_back({row.Line, row.Problem});
     users.emplace_back();
     if (!row.Problem.empty()) return;
-    AliasRecord record;
-    rows.back().Problem =
-        MakeNewRecord(page, row.Real, row.Alias, row.Sec, row.Exp, &record);
-    if (rows.back().Problem.empty()) KeepNewUser(record, &users.back());
+    rows.back().Problem = MakeNewUser(page, row.Real, row.Alias, row.Sec,
+                                      row.Exp, &users.back());
   };
   const SourceRead read =
       options.format == "json"

@@ -27,9 +27,9 @@ std::string MakeNameOfBytes(const std::string& bytes, ShortString* name) {
   if (kept > static_cast<size_t>(NameLimit)) {
     return "longer than " + std::to_string(NameLimit) + " characters";
   }
-  memset(name, 0, sizeof(*name));
   name->Length = static_cast<uint8_t>(kept);
   memcpy(name->Chars, bytes.data(), kept);
+  memset(name->Chars + kept, 0, sizeof(name->Chars) - kept);
   NormalizeName(*name);
   if (name->Length == 0) return "empty";
   return "";
@@ -75,28 +75,36 @@ std::string MakeExp(const CodePage& page, const std::string& text,
   return "";
 }
 
-std::string MakeNewRecord(const CodePage& page, const std::string& real,
-                          const std::string& alias, const std::string& sec,
-                          const std::string& exp, AliasRecord* record) {
-  memset(record, 0, sizeof(*record));
-  std::string problem = MakeName(page, real, &record->RealName);
+std::string MakeNewUser(const CodePage& page, const std::string& real,
+                        const std::string& alias, const std::string& sec,
+                        const std::string& exp, NewUser* user) {
+  ShortString name;
+  std::string problem = MakeName(page, real, &name);
   if (!problem.empty()) return "real_name: " + problem;
-  problem = MakeName(page, alias, &record->Alias);
+  user->RealLength = name.Length;
+  memcpy(user->Real, name.Chars, sizeof(user->Real));
+  problem = MakeName(page, alias, &name);
   if (!problem.empty()) return "alias: " + problem;
-  problem = MakeSec(sec, &record->Sec);
+  user->AliasLength = name.Length;
+  memcpy(user->Alias, name.Chars, sizeof(user->Alias));
+  problem = MakeSec(sec, &user->Sec);
   if (!problem.empty()) return "sec: " + problem;
-  problem = MakeExp(page, exp, &record->Exp);
+  problem = MakeExp(page, exp, &user->Exp);
   if (!problem.empty()) return "exp: " + problem;
   return "";
 }
 
-void KeepNewUser(const AliasRecord& record, NewUser* user) {
-  user->RealLength = record.RealName.Length;
-  memcpy(user->Real, record.RealName.Chars, sizeof(user->Real));
-  user->AliasLength = record.Alias.Length;
-  memcpy(user->Alias, record.Alias.Chars, sizeof(user->Alias));
-  user->Sec = record.Sec;
-  user->Exp = record.Exp;
+std::string MakeNewRecord(const CodePage& page, const std::string& real,
+                          const std::string& alias, const std::string& sec,
+                          const std::string& exp, AliasRecord* record) {
+  NewUser user;
+  const std::string problem = MakeNewUser(page, real, alias, sec, exp, &user);
+  if (!problem.empty()) {
+    memset(record, 0, sizeof(*record));
+    return problem;
+  }
+  MakeRecordOf(user, record);
+  return "";
 }
 
 void MakeRecordOf(const NewUser& user, AliasRecord* record) {

@@ -33,13 +33,8 @@ std::string MakeSec(const std::string& text, uint8_t* sec);
 std::string MakeExp(const CodePage& page, const std::string& text,
                     unsigned char* exp);
 
-// Makes a whole new record; returns the first problem, naming its field.
-std::string MakeNewRecord(const CodePage& page, const std::string& real,
-                          const std::string& alias, const std::string& sec,
-                          const std::string& exp, AliasRecord* record);
-
-// A new user of an import, kept in little room until it is written: the
-// names MakeNewRecord makes are at most NameLimit characters.
+// A new user, kept in little room until it is written: the names
+// MakeName makes are at most NameLimit characters.
 struct NewUser {
   uint8_t RealLength;
   unsigned char Real[NameLimit];
@@ -49,8 +44,16 @@ struct NewUser {
   unsigned char Exp;
 };
 
-// Keeps the names and fields of record, made by MakeNewRecord, in user.
-void KeepNewUser(const AliasRecord& record, NewUser* user);
+// Makes a new user of its fields' text; returns the first problem, naming
+// its field.
+std::string MakeNewUser(const CodePage& page, const std::string& real,
+                        const std::string& alias, const std::string& sec,
+                        const std::string& exp, NewUser* user);
+
+// Makes a whole new record, as MakeNewUser its user.
+std::string MakeNewRecord(const CodePage& page, const std::string& real,
+                          const std::string& alias, const std::string& sec,
+                          const std::string& exp, AliasRecord* record);
 
 // The hash of the real name (field 0) or the alias (1) of user, as
 // HashName gives it of the stored name: of its length byte and characters,
@@ -61,7 +64,7 @@ inline NameHash HashUserName(const NewUser& user, int field) {
       XXH3_64bits(length, 1 + static_cast<size_t>(*length)));
 }
 
-// Makes the record user stands for, as MakeNewRecord made it.
+// Makes the record user stands for.
 void MakeRecordOf(const NewUser& user, AliasRecord* record);
 
 // Tells whether the real name (field 0) or the alias (1) of user is the

@@ -575,10 +575,18 @@ int main(int argc, char** argv) {
       {ctl, "import", work, folder + "/rows4000.csv"}, true, empty, work));
   scenarios.back().bound = 100;
   scenarios.back().at_least = true;
-  // The editor's own operations at the largest size.
+  // The editor's own operations and the companion tool's readings at the
+  // largest size.
   for (Scenario& s : scenarios) {
-    if (s.records == 32767 && s.subject[0] == quillon) {
+    if (s.records != 32767) continue;
+    if (s.subject[0] == quillon) {
       s.bound = s.name == "full listing" ? 1.3 : 1.5;
+    } else if (s.subject[1] == "export") {
+      s.bound = 2;
+    } else if (s.subject[1] == "check") {
+      s.bound = 1.8;
+    } else if (s.subject[1] == "find") {
+      s.bound = 1.5;
     }
   }
 
@@ -619,8 +627,8 @@ int main(int argc, char** argv) {
       GrowthRepeats, GrowthRepeats, GrowthBound);
   printf(
       "| scenario | ms at 1,000 | ms at 32,767 | growth | floor | floor ms at"
-      " 1,000 | floor ms at 32,767 | floor growth |\n");
-  printf("|---|---:|---:|---:|---|---:|---:|---:|\n");
+      " 1,000 | floor ms at 32,767 | floor growth | within the floor's |\n");
+  printf("|---|---:|---:|---:|---|---:|---:|---:|---|\n");
   const double base = growth.empty() ? 0 : Median(growth[0].subject_ms);
   const double floor_base = growth.empty() ? 0 : Median(growth[0].floor_ms);
   auto growth_of = [](double small, double big, double zero) {
@@ -635,11 +643,12 @@ int main(int argc, char** argv) {
       const double floor_small = Median(small.floor_ms);
       const double floor_big = Median(big.floor_ms);
       const double grew = growth_of(subject_small, subject_big, base);
-      printf("| %s | %.2f | %.2f | %.1f: %s | %s | %.2f | %.2f | %.1f |\n",
+      const double floor_grew = growth_of(floor_small, floor_big, floor_base);
+      printf("| %s | %.2f | %.2f | %.1f: %s | %s | %.2f | %.2f | %.1f | %s |\n",
              big.name.c_str(), subject_small, subject_big, grew,
-             grew <= GrowthBound ? "holds" : "MISSED",
-             big.floor_name.c_str(), floor_small, floor_big,
-             growth_of(floor_small, floor_big, floor_base));
+             grew <= GrowthBound ? "holds" : "MISSED", big.floor_name.c_str(),
+             floor_small, floor_big, floor_grew,
+             grew <= floor_grew ? "yes" : "no");
     }
   }
   printf("(%d misses on an empty file: %.2f ms; its floor: %.2f ms)\n",
