@@ -38,11 +38,17 @@ struct NameFaults {
 // asks it of every name of a file.
 inline NameFaults FaultsOfName(const ShortString& name) {
   NameFaults faults = {false, false, name.Length > NameLimit, false};
-  for (int i = 0; i < name.Length; ++i) {
+  // Counted rather than tested one by one, so that the loop runs through
+  // the characters without a branch.
+  unsigned lower = 0;
+  unsigned breaks = 0;
+  for (size_t i = 0; i < name.Length; ++i) {
     const unsigned char c = name.Chars[i];
-    faults.LowerCase |= c >= 'a' && c <= 'z';
-    faults.LineBreak |= c == '\r' || c == '\n' || c == 0x1A;
+    lower += static_cast<unsigned>(c >= 'a' && c <= 'z');
+    breaks += static_cast<unsigned>(c == '\r' || c == '\n' || c == 0x1A);
   }
+  faults.LowerCase = lower > 0;
+  faults.LineBreak = breaks > 0;
   faults.TrailingBlank = name.Length > 0 && name.Length < NameLimit &&
                          name.Chars[name.Length - 1] == ' ';
   return faults;
