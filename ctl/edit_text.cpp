@@ -337,9 +337,12 @@ bool MakeLineName(Span bytes, const ShortString* stored, ShortString* name,
 class ResultMaker {
  public:
   ResultMaker(const AliasRecord* records, size_t count,
-              const std::vector<Finding>& findings, EditResult* result)
+              const std::vector<Finding>& findings, const ShownLines* shown,
+              EditResult* result)
       : records_(records),
         count_(count),
+        shown_(shown != nullptr && shown->Names.size() == count * 2 ? shown
+                                                                    : nullptr),
         result_(result),
         twice_(count + 1, false),
         line_of_(count + 1, 0) {
@@ -548,6 +551,22 @@ class ResultMaker {
     }
     for (size_t k = 0; k < lines.size(); ++k) {
       if (suspect[k] || failed_[k]) continue;
+      if (shown_ != nullptr && lines[k].Made < 0) {
+        // Kept as read: its names as they were shown, the record itself
+        // read only where a hash meets.
+        const size_t first = 2 * static_cast<size_t>(lines[k].From - 1);
+        for (int field = 0; field < 2; ++field) {
+          const ShownLines::Name& shown =
+              shown_->Names[first + static_cast<size_t>(field)];
+          if (!shown.Looked || !entered_length[shown.Length]) continue;
+          const uint32_t found = places.Find(shown.Hash, [&](uint32_t other) {
+            const AliasRecord& record = result_->RecordAt(k, records_);
+            return carries(other, field == 0 ? record.RealName : record.Alias);
+          });
+          if (found != 0) twice(k, field, found);
+        }
+        continue;
+      }
       each_name(k, [&](int field, const ShortString& name) {
         if (!entered_length[name.Length]) return;
         const uint32_t found = places.Find(HashName(name), [&](uint32_t other) {
@@ -560,6 +579,7 @@ class ResultMaker {
 
   const AliasRecord* records_;
   size_t count_;
+  const ShownLines* shown_;  // when it is of the records read
   EditResult* result_;
   std::vector<bool> twice_;      // of each record read: the check found one of
                                  // its names on another record
@@ -749,6 +769,7 @@ void AppendEditText(EditFormat format, const CodePage& page,
     if (format == EditFormat::Text) {
       shown->Text.reserve(count * 72);
       shown->Ends.reserve(count);
+      shown->Names.reserve(count * 2);
     }
   }
   // Each finding above the record it begins with, in the file's order.
@@ -776,6 +797,11 @@ void AppendEditText(EditFormat format, const CodePage& page,
       // Without its line end.
       shown->Text.append(*out, start, out->size() - start - 1);
       shown->Ends.push_back(shown->Text.size());
+      const ShortString& real = records[i].RealName;
+      const ShortString& alias = records[i].Alias;
+      shown->Names.push_back({HashName(real), real.Length, real.Length > 0});
+      shown->Names.push_back({HashName(alias), alias.Length,
+                              alias.Length > 0 && !StringsEqual(alias, real)});
     }
   }
   notes_up_to(INT64_MAX);
@@ -810,7 +836,7 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
                          size_t count, const std::vector<Finding>& findings,
                          const ShownLines* shown) {
   EditResult result;
-  ResultMaker maker(records, count, findings, &result);
+  ResultMaker maker(records, count, findings, shown, &result);
   // A conflict stays marked until the operator has settled it.
   size_t at = TextStart(text);
   size_t number = 0;

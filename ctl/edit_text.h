@@ -103,10 +103,19 @@ void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
 
 // The line of the text form each record read was shown with, so that a
 // line the editor left as it was is known as its record without being
-// parsed again.
+// parsed again; and the names of each record, so that a name made anew is
+// looked for among those of the records kept as they were without reading
+// them.
 struct ShownLines {
   std::string Text;          // the lines, one after another, no line ends
   std::vector<size_t> Ends;  // where the line of record n ends: Ends[n - 1]
+  struct Name {
+    uint32_t Hash;    // as HashName gives it
+    uint8_t Length;
+    bool Looked;  // looked for: not empty, and an alias not the real name
+  };
+  std::vector<Name> Names;  // of record n: 2n - 2 the real name, 2n - 1 the
+                            // alias
 };
 
 // Appends the text for the count records read from file: its header (of
