@@ -260,6 +260,7 @@ class EditSession {
   int KeepText(const std::string& why, int status);
   int Discard(int status);
   int Show(const std::string& body);
+  int ShowText();
   int EditLoop(bool run_editor);
   int RunTheEditor();
   int CheckTheText(const EditResult& result);
@@ -448,6 +449,11 @@ int EditSession::Discard(int status) {
 int EditSession::Show(const std::string& body) {
   text_ = StateLine(format_, StateOf(absolute_, read_));
   AppendWithoutStateLines(body, &text_);
+  return ShowText();
+}
+
+// Gives the editor text_ as it is.
+int EditSession::ShowText() {
   shown_size_ = text_.size();
   shown_hash_ = XXH3_64bits(text_.data(), text_.size());
   const int error = WritePrivateFile(text_path_, text_);
@@ -464,10 +470,11 @@ int EditSession::Run() {
   if (!options_.resume.empty()) return Resume();
   SayKeptTexts();
   if (!MakeFolder()) return StatusFileError;
-  std::string body;
+  // The text is made where it is shown from, under its state line.
+  text_ = StateLine(format_, StateOf(absolute_, read_));
   AppendEditText(format_, page_, options_.file, read_.records(), read_.count(),
-                 findings_, &body, &shown_);
-  status = Show(body);
+                 findings_, &text_, &shown_);
+  status = ShowText();
   if (status != GoOn) {
     Complain(text_path_, "cannot be written");
     return Discard(StatusFileError);
@@ -590,6 +597,9 @@ int EditSession::RunTheEditor() {
     return KeepText(which + " cannot be run: " + strerror(end.StartError),
                     StatusRefused);
   }
+  // The text as first shown is kept where its lines are known; what the
+  // editor left takes its place.
+  if (shown_.Text.empty()) shown_.Text.swap(text_);
   text_.clear();
   const int error = ReadWholeSource(text_path_.c_str(), &text_);
   if (error != 0) {

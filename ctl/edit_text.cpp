@@ -597,10 +597,10 @@ RecordNo ShownRecord(Span line, size_t count, const ShownLines& shown) {
     number = number * 10 + static_cast<size_t>(line.At[i] - '0');
     if (number > count) return 0;
   }
-  if (number == 0 || shown.Ends.size() != count) return 0;
-  const size_t start = number == 1 ? 0 : shown.Ends[number - 2];
-  const size_t length = shown.Ends[number - 1] - start;
-  return length == line.Length &&
+  if (number == 0 || shown.At.size() != count) return 0;
+  const size_t start = shown.At[number - 1];
+  const size_t length = shown.Lengths[number - 1];
+  return length == line.Length && start + length <= shown.Text.size() &&
                  memcmp(shown.Text.data() + start, line.At, length) == 0
              ? static_cast<RecordNo>(number)
              : 0;
@@ -767,8 +767,8 @@ void AppendEditText(EditFormat format, const CodePage& page,
   if (shown != nullptr) {
     *shown = ShownLines();
     if (format == EditFormat::Text) {
-      shown->Text.reserve(count * 72);
-      shown->Ends.reserve(count);
+      shown->At.reserve(count);
+      shown->Lengths.reserve(count);
       shown->Names.reserve(count * 2);
     }
   }
@@ -794,9 +794,9 @@ void AppendEditText(EditFormat format, const CodePage& page,
     const size_t start = out->size();
     AppendEditLine(format, page, records[i], static_cast<RecordNo>(i + 1), out);
     if (shown != nullptr && format == EditFormat::Text) {
+      shown->At.push_back(start);
       // Without its line end.
-      shown->Text.append(*out, start, out->size() - start - 1);
-      shown->Ends.push_back(shown->Text.size());
+      shown->Lengths.push_back(static_cast<uint32_t>(out->size() - start - 1));
       const ShortString& real = records[i].RealName;
       const ShortString& alias = records[i].Alias;
       shown->Names.push_back({HashName(real), real.Length, real.Length > 0});
@@ -838,7 +838,8 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
   EditResult result;
   ResultMaker maker(records, count, findings, shown, &result);
   // A conflict stays marked until the operator has settled it.
-  size_t at = TextStart(text);
+  size_t at = text.find(ConflictMark) == std::string::npos ? text.size()
+                                                           : TextStart(text);
   size_t number = 0;
   TextLine line = {};
   while (NextLine(text, &at, &line)) {

@@ -107,10 +107,13 @@ void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
 // looked for among those of the records kept as they were without reading
 // them.
 struct ShownLines {
-  std::string Text;          // the lines, one after another, no line ends
-  std::vector<size_t> Ends;  // where the line of record n ends: Ends[n - 1]
+  // The text the lines were appended to, as it was shown: its owner puts
+  // it here once the editor has it, when no other copy of it is needed.
+  std::string Text;
+  std::vector<size_t> At;         // where the line of record n begins, At[n - 1]
+  std::vector<uint32_t> Lengths;  // and how long it is, without its end
   struct Name {
-    uint32_t Hash;    // as HashName gives it
+    uint32_t Hash;  // as HashName gives it
     uint8_t Length;
     bool Looked;  // looked for: not empty, and an alias not the real name
   };
@@ -120,8 +123,8 @@ struct ShownLines {
 
 // Appends the text for the count records read from file: its header (of
 // the text form) and a line a record, each of findings as a #! line above
-// the record it names. shown, when given, receives the lines of the text
-// form.
+// the record it names. shown, when given, receives where the lines of the
+// text form stand in out, and the records' names.
 void AppendEditText(EditFormat format, const CodePage& page,
                     const std::string& file, const AliasRecord* records,
                     size_t count, const std::vector<Finding>& findings,

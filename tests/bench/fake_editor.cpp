@@ -14,21 +14,11 @@
 #include <sstream>
 #include <string>
 
-long long Now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+namespace {
 
-int main(int argc, char** argv) {
-  const long long start = Now();
-  if (argc != 5) {
-    fprintf(stderr, "usage: fake_editor change|delete N STAMP TEXT\n");
-    return 2;
-  }
-  const bool change = strcmp(argv[1], "change") == 0;
-  const std::string number = argv[2];
-  std::ifstream in(argv[4], std::ios::binary);
+// Changes the text at path as asked.
+void Edit(bool change, const std::string& number, const char* path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream read;
   read << in.rdbuf();
   const std::string text = read.str();
@@ -52,10 +42,32 @@ int main(int argc, char** argv) {
       out += line.substr(0, alias) + " CHANGED " + line.substr(sec);
     }
   }
-  std::ofstream(argv[4], std::ios::binary | std::ios::trunc) << out;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+}
+
+long long Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long long start = Now();
+  if (argc != 5) {
+    fprintf(stderr, "usage: fake_editor change|delete N STAMP TEXT\n");
+    return 2;
+  }
+  const bool change = strcmp(argv[1], "change") == 0;
+  const std::string number = argv[2];
+  Edit(change, number, argv[4]);
+  // Done once the text is written and its memory given back: what is
+  // left, the process's end, is the same for any editor.
   const long long done = Now();
   FILE* stamp = fopen(argv[3], "w");
   if (stamp == nullptr) return 1;
   fprintf(stamp, "%lld %lld\n", start, done);
   return fclose(stamp) == 0 ? 0 : 1;
 }
+

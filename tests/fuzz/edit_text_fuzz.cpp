@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShownLines shown;
   AppendEditText(format, page, "fuzz", records.data(), records.size(), {},
                  &shown_text, &shown);
+  shown.Text = shown_text;
   const EditResult known = ParseEditText(
       format, page, text, records.data(), records.size(), {}, &shown);
   Require(SameResult(known, result, records.data()),
