@@ -279,7 +279,7 @@ class EditSession {
   std::string folder_;
   std::string text_path_;
   std::string copy_name_;
-  FileAsRead read_;  // the file as the text shows it
+  FileAsRead read_;   // the file as the text shows it
   ShownLines shown_;  // the line each record of read_ was shown with
   std::vector<Finding> findings_;
   std::string text_;       // as shown, then as read back

@@ -186,9 +186,8 @@ bool NextLine(const std::string& text, size_t* at, TextLine* line) {
   const size_t span = lf != nullptr ? static_cast<size_t>(lf - from) : left;
   const char* const cr = static_cast<const char*>(memchr(from, '\r', span));
   const char* const first = cr != nullptr ? cr : lf;
-  const size_t end = first != nullptr
-                         ? static_cast<size_t>(first - text.data())
-                         : std::string::npos;
+  const size_t end = first != nullptr ? static_cast<size_t>(first - text.data())
+                                      : std::string::npos;
   line->At = *at;
   if (end == std::string::npos) {
     line->Length = text.size() - *at;

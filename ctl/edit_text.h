@@ -110,7 +110,7 @@ struct ShownLines {
   // The text the lines were appended to, as it was shown: its owner puts
   // it here once the editor has it, when no other copy of it is needed.
   std::string Text;
-  std::vector<size_t> At;         // where the line of record n begins, At[n - 1]
+  std::vector<size_t> At;  // where the line of record n begins, At[n - 1]
   std::vector<uint32_t> Lengths;  // and how long it is, without its end
   struct Name {
     uint32_t Hash;  // as HashName gives it

@@ -126,10 +126,9 @@ std::string ClashWords(const Clash& clash, const RowCheck& check,
   const std::string where =
       clash.Place <= check.Count
           ? "record " + std::to_string(clash.Place)
-          : "line " + std::to_string(
-                          rows[check.Good[static_cast<size_t>(
-                                   clash.Place - check.Count - 1)]]
-                              .Line);
+          : "line " + std::to_string(rows[check.Good[static_cast<size_t>(
+                                              clash.Place - check.Count - 1)]]
+                                         .Line);
   return std::string(fields[clash.Field]) + ": already carried by " + where;
 }
 
@@ -234,8 +233,8 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
     rows.push_back({row.Line, row.Problem});
     users.emplace_back();
     if (!row.Problem.empty()) return;
-    rows.back().Problem = MakeNewUser(page, row.Real, row.Alias, row.Sec,
-                                      row.Exp, &users.back());
+    rows.back().Problem =
+        MakeNewUser(page, row.Real, row.Alias, row.Sec, row.Exp, &users.back());
   };
   const SourceRead read =
       options.format == "json"

@@ -79,8 +79,7 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
     const char c = s[i];
     if (state == FieldState::Quoted) {
       // To the next quote, counting the lines it passes.
-      const char* quote =
-          static_cast<const char*>(memchr(s + i, '"', n - i));
+      const char* quote = static_cast<const char*>(memchr(s + i, '"', n - i));
       const size_t end = quote == nullptr ? n : static_cast<size_t>(quote - s);
       *line += static_cast<size_t>(std::count(s + i, s + end, '\n'));
       i = end;

@@ -78,7 +78,7 @@ std::string MakeExp(const CodePage& page, const std::string& text,
 std::string MakeNewUser(const CodePage& page, const std::string& real,
                         const std::string& alias, const std::string& sec,
                         const std::string& exp, NewUser* user) {
-  ShortString name;
+  ShortString name = {};
   std::string problem = MakeName(page, real, &name);
   if (!problem.empty()) return "real_name: " + problem;
   user->RealLength = name.Length;
@@ -97,8 +97,8 @@ std::string MakeNewUser(const CodePage& page, const std::string& real,
 std::string MakeNewRecord(const CodePage& page, const std::string& real,
                           const std::string& alias, const std::string& sec,
                           const std::string& exp, AliasRecord* record) {
-  NewUser user;
-  const std::string problem = MakeNewUser(page, real, alias, sec, exp, &user);
+  NewUser user = {};
+  std::string problem = MakeNewUser(page, real, alias, sec, exp, &user);
   if (!problem.empty()) {
     memset(record, 0, sizeof(*record));
     return problem;

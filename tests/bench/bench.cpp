@@ -148,37 +148,38 @@ void CopyFile(const std::string& from, const std::string& to) {
 // with the copy of the data file it needs made first (not timed).
 struct Scenario {
   int subject_status = 0;  // the status the subject must end with
+  int records = 0;
+  // The run changes the file: each starts from a copy of the master.
+  bool fresh_copy = false;
+  // With stamp: the subject is timed from its start to the moment its
+  // editor started, not from the editor's end to its own.
+  bool until_editor = false;
+  // The work file is removed before each run: the command makes it.
+  bool missing = false;
+  // The bound is a least ratio (the floor then is the faster program).
+  bool at_least = false;
+  // The bound of the ratio, at most (or at least) it; 0 when none.
+  double bound = 0;
+  long peak_kib = 0;
   std::string name;
   std::string floor_name;
-  int records = 0;
   std::vector<std::string> subject;
   std::string input;
   std::vector<std::string> floor;
-  // The run changes the file: each starts from a copy of the master.
-  bool fresh_copy = false;
   std::string master;
   std::string work;
   std::vector<double> subject_ms;
   std::vector<double> floor_ms;
-  long peak_kib = 0;
   // Added to the subject's environment.
   std::vector<std::string> environment;
   // When set, the subject is timed from the moment its fake editor was
-  // done, which the editor writes there, to its end; or, with
-  // until_editor, from its start to the moment its editor started.
+  // done, which the editor writes there, to its end (see until_editor).
   std::string stamp;
-  bool until_editor = false;
   // When set, the floor is timed from the moment it writes there to its
   // end.
   std::string floor_stamp;
-  // The work file is removed before each run: the command makes it.
-  bool missing = false;
   // Files, then folders, that a run leaves and the next must not find.
   std::vector<std::string> cleanup;
-  // The bound of the ratio: at most bound, or, when at_least, at least
-  // bound (the floor then is the faster program); 0 when none.
-  double bound = 0;
-  bool at_least = false;
 };
 
 Scenario MakeScenario(const std::string& name, const std::string& floor_name,
@@ -259,7 +260,8 @@ void RunScenario(Scenario& s, bool timed) {
     }
     fclose(stamp);
     unlink(s.stamp.c_str());
-    subject.ms = static_cast<double>(started - Nanoseconds(subject.start)) / 1e6;
+    subject.ms =
+        static_cast<double>(started - Nanoseconds(subject.start)) / 1e6;
   } else if (!s.stamp.empty()) {
     subject.ms = StampedMs(s.stamp, true, subject);
   }
@@ -267,7 +269,8 @@ void RunScenario(Scenario& s, bool timed) {
   if (!s.floor.empty()) {
     Prepare(s);
     floor = Run(s.floor, "/dev/null");
-    if (!s.floor_stamp.empty()) floor.ms = StampedMs(s.floor_stamp, false, floor);
+    if (!s.floor_stamp.empty())
+      floor.ms = StampedMs(s.floor_stamp, false, floor);
   }
   if (!timed) return;
   s.subject_ms.push_back(subject.ms);
@@ -292,8 +295,8 @@ void PrintRow(const Scenario& s) {
     char words[64];
     const double ratio = subject / floor;
     const bool holds = s.at_least ? ratio >= s.bound : ratio <= s.bound;
-    snprintf(words, sizeof(words), "%s %g: %s", s.at_least ? ">=" : "<=",
-             s.bound, holds ? "holds" : "MISSED");
+    snprintf(words, sizeof(words), "%s %g: %s",
+             s.at_least ? ">=" : "<=", s.bound, holds ? "holds" : "MISSED");
     bound = words;
   }
   printf("| %d | %s | %.2f | %s | %.2f | %.2f | %s | %ld |\n", s.records,
@@ -553,8 +556,8 @@ int main(int argc, char** argv) {
   before.bound = 2;
   scenarios.push_back(before);
   for (Scenario whole : {changing, deleting}) {
-    whole.name.replace(whole.name.find(", after the editor"),
-                       std::string::npos, ", whole run");
+    whole.name.replace(whole.name.find(", after the editor"), std::string::npos,
+                       ", whole run");
     whole.environment = edit_environment(
         whole.name.find("deleting") != std::string::npos ? "delete 1"
                                                          : "change 16384",

@@ -70,4 +70,3 @@ int main(int argc, char** argv) {
   fprintf(stamp, "%lld %lld\n", start, done);
   return fclose(stamp) == 0 ? 0 : 1;
 }
-

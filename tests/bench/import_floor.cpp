@@ -63,20 +63,21 @@ bool MakeTable() {
 bool ValidUtf8(const unsigned char* s, size_t n) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = s[i];
-    size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2
-                               : c >= 0xE0 && c <= 0xEF   ? 3
-                               : c >= 0xF0 && c <= 0xF4   ? 4
-                                                          : 0;
+    size_t length = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     if (length == 0 || length > n - i) return false;
     for (size_t k = 1; k < length; ++k) {
       if ((s[i + k] & 0xC0) != 0x80) return false;
     }
-    if (length == 3 && ((c == 0xE0 && s[i + 1] < 0xA0) ||
-                        (c == 0xED && s[i + 1] >= 0xA0))) {
+    if (length == 3 &&
+        ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0))) {
       return false;
     }
-    if (length == 4 && ((c == 0xF0 && s[i + 1] < 0x90) ||
-                        (c == 0xF4 && s[i + 1] >= 0x90))) {
+    if (length == 4 &&
+        ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90))) {
       return false;
     }
     i += length;

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AppendEditText(format, page, "fuzz", records.data(), records.size(), {},
                  &shown_text, &shown);
   shown.Text = shown_text;
-  const EditResult known = ParseEditText(
-      format, page, text, records.data(), records.size(), {}, &shown);
+  const EditResult known = ParseEditText(format, page, text, records.data(),
+                                         records.size(), {}, &shown);
   Require(SameResult(known, result, records.data()),
           "a line as it was shown reads as its record");
   MarkErrors(text, result.Errors);
