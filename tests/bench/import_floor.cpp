@@ -136,7 +136,7 @@ bool MakeName(const Field& field, unsigned char* out) {
     size_t step = 1;
     if (point >= 0x80) {
       step = point >= 0xF0 ? 4 : point >= 0xE0 ? 3 : 2;
-      point &= 0x7F >> step;
+      point &= 0x7Fu >> step;
       for (size_t k = 1; k < step; ++k) point = point << 6 | (s[i + k] & 0x3F);
     } else if (field.Quoted && point == '"') {
       step = 2;
