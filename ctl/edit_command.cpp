@@ -166,18 +166,6 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
   Print(out);
 }
 
-// The records an edit writes, from its first that differs on.
-struct EditWrite {
-  const EditResult* Edited;
-  const AliasRecord* Read;
-  size_t First;
-};
-
-void MakeEditedRecord(size_t index, AliasRecord& record, const void* context) {
-  const auto* write = static_cast<const EditWrite*>(context);
-  record = write->Edited->RecordAt(write->First + index, write->Read);
-}
-
 // Writes the edited records that differ from those read, in place: from
 // the first that differs to the last (the file's length as it was), or to
 // the end when the number of records changes.
@@ -192,16 +180,19 @@ Status ApplyEdit(FileChange& change, const FileAsRead& read,
   };
   size_t first = 0;
   while (first < old_count && first < new_count && same(first)) ++first;
-  const EditWrite write = {&edited, before, first};
+  // The records written, from the first that differs on.
+  const auto make = [&](size_t index, AliasRecord& record) {
+    record = edited.RecordAt(first + index, before);
+  };
   if (new_count == old_count) {
     if (first == new_count) return Status();
     size_t last = new_count - 1;
     while (same(last)) --last;
     return change.Rewrite(static_cast<RecordNo>(first + 1), last - first + 1,
-                          false, MakeEditedRecord, &write);
+                          false, make);
   }
   return change.Rewrite(static_cast<RecordNo>(first + 1), new_count - first,
-                        true, MakeEditedRecord, &write);
+                        true, make);
 }
 
 uint64_t ChecksumOf(const FileAsRead& read) {

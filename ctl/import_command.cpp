@@ -265,16 +265,10 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
     outcome = CheckNewRows(options, &reading, count, rows, users, &check);
   }
   if (outcome.ok() && !check.Refused && !check.Good.empty()) {
-    struct Chosen {
-      const std::vector<NewUser>* Users;
-      const std::vector<uint32_t>* Good;
+    const auto make = [&](size_t index, AliasRecord& made) {
+      MakeRecordOf(users[check.Good[index]], &made);
     };
-    const Chosen chosen = {&users, &check.Good};
-    auto make = [](size_t index, AliasRecord& made, const void* context) {
-      const auto* of = static_cast<const Chosen*>(context);
-      MakeRecordOf((*of->Users)[(*of->Good)[index]], &made);
-    };
-    outcome = change.AppendMade(check.Good.size(), make, &chosen);
+    outcome = change.AppendMade(check.Good.size(), make);
   }
   outcome = EndChange(options.file, change, outcome);
   if (!outcome.ok()) return FileFailure(options.file, outcome);

@@ -149,8 +149,7 @@ Status FileChange::Append(const AliasRecord& record, RecordNo& number,
       tail_.Offset + RecordSize);
 }
 
-Status FileChange::AppendMade(size_t count, RecordMaker make,
-                              const void* context) {
+Status FileChange::AppendMade(size_t count, RecordMaker make) {
   if (!HasRoom(static_cast<int64_t>(count))) {
     return Status::Refused(Status::Full);
   }
@@ -158,18 +157,18 @@ Status FileChange::AppendMade(size_t count, RecordMaker make,
   const int64_t end = tail_.Offset + static_cast<int64_t>(count) * RecordSize;
   if (status.ok()) status = Protect(tail_.Offset, length_, end);
   if (!status.ok()) return status;
-  return AppendWritten(WriteMade(tail_.Offset, count, make, context), end);
+  return AppendWritten(WriteMade(tail_.Offset, count, make), end);
 }
 
 // Writes count records made by make at offset, a block at a time.
-Status FileChange::WriteMade(int64_t offset, size_t count, RecordMaker make,
-                             const void* context) {
+Status FileChange::WriteMade(int64_t offset, size_t count,
+                             RecordMaker make) {
   AliasRecord* const block = file_.block();
   Status status;
   for (size_t first = 0; first < count && status.ok(); first += BlockRecords) {
     const size_t made =
         count - first < BlockRecords ? count - first : BlockRecords;
-    for (size_t i = 0; i < made; ++i) make(first + i, block[i], context);
+    for (size_t i = 0; i < made; ++i) make(first + i, block[i]);
     const size_t bytes = made * sizeof(AliasRecord);
     status = file_.WriteAt(block, bytes, offset, FileStep::Main);
     offset += static_cast<int64_t>(bytes);
@@ -249,7 +248,7 @@ Status FileChange::Compare(const void* expected, int64_t length) {
 }
 
 Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
-                           RecordMaker make, const void* context) {
+                           RecordMaker make) {
   const int64_t offset = static_cast<int64_t>(first - 1) * RecordSize;
   const int64_t end = offset + static_cast<int64_t>(count) * RecordSize;
   if (first < 1 || offset > length_ ||
@@ -261,7 +260,7 @@ Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
   Status status =
       Protect(offset, ends_file ? length_ : end, ends_file ? end : length_);
   if (!status.ok()) return status;
-  status = WriteMade(offset, count, make, context);
+  status = WriteMade(offset, count, make);
   if (status.ok() && ends_file && end != length_) status = file_.Cut(end);
   if (status.ok()) status = file_.Sync();
   if (!status.ok()) return Failed(status);

@@ -29,9 +29,27 @@
 #include "datafile/status.h"
 #include "system/signals.h"
 
-// Makes record number index (from 0) of an append, in place.
-using RecordMaker = void (*)(size_t index, AliasRecord& record,
-                             const void* context);
+// Makes record number index (from 0) of the records a change writes, in
+// place: a reference to the caller's callable, which lives for the call it
+// is passed to, so that nothing is allocated and nothing is cast by hand.
+class RecordMaker {
+ public:
+  template <typename Make>
+  // A lambda is passed as it is. NOLINTNEXTLINE(google-explicit-constructor)
+  RecordMaker(const Make& make)
+      : make_(&make), call_([](const void* made, size_t index,
+                               AliasRecord& record) {
+          (*static_cast<const Make*>(made))(index, record);
+        }) {}
+
+  void operator()(size_t index, AliasRecord& record) const {
+    call_(make_, index, record);
+  }
+
+ private:
+  const void* make_;
+  void (*call_)(const void* made, size_t index, AliasRecord& record);
+};
 
 class FileChange {
  public:
@@ -70,7 +88,7 @@ class FileChange {
   // Writes count records made by make after the last whole record, a block
   // at a time, synced once; the caller has checked their names. Refused as
   // Full when they would not fit.
-  Status AppendMade(size_t count, RecordMaker make, const void* context);
+  Status AppendMade(size_t count, RecordMaker make);
 
   // Writes record over record number, provided that it still holds shown
   // (else Changed) and that no other record carries a name of record that
@@ -99,8 +117,8 @@ class FileChange {
   // would not fit. It writes nothing without a journal: a journal that
   // cannot be made is its failure, since a rewrite cut short could not be
   // put back.
-  Status Rewrite(RecordNo first, size_t count, bool ends_file, RecordMaker make,
-                 const void* context);
+  Status Rewrite(RecordNo first, size_t count, bool ends_file,
+                 RecordMaker make);
 
   // Saves every record from number first on in the change's journal now,
   // so that the steps that follow, at or after it, make one change: all of
@@ -148,8 +166,7 @@ class FileChange {
   Status Protect(int64_t from, int64_t to, int64_t goes_to);
   Status Failed(Status failure);
   Status AppendWritten(Status written, int64_t end);
-  Status WriteMade(int64_t offset, size_t count, RecordMaker make,
-                   const void* context);
+  Status WriteMade(int64_t offset, size_t count, RecordMaker make);
   bool HasRoom(int64_t more) const;
 
   AliasFile& file_;

@@ -165,12 +165,12 @@ TEST_F(DataLayerTest, AppendsRefuseWhatAFullFileHasNoRoomFor) {
   const std::string before = Contents();
   FileChange change(Unwritten(), OpenMode::ReadWrite);
   ASSERT_TRUE(change.status().ok());
-  auto make = [](size_t index, AliasRecord& record, const void*) {
+  auto make = [](size_t index, AliasRecord& record) {
     record =
         MakeRecord("MADE" + std::to_string(index), "M" + std::to_string(index));
   };
-  EXPECT_EQ(change.AppendMade(2, make, nullptr).kind, Status::Full);
-  EXPECT_TRUE(change.AppendMade(1, make, nullptr).ok());
+  EXPECT_EQ(change.AppendMade(2, make).kind, Status::Full);
+  EXPECT_TRUE(change.AppendMade(1, make).ok());
   RecordNo number = 0;
   AliasRecord carrier;
   SearchResult carrier_at;
@@ -185,11 +185,11 @@ TEST_F(DataLayerTest, AppendsRefuseWhatAFullFileHasNoRoomFor) {
 TEST_F(DataLayerTest, AppendMadeWritesManyBlocksInOrder) {
   AliasFile& file = FileOf("");
   FileChange change(file, OpenMode::ReadWrite);
-  auto make = [](size_t index, AliasRecord& record, const void*) {
+  auto make = [](size_t index, AliasRecord& record) {
     record = MakeRecord("USER" + std::to_string(index + 1),
                         "ALIAS" + std::to_string(index + 1));
   };
-  EXPECT_TRUE(change.AppendMade(1300, make, nullptr).ok());
+  EXPECT_TRUE(change.AppendMade(1300, make).ok());
   EXPECT_TRUE(change.End(Status()).ok());
   EXPECT_TRUE(Contents() == NumberedFile(1300));
 }
