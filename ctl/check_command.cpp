@@ -1,15 +1,15 @@
 // check: everything in the file that the editor itself would not have left,
 // one line each, read under one shared lock, after what stands at the
 // journal's place where that is not a journal of this file.
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
+#include "ctl/text/code_page.h"
+#include "ctl/tool.h"
 #include "datafile/alias_file.h"
 
-int RunCheck(const ToolOptions& options) {
+ExitStatus RunCheck(const ToolOptions& options) {
   CodePage page;
-  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
+  if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   AliasFile file;
   UsePath(file, options.file);
   FileReport report;
@@ -23,6 +23,6 @@ int RunCheck(const ToolOptions& options) {
                                     JournalNoteWords(file.journal_note()));
   }
   for (const std::string& line : lines) Print(line + "\n");
-  if (!FinishOutput()) return StatusFileError;
-  return lines.empty() ? StatusDone : StatusRefused;
+  if (!FinishOutput()) return ExitStatus::FileError;
+  return lines.empty() ? ExitStatus::Done : ExitStatus::Refused;
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ctl/code_page.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/new_records.h"
+#include "ctl/text/record_formats.h"
 #include "datafile/alias_file.h"
 #include "datafile/file_change.h"
 #include "system/output_buffer.h"
@@ -126,9 +128,16 @@ std::string UnprotectedWords(const FileChange& change) {
   return "no journal can be made in its folder";
 }
 
-int FileFailure(const std::string& file, const Status& status) {
+ExitStatus FileFailure(const std::string& file, const Status& status) {
   Complain(file, StatusWords(status));
-  return StatusFileError;
+  return ExitStatus::FileError;
+}
+
+ExitStatus EndRefused(const std::string& file, FileChange& change,
+                      Status status) {
+  status = EndChange(file, change, status);
+  if (!status.ok()) return FileFailure(file, status);
+  return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
 }
 
 bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
@@ -141,6 +150,28 @@ bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
   // U+0080 to U+00FF, which is what ISO-8859-1 is, both ways.
   if (page->raw() && json) return page->Open("ISO-8859-1", &error);
   return true;
+}
+
+bool OpenRecordFormat(const std::string& format, const std::string& encoding,
+                      RecordFormat* chosen, CodePage* page) {
+  *chosen = RecordFormat::Text;
+  ParseRecordFormat(format, chosen);
+  return OpenCodePage(encoding, *chosen == RecordFormat::Json, page);
+}
+
+bool NameToFind(const CodePage& page, const std::string& text,
+                ShortString* name) {
+  const std::string error = MakeSearchName(page, text, name);
+  if (error.empty()) return true;
+  Complain(text, error);
+  return false;
+}
+
+void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
+               const std::string& before) {
+  std::string line;
+  AppendRecordAs(RecordFormat::Text, page, record, number, &line);
+  Print(before + line);
 }
 
 void UsePath(AliasFile& file, const std::string& path) {

@@ -1,4 +1,4 @@
-// What every command of the companion tool shares: its exit statuses, its
+// What every command of the companion tool shares: its
 // diagnostics on standard error, its buffered standard output, and the
 // words for a data file status.
 #ifndef QUILLON_CTL_CTL_SUPPORT_H_
@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include "ctl/exit_status.h"
+#include "ctl/text/record_formats.h"
+#include "datafile/alias_record.h"
 #include "datafile/journal_note.h"
 #include "datafile/status.h"
 
@@ -14,13 +17,7 @@ class AliasFile;
 class CodePage;
 class FileChange;
 class OutputBuffer;
-
-// Exit statuses.
-constexpr int StatusDone = 0;       // done; nothing to report
-constexpr int StatusRefused = 1;    // refused, not found, or findings
-constexpr int StatusUsage = 2;      // the command line is wrong
-constexpr int StatusFileError = 3;  // the file cannot be opened, read or
-                                    // written, or the output written
+struct ShortString;
 
 // Makes sure the standard streams are open, so that no file the tool opens
 // can be one of them; the first thing the tool does.
@@ -50,13 +47,33 @@ std::string UnprotectedWords(const FileChange& change);
 // What stands at the place of a change's journal, in those words.
 std::string JournalPlaceWords(const JournalNote& note);
 
-// Reports a failed status for file and returns StatusFileError.
-int FileFailure(const std::string& file, const Status& status);
+// Reports a failed status for file and returns ExitStatus::FileError.
+ExitStatus FileFailure(const std::string& file, const Status& status);
+
+// Ends a change that refused or failed: a refusal once the change has
+// ended well, else the failure said.
+ExitStatus EndRefused(const std::string& file, FileChange& change,
+                      Status status);
 
 // Opens the code page named encoding for a command, which with json writes
 // or reads JSON, which raw bytes cannot be; false, after saying why (a
 // usage error), when it cannot.
 bool OpenCodePage(const std::string& encoding, bool json, CodePage* page);
+
+// The record format named by format (text when empty) and the code page
+// for it, for a command that writes records; false, after saying why,
+// when the code page cannot be opened.
+bool OpenRecordFormat(const std::string& format, const std::string& encoding,
+                      RecordFormat* chosen, CodePage* page);
+
+// Makes the name to look for from text, as the editor normalises a typed
+// one; false, after saying why, when no record can carry it.
+bool NameToFind(const CodePage& page, const std::string& text,
+                ShortString* name);
+
+// Appends the record line of record number, after before, to the output.
+void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
+               const std::string& before = "");
 
 // Makes path the file's path.
 void UsePath(AliasFile& file, const std::string& path);

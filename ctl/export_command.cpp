@@ -1,18 +1,17 @@
 // export: every record, in file order, under one shared lock, so that the
 // export shows one state of the file and never a change half done.
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
-#include "ctl/record_formats.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/record_formats.h"
+#include "ctl/tool.h"
 #include "datafile/file_reading.h"
 #include "system/output_buffer.h"
 
-int RunExport(const ToolOptions& options) {
-  RecordFormat format = RecordFormat::Text;
-  ParseRecordFormat(options.format, &format);
+ExitStatus RunExport(const ToolOptions& options) {
+  RecordFormat format;
   CodePage page;
-  if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
-    return StatusUsage;
+  if (!OpenRecordFormat(options.format, options.encoding, &format, &page)) {
+    return ExitStatus::Usage;
   }
   AliasFile file;
   UsePath(file, options.file);
@@ -42,11 +41,11 @@ int RunExport(const ToolOptions& options) {
   }
   status = reading.Close();
   if (!status.ok()) return FileFailure(options.file, status);
-  if (!FinishOutput()) return StatusFileError;
+  if (!FinishOutput()) return ExitStatus::FileError;
   if (length % RecordSize != 0) {
     Complain(options.file, std::to_string(length % RecordSize) +
                                " bytes after the last whole record are no "
                                "record and were not exported");
   }
-  return StatusDone;
+  return ExitStatus::Done;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "ctl/name_table.h"
+#include "ctl/text/name_table.h"
 #include "datafile/file_reading.h"
 #include "datafile/file_rules.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/code_page.h"
+#include "ctl/text/code_page.h"
 #include "datafile/alias_record.h"
 #include "datafile/status.h"
 

@@ -1,25 +1,20 @@
 // find: the first record that carries a name, as real name or alias, with
 // the name normalised as the editor normalises a typed one.
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
-#include "ctl/new_records.h"
-#include "ctl/record_formats.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/new_records.h"
+#include "ctl/text/record_formats.h"
+#include "ctl/tool.h"
 #include "datafile/file_reading.h"
 
-int RunFind(const ToolOptions& options) {
-  RecordFormat format = RecordFormat::Text;
-  ParseRecordFormat(options.format, &format);
+ExitStatus RunFind(const ToolOptions& options) {
+  RecordFormat format;
   CodePage page;
-  if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
-    return StatusUsage;
+  if (!OpenRecordFormat(options.format, options.encoding, &format, &page)) {
+    return ExitStatus::Usage;
   }
   ShortString name;
-  const std::string error = MakeSearchName(page, options.name, &name);
-  if (!error.empty()) {
-    Complain(options.name, error);
-    return StatusRefused;
-  }
+  if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
   AliasFile file;
   UsePath(file, options.file);
   FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
@@ -38,10 +33,10 @@ int RunFind(const ToolOptions& options) {
   } else if (!status.ok()) {
     return FileFailure(options.file, status);
   }
-  if (!result.Found) return StatusRefused;
+  if (!result.Found) return ExitStatus::Refused;
   std::string out;
   AppendHeader(format, &out);
   AppendRecordAs(format, page, found, result.RecordNumber, &out);
   Print(out);
-  return FinishOutput() ? StatusDone : StatusFileError;
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
-#include "ctl/import_source.h"
-#include "ctl/name_table.h"
-#include "ctl/new_records.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/import_source.h"
+#include "ctl/text/name_table.h"
+#include "ctl/text/new_records.h"
+#include "ctl/tool.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
 #include "datafile/file_rules.h"
@@ -133,8 +133,8 @@ std::string ClashWords(const Clash& clash, const RowCheck& check,
 }
 
 // Says what the import did to the file, and gives the status.
-int SayImport(const ToolOptions& options, const std::string& source_name,
-              const std::vector<RowState>& rows, const RowCheck& check) {
+ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
+                     const std::vector<RowState>& rows, const RowCheck& check) {
   const size_t good = check.Good.size();
   const size_t bad = check.Bad;
   const int64_t count = check.Count;
@@ -153,13 +153,13 @@ int SayImport(const ToolOptions& options, const std::string& source_name,
     Complain(options.file, "the import would take the file past " +
                                std::to_string(MaxRecordCount) +
                                " records; nothing imported");
-    return StatusRefused;
+    return ExitStatus::Refused;
   }
   if (check.Refused) {
     Complain(source_name, std::to_string(bad) +
                               (bad == 1 ? " bad row" : " bad rows") +
                               "; nothing imported");
-    return StatusRefused;
+    return ExitStatus::Refused;
   }
   if (good == 0) {
     Print("added no records\n");
@@ -170,8 +170,8 @@ int SayImport(const ToolOptions& options, const std::string& source_name,
                           std::to_string(count + 1) + " to " +
                           std::to_string(last) + "\n");
   }
-  if (!FinishOutput()) return StatusFileError;
-  return bad == 0 ? StatusDone : StatusRefused;
+  if (!FinishOutput()) return ExitStatus::FileError;
+  return bad == 0 ? ExitStatus::Done : ExitStatus::Refused;
 }
 
 // Whether file is missing from its folder, which an import that adds
@@ -185,10 +185,10 @@ bool IsMissing(AliasFile& file) {
 
 }  // namespace
 
-int RunImport(const ToolOptions& options) {
+ExitStatus RunImport(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
-    return StatusUsage;
+    return ExitStatus::Usage;
   }
   const std::string& source_name =
       options.source == "-" ? std::string("standard input") : options.source;
@@ -197,13 +197,13 @@ int RunImport(const ToolOptions& options) {
       options.source == "-" ? nullptr : options.source.c_str(), &source);
   if (read_error != 0) {
     Complain(source_name, strerror(read_error));
-    return StatusFileError;
+    return ExitStatus::FileError;
   }
   return ImportSource(options, page, source_name, std::move(source));
 }
 
-int ImportSource(const ToolOptions& options, const CodePage& page,
-                 const std::string& source_name, std::string source) {
+ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
+                        const std::string& source_name, std::string source) {
   std::string error;
   if (!IsUtf8Name(options.source_encoding)) {
     size_t at = 0;
@@ -211,13 +211,13 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
     if (converted == EINVAL) {
       Complain("--source-encoding",
                "'" + options.source_encoding + "' is no encoding iconv knows");
-      return StatusUsage;
+      return ExitStatus::Usage;
     }
     if (converted != 0) {
       Complain(source_name, "line " + std::to_string(LineOf(source, at)) +
                                 ": not " + options.source_encoding +
                                 "; nothing imported");
-      return StatusRefused;
+      return ExitStatus::Refused;
     }
   }
   // What is kept of each row: its line and problem, and the new user, kept
@@ -242,7 +242,7 @@ int ImportSource(const ToolOptions& options, const CodePage& page,
           : ReadCsvRows(source, {!page.raw(), options.delimiter}, take, &error);
   if (read != SourceRead::Whole) {
     Complain(source_name, error + "; nothing imported");
-    return StatusRefused;
+    return ExitStatus::Refused;
   }
   AliasFile file;
   UsePath(file, options.file);

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
-#include "ctl/new_records.h"
+#include "ctl/text/new_records.h"
+#include "ctl/tool.h"
 #include "system/signals.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct ToolCommand {
   const char* Summary;
   // Adds the options the command takes beyond FILE and --encoding.
   void (*AddOptions)(CLI::App* command, ToolOptions* options);
-  int (*Run)(const ToolOptions& options);
+  ExitStatus (*Run)(const ToolOptions& options);
 };
 
 // --format, one of formats, the first of them the default.
@@ -279,7 +279,7 @@ void AddCommonOptions(CLI::App* command, ToolOptions* options) {
       ->check(NotEmpty());
 }
 
-int RunTool(int argc, char** argv) {
+ExitStatus RunTool(int argc, char** argv) {
   PrepareToolStreams();
   IgnoreFileSizeSignal();
   CLI::App app("Reads, checks, mends and changes the Veltrane alias data file.",
@@ -317,22 +317,23 @@ int RunTool(int argc, char** argv) {
   if (!named && !first.empty() && first[0] != '-') {
     std::cerr << "quillonctl: " << UnknownCommand(first) << "\n"
               << UsageLine(&app) << "\n";
-    return StatusUsage;
+    return ExitStatus::Usage;
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
+    app.exit(help);  // prints the help, whose status is 0
+    return ExitStatus::Done;
   } catch (const CLI::CallForVersion&) {
     std::cout << Version << "\n";
-    return StatusDone;
+    return ExitStatus::Done;
   } catch (const CLI::ParseError& error) {
     // The command the error belongs to, for its usage line.
     const CLI::App* at = &app;
     for (const CLI::App* command : app.get_subcommands()) at = command;
     std::cerr << "quillonctl: " << error.what() << "\n"
               << UsageLine(at) << "\n";
-    return StatusUsage;
+    return ExitStatus::Usage;
   }
   for (const auto& entry : commands) {
     if (entry.second->parsed()) {
@@ -355,12 +356,12 @@ int RunTool(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return RunTool(argc, argv);
+    return static_cast<int>(RunTool(argc, argv));
   } catch (const std::bad_alloc&) {
     std::cerr << "quillonctl: out of memory\n";
-    return StatusFileError;
+    return static_cast<int>(ExitStatus::FileError);
   } catch (const std::exception& error) {
     std::cerr << "quillonctl: " << error.what() << "\n";
-    return StatusFileError;
+    return static_cast<int>(ExitStatus::FileError);
   }
 }

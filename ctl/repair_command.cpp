@@ -8,10 +8,10 @@
 // or removes only when asked, before anything else.
 #include <algorithm>
 
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
+#include "ctl/text/code_page.h"
+#include "ctl/tool.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
 
@@ -29,15 +29,16 @@ void SayMends(const FileReport& report, bool dry_run) {
 }
 
 // Reports what is left that repair does not change; returns the status.
-int SayTheRest(const std::vector<Finding>& left) {
+ExitStatus SayTheRest(const std::vector<Finding>& left) {
   for (const Finding& finding : left) {
     Print("not changed: " + finding.Text + "\n");
   }
-  if (!FinishOutput()) return StatusFileError;
-  return left.empty() ? StatusDone : StatusRefused;
+  if (!FinishOutput()) return ExitStatus::FileError;
+  return left.empty() ? ExitStatus::Done : ExitStatus::Refused;
 }
 
-int DryRun(const ToolOptions& options, const CodePage& page, AliasFile& file) {
+ExitStatus DryRun(const ToolOptions& options, const CodePage& page,
+                  AliasFile& file) {
   FileReport report;
   const Status status = CheckWholeFile(page, file, &report);
   if (!status.ok()) return FileFailure(options.file, status);
@@ -70,9 +71,9 @@ Status Mend(const FileReport& report, FileChange& change) {
 
 }  // namespace
 
-int RunRepair(const ToolOptions& options) {
+ExitStatus RunRepair(const ToolOptions& options) {
   CodePage page;
-  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
+  if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   AliasFile file;
   UsePath(file, options.file);
   if (options.dry_run) return DryRun(options, page, file);

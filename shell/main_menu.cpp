@@ -1,7 +1,7 @@
 // The main menu loop and the dispatch to the commands.
 #include "shell/main_menu.h"
 
-#include "commands/commands.h"
+#include "menu/menu.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"

@@ -20,7 +20,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "ctl/editor_choice.h"
+#include "ctl/edit/editor_choice.h"
 #include "support/edit_session.h"
 #include "support/terminal.h"
 #include "support/test_support.h"

@@ -24,16 +24,21 @@ rule() {
 }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for layer in quillon_system quillon_datafile quillon_dialogue quillon_commands \
-             quillon_shell quillonctl_core; do
+editor="quillon_shell quillon_menu quillon_dialogue"
+ctl="quillonctl_edit quillonctl_commands quillonctl_text"
+for layer in quillon_system quillon_datafile $editor $ctl; do
   defined "$layer" > "$tmp/defined.$layer"
   undefined "$layer" > "$tmp/undefined.$layer"
 done
-rule quillon_system quillon_datafile quillon_dialogue quillon_commands quillon_shell quillonctl_core
-rule quillon_datafile quillon_dialogue quillon_commands quillon_shell quillonctl_core
-rule quillon_dialogue quillon_commands quillon_shell quillonctl_core
-rule quillon_commands quillon_shell quillonctl_core
-rule quillon_shell quillonctl_core
-rule quillonctl_core quillon_dialogue quillon_commands quillon_shell
+# Each program's layers, top to bottom, over the data file layer and the
+# system's; neither program's layers call the other's.
+rule quillon_system quillon_datafile $editor $ctl
+rule quillon_datafile $editor $ctl
+rule quillon_dialogue quillon_menu quillon_shell $ctl
+rule quillon_menu quillon_shell $ctl
+rule quillon_shell $ctl
+rule quillonctl_text quillonctl_commands quillonctl_edit $editor
+rule quillonctl_commands quillonctl_edit $editor
+rule quillonctl_edit $editor
 [ "$failed" -eq 0 ] && echo "every layer calls only the layers below it"
 exit "$failed"

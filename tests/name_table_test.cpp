@@ -1,7 +1,7 @@
 // The table of names by hash: names whose hashes meet are still told apart,
 // and each name keeps the place it was first seen at, also when the names
 // are taken a part of the hashes at a time.
-#include "ctl/name_table.h"
+#include "ctl/text/name_table.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
+#include "ctl/text/code_page.h"
+#include "ctl/tool.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
 #include "datafile/alias_file.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
+#include "ctl/text/code_page.h"
+#include "ctl/tool.h"
 #include "datafile/alias_record.h"
 #include "tests/fuzz/fuzz_session.h"
 #include "tests/fuzz/memory_file.h"
@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(OpenCodePage(options.encoding, options.format == "json", &page),
           "the code page opens");
   const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
-  const int status = ImportSource(options, page, "source", source);
+  const ExitStatus status = ImportSource(options, page, "source", source);
   const std::string& after = MemoryFileBytes();
   Require(OpenMemoryFiles() == 0, "the file is closed after the import");
-  if (status != StatusDone && status != StatusRefused) {
+  if (status != ExitStatus::Done && status != ExitStatus::Refused) {
     Require(false, "an import of a source read whole ends done or refused");
   }
   Require(after.size() >= before.size() &&
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the records there stay as they were");
   Require((after.size() - before.size()) % RecordSize == 0,
           "only whole records are added");
-  if (status == StatusRefused && !options.skip_bad) {
+  if (status == ExitStatus::Refused && !options.skip_bad) {
     Require(after == before, "a refused source changes nothing");
   }
   return 0;

@@ -1,13 +1,13 @@
 // Names and records given to the companion tool as text, made into what
 // the editor would store: each name converted to the file's code page and
 // normalised by the editor's own routine, Sec and Exp checked.
-#ifndef QUILLON_CTL_NEW_RECORDS_H_
-#define QUILLON_CTL_NEW_RECORDS_H_
+#ifndef QUILLON_CTL_TEXT_NEW_RECORDS_H_
+#define QUILLON_CTL_TEXT_NEW_RECORDS_H_
 
 #include <string>
 
-#include "ctl/code_page.h"
-#include "ctl/name_table.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/name_table.h"
 #include "datafile/alias_record.h"
 #include "datafile/file_rules.h"
 
@@ -75,4 +75,4 @@ bool UserCarries(const NewUser& other, const NewUser& user, int field);
 // real name or the alias of record.
 bool RecordCarries(const AliasRecord& record, const NewUser& user, int field);
 
-#endif  // QUILLON_CTL_NEW_RECORDS_H_
+#endif  // QUILLON_CTL_TEXT_NEW_RECORDS_H_

@@ -1,11 +1,11 @@
 // Delete: one user per pass, found by either name and removed on Y.
-#include "commands/commands.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
+#include "menu/menu.h"
 
 void DeleteRecords() {
   WriteLineEnd();

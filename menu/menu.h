@@ -1,7 +1,7 @@
 // The four menu commands. Each runs its own dialogue to its end and returns
 // to the main loop.
-#ifndef QUILLON_COMMANDS_COMMANDS_H_
-#define QUILLON_COMMANDS_COMMANDS_H_
+#ifndef QUILLON_MENU_MENU_H_
+#define QUILLON_MENU_MENU_H_
 
 // Adds users, one per pass, refusing any name a record already carries.
 void AddRecords();
@@ -15,4 +15,4 @@ void EditRecords();
 // Shows one user found by either name, or lists every record.
 void ViewRecords();
 
-#endif  // QUILLON_COMMANDS_COMMANDS_H_
+#endif  // QUILLON_MENU_MENU_H_

@@ -1,13 +1,13 @@
 // Edit: one user per pass, found by either name; new names are checked
 // against every record, the one being edited included, and the record is
 // written back in its place, with Sec and Exp as found.
-#include "commands/commands.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
+#include "menu/menu.h"
 
 namespace {
 

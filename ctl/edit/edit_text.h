@@ -16,16 +16,16 @@
 // one character, no name on two records, at most MaxRecordCount records;
 // a field left as it was keeps the stored bytes when the editor could have
 // stored them. Every error is kept with its line.
-#ifndef QUILLON_CTL_EDIT_TEXT_H_
-#define QUILLON_CTL_EDIT_TEXT_H_
+#ifndef QUILLON_CTL_EDIT_EDIT_TEXT_H_
+#define QUILLON_CTL_EDIT_EDIT_TEXT_H_
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ctl/code_page.h"
 #include "ctl/file_check.h"
+#include "ctl/text/code_page.h"
 #include "datafile/alias_record.h"
 
 enum class EditFormat { Text, Csv };
@@ -143,4 +143,4 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
 std::string MarkErrors(const std::string& text,
                        const std::vector<EditError>& errors);
 
-#endif  // QUILLON_CTL_EDIT_TEXT_H_
+#endif  // QUILLON_CTL_EDIT_EDIT_TEXT_H_

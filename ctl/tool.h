@@ -1,10 +1,12 @@
 // The commands of the companion tool. Each is a row of the command table
 // (main.cpp) and runs with the options its row made, returning the exit
 // status.
-#ifndef QUILLON_CTL_COMMANDS_H_
-#define QUILLON_CTL_COMMANDS_H_
+#ifndef QUILLON_CTL_TOOL_H_
+#define QUILLON_CTL_TOOL_H_
 
 #include <string>
+
+#include "ctl/exit_status.h"
 
 class CodePage;
 
@@ -38,18 +40,18 @@ struct ToolOptions {
   bool exp_given = false;
 };
 
-int RunExport(const ToolOptions& options);
-int RunFind(const ToolOptions& options);
-int RunCheck(const ToolOptions& options);
-int RunRepair(const ToolOptions& options);
-int RunImport(const ToolOptions& options);
+ExitStatus RunExport(const ToolOptions& options);
+ExitStatus RunFind(const ToolOptions& options);
+ExitStatus RunCheck(const ToolOptions& options);
+ExitStatus RunRepair(const ToolOptions& options);
+ExitStatus RunImport(const ToolOptions& options);
 // The import of source, read already, named source_name in messages, into
 // options.file, with the names in page.
-int ImportSource(const ToolOptions& options, const CodePage& page,
-                 const std::string& source_name, std::string source);
-int RunAdd(const ToolOptions& options);
-int RunDelete(const ToolOptions& options);
-int RunUpdate(const ToolOptions& options);
-int RunEdit(const ToolOptions& options);
+ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
+                        const std::string& source_name, std::string source);
+ExitStatus RunAdd(const ToolOptions& options);
+ExitStatus RunDelete(const ToolOptions& options);
+ExitStatus RunUpdate(const ToolOptions& options);
+ExitStatus RunEdit(const ToolOptions& options);
 
-#endif  // QUILLON_CTL_COMMANDS_H_
+#endif  // QUILLON_CTL_TOOL_H_

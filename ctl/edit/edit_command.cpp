@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "ctl/code_page.h"
-#include "ctl/commands.h"
 #include "ctl/ctl_support.h"
-#include "ctl/edit_conflict.h"
-#include "ctl/edit_text.h"
-#include "ctl/editor_choice.h"
+#include "ctl/edit/edit_conflict.h"
+#include "ctl/edit/edit_text.h"
+#include "ctl/edit/editor_choice.h"
 #include "ctl/file_check.h"
-#include "ctl/record_formats.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/record_formats.h"
+#include "ctl/tool.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
 #include "datafile/journal.h"
@@ -54,7 +54,7 @@ struct FileAsRead {
 // and setting *status, when it cannot be edited.
 bool ReadForEdit(const std::string& name, const CodePage& page,
                  FileReading& reading, FileAsRead* read,
-                 std::vector<Finding>* findings, int* status) {
+                 std::vector<Finding>* findings, ExitStatus* status) {
   FileReport report;
   read->Bytes.clear();
   const Status outcome = CheckReading(page, reading, &report, &read->Bytes);
@@ -68,7 +68,7 @@ bool ReadForEdit(const std::string& name, const CodePage& page,
     }
     if (report.Tail > 0) Complain(name, TailLine(report));
     Complain(name, "run quillonctl repair first; nothing to edit");
-    *status = StatusRefused;
+    *status = ExitStatus::Refused;
     return false;
   }
   *findings = report.Others;
@@ -226,10 +226,26 @@ std::string NameOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// What a step of the edit ends with: a status to end the run with, or one
-// of these.
-constexpr int EditAgain = -1;  // back to the editor
-constexpr int GoOn = -2;       // on to the next step
+// Where a step of the edit leads: on to the next step, back to the
+// editor, or to the end of the run with its exit status.
+class Step {
+ public:
+  // A step that ends the run with status.
+  Step(ExitStatus status)  // NOLINT(google-explicit-constructor)
+      : status_(status) {}
+  static Step GoOn() { return Step(Way::GoOn); }
+  static Step EditAgain() { return Step(Way::EditAgain); }
+  bool goes_on() const { return way_ == Way::GoOn; }
+  bool edits_again() const { return way_ == Way::EditAgain; }
+  // The status of a step that ends the run.
+  ExitStatus status() const { return status_; }
+
+ private:
+  enum class Way { End, GoOn, EditAgain };
+  explicit Step(Way way) : way_(way) {}
+  Way way_ = Way::End;
+  ExitStatus status_ = ExitStatus::Done;
+};
 
 // One edit: its options, its private folder and what it keeps there, and
 // the file as the text shows it.
@@ -239,25 +255,25 @@ class EditSession {
       : options_(options), page_(page) {
     format_ = options.format == "csv" ? EditFormat::Csv : EditFormat::Text;
   }
-  int Run();
+  ExitStatus Run();
 
  private:
-  int ChooseTheEditor();
-  int ReadTheFile();
-  bool ReadAndCheck(FileReading& reading, int* status);
+  Step ChooseTheEditor();
+  Step ReadTheFile();
+  bool ReadAndCheck(FileReading& reading, ExitStatus* status);
   void SayKeptTexts();
   bool MakeFolder();
-  int Resume();
-  int KeepText(const std::string& why, int status);
-  int Discard(int status);
-  int Show(const std::string& body);
-  int ShowText();
-  int EditLoop(bool run_editor);
-  int RunTheEditor();
-  int CheckTheText(const EditResult& result);
-  int Confirm(const EditResult& result, const EditCounts& counts);
-  int Apply(const EditResult& result, const std::string& summary);
-  int Reopen(FileChange& change, const EditResult& result);
+  Step Resume();
+  ExitStatus KeepText(const std::string& why, ExitStatus status);
+  ExitStatus Discard(ExitStatus status);
+  Step Show(const std::string& body);
+  Step ShowText();
+  Step EditLoop(bool run_editor);
+  Step RunTheEditor();
+  Step CheckTheText(const EditResult& result);
+  Step Confirm(const EditResult& result, const EditCounts& counts);
+  Step Apply(const EditResult& result, const std::string& summary);
+  Step Reopen(FileChange& change, const EditResult& result);
 
   const ToolOptions& options_;
   const CodePage& page_;
@@ -281,28 +297,28 @@ class EditSession {
   double seconds_ = 0;    // how long the editor ran
 };
 
-int EditSession::ChooseTheEditor() {
+Step EditSession::ChooseTheEditor() {
   editor_ = ChooseEditor(EnvironmentValue, ProgramInPath);
   const std::string skipped =
       editor_.Skipped.empty() ? "" : " (" + editor_.Skipped + ")";
   if (editor_.From.empty() && !terminal_) {
     Complain("edit", "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR)" +
                          skipped + ", and without a terminal none is chosen");
-    return StatusUsage;
+    return ExitStatus::Usage;
   }
   if (editor_.Command.empty()) {
     Complain("edit", "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR)" +
                          skipped +
                          " and none of sensible-editor, editor and vi is "
                          "installed");
-    return StatusUsage;
+    return ExitStatus::Usage;
   }
-  return GoOn;
+  return Step::GoOn();
 }
 
 // Reads the file and checks it, and makes sure that an edit of it could
 // be applied, before the operator does any work on it.
-bool EditSession::ReadAndCheck(FileReading& reading, int* status) {
+bool EditSession::ReadAndCheck(FileReading& reading, ExitStatus* status) {
   if (!ReadForEdit(options_.file, page_, reading, &read_, &findings_, status)) {
     return false;
   }
@@ -319,15 +335,15 @@ bool EditSession::ReadAndCheck(FileReading& reading, int* status) {
             : std::string("no journal can be made in its folder (") +
                   strerror(journal.error) + ")";
     Complain(options_.file, why + "; nothing to edit");
-    *status = StatusFileError;
+    *status = ExitStatus::FileError;
     return false;
   }
   return true;
 }
 
-int EditSession::ReadTheFile() {
+Step EditSession::ReadTheFile() {
   UsePath(file_, options_.file);
-  int status = StatusDone;
+  ExitStatus status = ExitStatus::Done;
   if (options_.lock) {
     held_ = std::make_unique<FileChange>(file_, OpenMode::ReadWrite, false);
     if (!held_->status().ok()) {
@@ -335,7 +351,7 @@ int EditSession::ReadTheFile() {
       held_.reset();
       if (failed.kind == Status::CannotOpen && failed.missing) {
         Complain(options_.file, "no such file; edit never makes one");
-        return StatusFileError;
+        return ExitStatus::FileError;
       }
       return FileFailure(options_.file, failed);
     }
@@ -352,7 +368,7 @@ int EditSession::ReadTheFile() {
     if (reading.status().kind == Status::CannotOpen &&
         reading.status().missing) {
       Complain(options_.file, "no such file; edit never makes one");
-      return StatusFileError;
+      return ExitStatus::FileError;
     }
     if (!reading.status().ok()) {
       return FileFailure(options_.file, reading.status());
@@ -362,7 +378,7 @@ int EditSession::ReadTheFile() {
     if (!closed.ok()) return FileFailure(options_.file, closed);
   }
   absolute_ = RealPathOf(options_.file);
-  return GoOn;
+  return Step::GoOn();
 }
 
 // Says where texts kept from earlier edits of this file wait.
@@ -408,13 +424,13 @@ bool EditSession::MakeFolder() {
   return true;
 }
 
-int EditSession::KeepText(const std::string& why, int status) {
+ExitStatus EditSession::KeepText(const std::string& why, ExitStatus status) {
   // The copy of the file as read is made only now: an edit applied would
   // remove it at once, and it is as large as the file.
   const int error = WritePrivateFile(folder_ + "/" + copy_name_, read_.Bytes);
   if (error != 0) {
     Complain(folder_ + "/" + copy_name_, strerror(error));
-    if (status == StatusDone) status = StatusFileError;
+    if (status == ExitStatus::Done) status = ExitStatus::FileError;
   }
   size_t others = 0;
   const std::string text_name = NameOfPath(text_path_);
@@ -430,70 +446,69 @@ int EditSession::KeepText(const std::string& why, int status) {
   return status;
 }
 
-int EditSession::Discard(int status) {
+ExitStatus EditSession::Discard(ExitStatus status) {
   RemovePrivateFolder(folder_);
   return status;
 }
 
 // Gives the editor body, under the state line of the file as read, which
 // takes the place of any the body has.
-int EditSession::Show(const std::string& body) {
+Step EditSession::Show(const std::string& body) {
   text_ = StateLine(format_, StateOf(absolute_, read_));
   AppendWithoutStateLines(body, &text_);
   return ShowText();
 }
 
 // Gives the editor text_ as it is.
-int EditSession::ShowText() {
+Step EditSession::ShowText() {
   shown_size_ = text_.size();
   shown_hash_ = XXH3_64bits(text_.data(), text_.size());
   const int error = WritePrivateFile(text_path_, text_);
-  if (error == 0) return GoOn;
+  if (error == 0) return Step::GoOn();
   return KeepText(std::string("the text cannot be written: ") + strerror(error),
-                  StatusFileError);
+                  ExitStatus::FileError);
 }
 
-int EditSession::Run() {
+ExitStatus EditSession::Run() {
   terminal_ = OperatorAtTerminal();
-  int status = ChooseTheEditor();
-  if (status == GoOn) status = ReadTheFile();
-  if (status != GoOn) return status;
-  if (!options_.resume.empty()) return Resume();
+  Step step = ChooseTheEditor();
+  if (step.goes_on()) step = ReadTheFile();
+  if (!step.goes_on()) return step.status();
+  if (!options_.resume.empty()) return Resume().status();
   SayKeptTexts();
-  if (!MakeFolder()) return StatusFileError;
+  if (!MakeFolder()) return ExitStatus::FileError;
   // The text is made where it is shown from, under its state line.
   text_ = StateLine(format_, StateOf(absolute_, read_));
   AppendEditText(format_, page_, options_.file, read_.records(), read_.count(),
                  findings_, &text_, &shown_);
-  status = ShowText();
-  if (status != GoOn) {
+  if (!ShowText().goes_on()) {
     Complain(text_path_, "cannot be written");
-    return Discard(StatusFileError);
+    return Discard(ExitStatus::FileError);
   }
-  return EditLoop(true);
+  return EditLoop(true).status();
 }
 
 // --resume: a kept text taken up where it was left. Against the file as it
 // was read, unchanged since, it is checked and applied as an edit; against
 // a file changed since, it is applied again to the file as it is now, as a
 // conflict reopened, and shown to the operator first.
-int EditSession::Resume() {
+Step EditSession::Resume() {
   const std::string& path = options_.resume;
   std::string kept;
   int error = ReadWholeSource(path.c_str(), &kept);
   TextState state;
   if (error != 0) {
     Complain(path, strerror(error));
-    return StatusFileError;
+    return ExitStatus::FileError;
   }
   if (!ReadTextState(kept, &state)) {
     Complain(path, "no state line: not a text kept by quillonctl edit");
-    return StatusRefused;
+    return ExitStatus::Refused;
   }
   if (state.Path != absolute_) {
     Complain(path, "was read from " + state.Path + ", not from " +
                        options_.file + "; nothing applied");
-    return StatusRefused;
+    return ExitStatus::Refused;
   }
   const std::string name = NameOfPath(path);
   const size_t dot = name.rfind('.');
@@ -511,7 +526,7 @@ int EditSession::Resume() {
     text_path_ = path;
     copy_name_ = NameOfPath(copy);
   } else if (!MakeFolder()) {
-    return StatusFileError;
+    return ExitStatus::FileError;
   }
   if (ChecksumOf(read_) == state.Checksum && read_.count() == state.Records) {
     text_ = kept;
@@ -520,7 +535,7 @@ int EditSession::Resume() {
       const int written = WritePrivateFile(text_path_, text_);
       if (written != 0) {
         Complain(text_path_, strerror(written));
-        return Discard(StatusFileError);
+        return Discard(ExitStatus::FileError);
       }
     }
     return EditLoop(false);
@@ -535,7 +550,8 @@ int EditSession::Resume() {
                  copy +
                  ") is gone or changed: the text cannot be "
                  "applied again; nothing applied");
-    return text_path_ == path ? StatusRefused : Discard(StatusRefused);
+    return text_path_ == path ? ExitStatus::Refused
+                              : Discard(ExitStatus::Refused);
   }
   const EditResult result =
       ParseEditText(format_, page_, kept, base.records(), base.count(), {});
@@ -546,7 +562,8 @@ int EditSession::Resume() {
           problem.Text);
     }
     Complain(path, "mend the text before it is taken up; nothing applied");
-    return text_path_ == path ? StatusRefused : Discard(StatusRefused);
+    return text_path_ == path ? ExitStatus::Refused
+                              : Discard(ExitStatus::Refused);
   }
   size_t conflicts = 0;
   const std::string merged =
@@ -560,12 +577,12 @@ int EditSession::Resume() {
                                     "CONFLICT lines"
                               : std::string()));
   if (text_path_ == path) RemovePrivateFile(folder_, copy_name_);
-  const int shown = Show(merged);
-  return shown != GoOn ? shown : EditLoop(true);
+  const Step shown = Show(merged);
+  return !shown.goes_on() ? shown : EditLoop(true);
 }
 
 // Runs the editor on the text and reads it back into text_.
-int EditSession::RunTheEditor() {
+Step EditSession::RunTheEditor() {
   const EditorRun run = EditorArguments(editor_.Command, text_path_);
   if (terminal_) {
     fprintf(stderr, "quillonctl: waiting for the editor (%s) to close %s\n",
@@ -586,7 +603,7 @@ int EditSession::RunTheEditor() {
       (editor_.Skipped.empty() ? "" : "; " + editor_.Skipped) + ")";
   if (end.StartError != 0) {
     return KeepText(which + " cannot be run: " + strerror(end.StartError),
-                    StatusRefused);
+                    ExitStatus::Refused);
   }
   // The text as first shown is kept where its lines are known; what the
   // editor left takes its place.
@@ -596,7 +613,7 @@ int EditSession::RunTheEditor() {
   if (error != 0) {
     return KeepText(
         std::string("the text cannot be read back: ") + strerror(error),
-        StatusFileError);
+        ExitStatus::FileError);
   }
   changed_ = text_.size() != shown_size_ ||
              XXH3_64bits(text_.data(), text_.size()) != shown_hash_;
@@ -604,7 +621,7 @@ int EditSession::RunTheEditor() {
     return KeepText(
         std::string(end.HangUp == SIGHUP ? "hung up" : "told to end") +
             " while the editor ran; nothing applied",
-        StatusRefused);
+        ExitStatus::Refused);
   }
   if (!end.Exited || end.ExitStatus != 0) {
     const std::string how =
@@ -613,20 +630,20 @@ int EditSession::RunTheEditor() {
             : which + " was ended by signal " + std::to_string(end.Signal);
     if (!changed_) {
       Complain(options_.file, how + "; nothing applied");
-      return Discard(StatusRefused);
+      return Discard(ExitStatus::Refused);
     }
-    return KeepText(how + "; nothing applied", StatusRefused);
+    return KeepText(how + "; nothing applied", ExitStatus::Refused);
   }
   if (retry_ && !changed_) {
     return KeepText("the text was saved as it was; nothing applied",
-                    StatusRefused);
+                    ExitStatus::Refused);
   }
-  return GoOn;
+  return Step::GoOn();
 }
 
 // What the text says before anything is applied: no changes, no records,
 // or errors, which on a terminal the operator may mend in another round.
-int EditSession::CheckTheText(const EditResult& result) {
+Step EditSession::CheckTheText(const EditResult& result) {
   if (result.Errors.empty() && result.Unchanged) {
     if (terminal_ && !changed_ && seconds_ < 1.0) {
       Complain("edit",
@@ -635,67 +652,67 @@ int EditSession::CheckTheText(const EditResult& result) {
                "(code --wait, gedit -s, subl -w)");
     }
     Print(options_.file + ": no changes\n");
-    Discard(StatusDone);
-    return FinishOutput() ? StatusDone : StatusFileError;
+    Discard(ExitStatus::Done);
+    return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
   }
   if (result.Errors.empty() && result.Lines.empty()) {
     return KeepText(
         "no record lines are left; nothing applied (quillonctl delete "
         "removes users)",
-        StatusRefused);
+        ExitStatus::Refused);
   }
-  if (result.Errors.empty()) return GoOn;
+  if (result.Errors.empty()) return Step::GoOn();
   for (const EditError& problem : result.Errors) {
     Complain(problem.Line > 0 ? text_path_ + ":" + std::to_string(problem.Line)
                               : text_path_,
              problem.Text);
   }
-  if (!terminal_) return KeepText("nothing applied", StatusRefused);
+  if (!terminal_) return KeepText("nothing applied", ExitStatus::Refused);
   const char answer =
       Ask("(e)dit again / (k)eep the text and quit / (d)iscard? ");
   if (answer == 'e' || answer == 'E') {
-    const int shown = Show(MarkErrors(text_, result.Errors));
-    if (shown != GoOn) return shown;
+    const Step shown = Show(MarkErrors(text_, result.Errors));
+    if (!shown.goes_on()) return shown;
     retry_ = true;
-    return EditAgain;
+    return Step::EditAgain();
   }
   if (answer == 'd' || answer == 'D') {
     Complain(options_.file, "discarded; nothing applied");
-    return Discard(StatusRefused);
+    return Discard(ExitStatus::Refused);
   }
   return KeepText(answer == Interrupted ? "interrupted; nothing applied"
                                         : "nothing applied",
-                  StatusRefused);
+                  ExitStatus::Refused);
 }
 
 // A dry run says what the edit would do, whatever it deletes; an edit that
 // deletes most of the records is confirmed first.
-int EditSession::Confirm(const EditResult& result, const EditCounts& counts) {
+Step EditSession::Confirm(const EditResult& result, const EditCounts& counts) {
   if (options_.verbose) PrintEach(page_, read_, result);
   if (options_.dry_run) {
     Print(
         SummaryLine(options_.file, counts, read_.count(), result.Lines.size()));
-    if (!FinishOutput()) return StatusFileError;
-    return KeepText("nothing applied (--dry-run)", StatusDone);
+    if (!FinishOutput()) return ExitStatus::FileError;
+    return KeepText("nothing applied (--dry-run)", ExitStatus::Done);
   }
-  if (counts.Deleted * 2 <= read_.count() || options_.yes) return GoOn;
+  if (counts.Deleted * 2 <= read_.count() || options_.yes) return Step::GoOn();
   const std::string many = std::to_string(counts.Deleted) + " of the " +
                            std::to_string(read_.count()) + " records";
   if (!terminal_) {
     return KeepText(
         "the edit deletes " + many + ", which needs --yes; nothing applied",
-        StatusRefused);
+        ExitStatus::Refused);
   }
   const char answer = Ask("delete " + many + "? [y/N] ");
-  if (answer == 'y' || answer == 'Y') return GoOn;
+  if (answer == 'y' || answer == 'Y') return Step::GoOn();
   return KeepText(answer == Interrupted ? "interrupted; nothing applied"
                                         : "not confirmed; nothing applied",
-                  StatusRefused);
+                  ExitStatus::Refused);
 }
 
 // Another program changed the file meanwhile: on a terminal the edit may
 // be applied again to the file as it is now, in another round.
-int EditSession::Reopen(FileChange& change, const EditResult& result) {
+Step EditSession::Reopen(FileChange& change, const EditResult& result) {
   Complain(options_.file, "changed by another program since it was read");
   char answer = 0;
   if (terminal_) {
@@ -707,11 +724,11 @@ int EditSession::Reopen(FileChange& change, const EditResult& result) {
     EndChange(options_.file, change, Status());
     return KeepText(answer == Interrupted ? "interrupted; nothing applied"
                                           : "nothing applied",
-                    StatusRefused);
+                    ExitStatus::Refused);
   }
   FileAsRead now;
   std::vector<Finding> now_findings;
-  int status = StatusDone;
+  ExitStatus status = ExitStatus::Done;
   FileReading reading(change);
   if (!ReadForEdit(options_.file, page_, reading, &now, &now_findings,
                    &status)) {
@@ -732,15 +749,15 @@ int EditSession::Reopen(FileChange& change, const EditResult& result) {
   shown_ = ShownLines();
   findings_ = std::move(now_findings);
   RemovePrivateFile(folder_, copy_name_);
-  const int shown = Show(merged);
-  if (shown != GoOn) return shown;
+  const Step shown = Show(merged);
+  if (!shown.goes_on()) return shown;
   retry_ = false;
-  return EditAgain;
+  return Step::EditAgain();
 }
 
 // Under the exclusive lock: the file compared with the copy read, then the
 // records that differ written as one journalled change.
-int EditSession::Apply(const EditResult& result, const std::string& summary) {
+Step EditSession::Apply(const EditResult& result, const std::string& summary) {
   std::unique_ptr<FileChange> change = std::move(held_);
   if (change == nullptr) {
     change = std::make_unique<FileChange>(file_, OpenMode::ReadWrite);
@@ -749,7 +766,7 @@ int EditSession::Apply(const EditResult& result, const std::string& summary) {
   }
   if (!change->status().ok()) {
     Complain(options_.file, StatusWords(change->status()));
-    return KeepText("nothing applied", StatusFileError);
+    return KeepText("nothing applied", ExitStatus::FileError);
   }
   Status outcome = change->Compare(read_.Bytes.data(),
                                    static_cast<int64_t>(read_.Bytes.size()));
@@ -764,46 +781,46 @@ int EditSession::Apply(const EditResult& result, const std::string& summary) {
             ? JournalPlaceWords(change->journal_note())
             : std::string("no journal can be made in its folder (") +
                   strerror(outcome.error) + ")";
-    return KeepText(why + "; nothing applied", StatusFileError);
+    return KeepText(why + "; nothing applied", ExitStatus::FileError);
   }
   if (!outcome.ok()) {
     Complain(options_.file, StatusWords(outcome));
-    return KeepText("nothing applied", StatusFileError);
+    return KeepText("nothing applied", ExitStatus::FileError);
   }
   Print(summary);
-  Discard(StatusDone);
-  return FinishOutput() ? StatusDone : StatusFileError;
+  Discard(ExitStatus::Done);
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }
 
 // The rounds of an edit: the editor, the check of what it left, the
 // confirmation and the apply, until one of them ends the run.
-int EditSession::EditLoop(bool run_editor) {
+Step EditSession::EditLoop(bool run_editor) {
   for (;;) {
     if (run_editor) {
-      const int ran = RunTheEditor();
-      if (ran != GoOn) return ran;
+      const Step ran = RunTheEditor();
+      if (!ran.goes_on()) return ran;
     }
     run_editor = true;
     const EditResult result =
         ParseEditText(format_, page_, text_, read_.records(), read_.count(),
                       findings_, &shown_);
-    int step = CheckTheText(result);
-    if (step == EditAgain) continue;
-    if (step != GoOn) return step;
+    Step step = CheckTheText(result);
+    if (step.edits_again()) continue;
+    if (!step.goes_on()) return step;
     const EditCounts counts = CountEdit(read_, result);
     step = Confirm(result, counts);
-    if (step != GoOn) return step;
+    if (!step.goes_on()) return step;
     step = Apply(result, SummaryLine(options_.file, counts, read_.count(),
                                      result.Lines.size()));
-    if (step != EditAgain) return step;
+    if (!step.edits_again()) return step;
   }
 }
 
 }  // namespace
 
-int RunEdit(const ToolOptions& options) {
+ExitStatus RunEdit(const ToolOptions& options) {
   CodePage page;
-  if (!OpenCodePage(options.encoding, false, &page)) return StatusUsage;
+  if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   EditSession session(options, page);
   return session.Run();
 }

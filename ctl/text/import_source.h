@@ -6,8 +6,8 @@
 // whoever takes them. A row that cannot be used says why; a source that
 // cannot be read as a whole (unbalanced quotes, invalid UTF-8, no rows at
 // all) refuses the import, even after some rows were taken.
-#ifndef QUILLON_CTL_IMPORT_SOURCE_H_
-#define QUILLON_CTL_IMPORT_SOURCE_H_
+#ifndef QUILLON_CTL_TEXT_IMPORT_SOURCE_H_
+#define QUILLON_CTL_TEXT_IMPORT_SOURCE_H_
 
 #include <cstdint>
 #include <functional>
@@ -53,4 +53,4 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
 SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
                         std::string* error);
 
-#endif  // QUILLON_CTL_IMPORT_SOURCE_H_
+#endif  // QUILLON_CTL_TEXT_IMPORT_SOURCE_H_

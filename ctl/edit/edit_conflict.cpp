@@ -1,5 +1,5 @@
 // The re-application of an edit to the file as it is now.
-#include "ctl/edit_conflict.h"
+#include "ctl/edit/edit_conflict.h"
 
 #include <cstring>
 #include <unordered_map>

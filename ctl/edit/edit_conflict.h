@@ -5,14 +5,14 @@
 // is; a record both changed, or one deleted on one side and changed on the
 // other, is a conflict, shown to the operator with #! CONFLICT lines. The
 // edit's order of the records is not carried over: the file's is kept.
-#ifndef QUILLON_CTL_EDIT_CONFLICT_H_
-#define QUILLON_CTL_EDIT_CONFLICT_H_
+#ifndef QUILLON_CTL_EDIT_EDIT_CONFLICT_H_
+#define QUILLON_CTL_EDIT_EDIT_CONFLICT_H_
 
 #include <string>
 #include <vector>
 
-#include "ctl/code_page.h"
-#include "ctl/edit_text.h"
+#include "ctl/edit/edit_text.h"
+#include "ctl/text/code_page.h"
 
 // The text of the edit of the base_count records base, which made edited,
 // re-applied to the now_count records now of file; conflicts receives how
@@ -23,4 +23,4 @@ std::string MergeEdit(EditFormat format, const CodePage& page,
                       const AliasRecord* now, size_t now_count,
                       size_t* conflicts);
 
-#endif  // QUILLON_CTL_EDIT_CONFLICT_H_
+#endif  // QUILLON_CTL_EDIT_EDIT_CONFLICT_H_

@@ -1,6 +1,6 @@
 // The full listing, 24 record lines to a page.
-#ifndef QUILLON_COMMANDS_LIST_ALL_RECORDS_H_
-#define QUILLON_COMMANDS_LIST_ALL_RECORDS_H_
+#ifndef QUILLON_MENU_LIST_ALL_RECORDS_H_
+#define QUILLON_MENU_LIST_ALL_RECORDS_H_
 
 // Record lines between two pager questions.
 constexpr int PageLength = 24;
@@ -13,4 +13,4 @@ void ListAllRecords();
 // back to 0 and asks "More? (Y/n): "; more is false only for N or n.
 void AskMore(int& count, bool& more);
 
-#endif  // QUILLON_COMMANDS_LIST_ALL_RECORDS_H_
+#endif  // QUILLON_MENU_LIST_ALL_RECORDS_H_

@@ -1,12 +1,12 @@
 // View: either the whole list, which ends the command, or single users found
 // by either name, one per pass.
-#include "commands/commands.h"
-#include "commands/list_all_records.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
+#include "menu/list_all_records.h"
+#include "menu/menu.h"
 
 void ViewRecords() {
   WriteLineEnd();

@@ -4,8 +4,8 @@
 // seen (Abseil's flat table, which allocates nothing a name). A place is a
 // number the caller gives, and two names whose hashes meet are told apart by
 // the caller, who knows what a place holds.
-#ifndef QUILLON_CTL_NAME_TABLE_H_
-#define QUILLON_CTL_NAME_TABLE_H_
+#ifndef QUILLON_CTL_TEXT_NAME_TABLE_H_
+#define QUILLON_CTL_TEXT_NAME_TABLE_H_
 
 #include <absl/container/flat_hash_map.h>
 // XXH3 from its header alone, inline.
@@ -111,4 +111,4 @@ void FindRepeatedNames(const std::vector<NameHash>& hashes, Same same,
   }
 }
 
-#endif  // QUILLON_CTL_NAME_TABLE_H_
+#endif  // QUILLON_CTL_TEXT_NAME_TABLE_H_

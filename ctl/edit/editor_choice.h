@@ -6,8 +6,8 @@
 // keep them together), and run directly, the file's path after its words;
 // one that needs the shell for more (a pipe, a variable, a pattern, an
 // assignment) is run by /bin/sh, with the file as its argument "$@".
-#ifndef QUILLON_CTL_EDITOR_CHOICE_H_
-#define QUILLON_CTL_EDITOR_CHOICE_H_
+#ifndef QUILLON_CTL_EDIT_EDITOR_CHOICE_H_
+#define QUILLON_CTL_EDIT_EDITOR_CHOICE_H_
 
 #include <string>
 #include <vector>
@@ -33,4 +33,4 @@ struct EditorRun {
 
 EditorRun EditorArguments(const std::string& command, const std::string& path);
 
-#endif  // QUILLON_CTL_EDITOR_CHOICE_H_
+#endif  // QUILLON_CTL_EDIT_EDITOR_CHOICE_H_

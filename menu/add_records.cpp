@@ -1,11 +1,11 @@
 // Add: one user per pass, both names checked against every record first.
-#include "commands/commands.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/lookup.h"
 #include "dialogue/names.h"
 #include "dialogue/questions.h"
+#include "menu/menu.h"
 
 namespace {
 

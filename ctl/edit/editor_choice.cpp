@@ -1,5 +1,5 @@
 // The choice of the editor and its command line.
-#include "ctl/editor_choice.h"
+#include "ctl/edit/editor_choice.h"
 
 #include <cstring>
 

@@ -1,15 +1,15 @@
 // Showing the records as the text of an edit, and reading them back.
-#include "ctl/edit_text.h"
+#include "ctl/edit/edit_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "ctl/import_source.h"
-#include "ctl/name_table.h"
-#include "ctl/new_records.h"
-#include "ctl/record_formats.h"
+#include "ctl/text/import_source.h"
+#include "ctl/text/name_table.h"
+#include "ctl/text/new_records.h"
+#include "ctl/text/record_formats.h"
 #include "datafile/file_rules.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The code page table, built through iconv.
-#include "ctl/code_page.h"
+#include "ctl/text/code_page.h"
 
 #include <errno.h>
 #include <iconv.h>

@@ -1,5 +1,5 @@
 // New names and records from text.
-#include "ctl/new_records.h"
+#include "ctl/text/new_records.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Records as text, CSV and JSON Lines.
-#include "ctl/record_formats.h"
+#include "ctl/text/record_formats.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 // to be fetched may have been a wait of any length, during which another
 // copy or program may have changed the file, so the next line comes from a
 // fresh read. Answers already read ahead from a pipe involve no wait.
-#include "commands/list_all_records.h"
+#include "menu/list_all_records.h"
 
 #include "datafile/file_reading.h"
 #include "dialogue/console.h"

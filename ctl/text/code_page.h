@@ -4,8 +4,8 @@
 // is asked of the C library's iconv once; names are then converted through
 // that table, both ways, which is exact for a single-byte code page and
 // fast enough for a whole file.
-#ifndef QUILLON_CTL_CODE_PAGE_H_
-#define QUILLON_CTL_CODE_PAGE_H_
+#ifndef QUILLON_CTL_TEXT_CODE_PAGE_H_
+#define QUILLON_CTL_TEXT_CODE_PAGE_H_
 
 #include <array>
 #include <cstdint>
@@ -88,4 +88,4 @@ bool IsUtf8Name(const std::string& name);
 // EILSEQ, with *at the offset of the first byte it cannot convert.
 int ConvertToUtf8(const std::string& encoding, std::string* text, size_t* at);
 
-#endif  // QUILLON_CTL_CODE_PAGE_H_
+#endif  // QUILLON_CTL_TEXT_CODE_PAGE_H_

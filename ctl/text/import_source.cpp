@@ -1,12 +1,12 @@
 // Parsing an import's source: RFC 4180 CSV by hand, JSON Lines with
 // nlohmann/json.
-#include "ctl/import_source.h"
+#include "ctl/text/import_source.h"
 
 #include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "ctl/code_page.h"
+#include "ctl/text/code_page.h"
 
 namespace {
 

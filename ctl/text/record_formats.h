@@ -1,12 +1,12 @@
 // The forms in which the companion tool writes records: the editor's record
 // line (text), RFC 4180 CSV with a header row, and JSON Lines; names and
 // Exp converted from the file's code page to UTF-8.
-#ifndef QUILLON_CTL_RECORD_FORMATS_H_
-#define QUILLON_CTL_RECORD_FORMATS_H_
+#ifndef QUILLON_CTL_TEXT_RECORD_FORMATS_H_
+#define QUILLON_CTL_TEXT_RECORD_FORMATS_H_
 
 #include <string>
 
-#include "ctl/code_page.h"
+#include "ctl/text/code_page.h"
 #include "datafile/alias_record.h"
 
 enum class RecordFormat { Text, Csv, Json };
@@ -30,4 +30,4 @@ void AppendRecordAs(RecordFormat format, const CodePage& page,
                     const AliasRecord& record, RecordNo number,
                     std::string* out);
 
-#endif  // QUILLON_CTL_RECORD_FORMATS_H_
+#endif  // QUILLON_CTL_TEXT_RECORD_FORMATS_H_

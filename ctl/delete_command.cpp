@@ -1,0 +1,30 @@
+// delete: the first record that carries a name, found and removed in one
+// change under the exclusive lock.
+#include "ctl/ctl_support.h"
+#include "ctl/text/code_page.h"
+#include "ctl/tool.h"
+#include "datafile/file_change.h"
+
+ExitStatus RunDelete(const ToolOptions& options) {
+  CodePage page;
+  if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
+  ShortString name;
+  if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::ReadWrite);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  AliasRecord record;
+  SearchResult found;
+  Status status = change.Find(&name, 1, 0, record, found);
+  if (status.ok() && !found.Found) {
+    Complain(options.file,
+             "no record carries '" + options.name + "'; nothing deleted");
+    return EndRefused(options.file, change, status);
+  }
+  if (status.ok()) status = change.Remove(found.RecordNumber, record);
+  status = EndChange(options.file, change, status);
+  if (!status.ok()) return FileFailure(options.file, status);
+  SayRecord(page, record, found.RecordNumber);
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+}

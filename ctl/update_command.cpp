@@ -1,0 +1,75 @@
+// update: new values for the record that carries a name, checked before
+// the file is touched, with the editor's duplicate rule for new names.
+#include <cstring>
+
+#include "ctl/ctl_support.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/new_records.h"
+#include "ctl/tool.h"
+#include "datafile/file_change.h"
+
+ExitStatus RunUpdate(const ToolOptions& options) {
+  CodePage page;
+  if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
+  ShortString name;
+  if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
+  // The new values, checked before the file is touched.
+  AliasRecord wanted;
+  memset(&wanted, 0, sizeof(wanted));
+  std::string problem;
+  if (options.real_given) {
+    problem = MakeName(page, options.real, &wanted.RealName);
+    if (!problem.empty()) problem = "--real: " + problem;
+  }
+  if (problem.empty() && options.alias_given) {
+    problem = MakeName(page, options.alias, &wanted.Alias);
+    if (!problem.empty()) problem = "--alias: " + problem;
+  }
+  if (problem.empty() && options.sec_given) {
+    problem = MakeSec(options.sec, &wanted.Sec);
+    if (!problem.empty()) problem = "--sec: " + problem;
+  }
+  if (problem.empty() && options.exp_given) {
+    problem = MakeExp(page, options.exp, &wanted.Exp);
+    if (!problem.empty()) problem = "--exp: " + problem;
+  }
+  if (!problem.empty()) {
+    Complain(options.file, problem + "; not changed");
+    return ExitStatus::Refused;
+  }
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::ReadWrite);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  AliasRecord before;
+  SearchResult found;
+  Status status = change.Find(&name, 1, 0, before, found);
+  if (!status.ok())
+    return FileFailure(options.file, EndChange(options.file, change, status));
+  if (!found.Found) {
+    Complain(options.file,
+             "no record carries '" + options.name + "'; not changed");
+    return EndRefused(options.file, change, status);
+  }
+  AliasRecord after = before;
+  if (options.real_given) AssignString(after.RealName, wanted.RealName);
+  if (options.alias_given) AssignString(after.Alias, wanted.Alias);
+  if (options.sec_given) after.Sec = wanted.Sec;
+  if (options.exp_given) after.Exp = wanted.Exp;
+  // Its own names it may keep; a name another record carries it may not.
+  AliasRecord carrier;
+  SearchResult other = {false, 0};
+  status = change.Overwrite(after, found.RecordNumber, before, carrier, other);
+  if (status.kind == Status::Duplicate) {
+    Complain(options.file, "a new name is already carried by record " +
+                               std::to_string(other.RecordNumber) +
+                               "; not changed");
+    SayRecord(page, carrier, other.RecordNumber);
+    return EndRefused(options.file, change, Status());
+  }
+  status = EndChange(options.file, change, status);
+  if (!status.ok()) return FileFailure(options.file, status);
+  SayRecord(page, before, found.RecordNumber, "before: ");
+  SayRecord(page, after, found.RecordNumber, "after:  ");
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+}
