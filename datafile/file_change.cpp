@@ -161,8 +161,7 @@ Status FileChange::AppendMade(size_t count, RecordMaker make) {
 }
 
 // Writes count records made by make at offset, a block at a time.
-Status FileChange::WriteMade(int64_t offset, size_t count,
-                             RecordMaker make) {
+Status FileChange::WriteMade(int64_t offset, size_t count, RecordMaker make) {
   AliasRecord* const block = file_.block();
   Status status;
   for (size_t first = 0; first < count && status.ok(); first += BlockRecords) {

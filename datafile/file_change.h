@@ -37,8 +37,8 @@ class RecordMaker {
   template <typename Make>
   // A lambda is passed as it is. NOLINTNEXTLINE(google-explicit-constructor)
   RecordMaker(const Make& make)
-      : make_(&make), call_([](const void* made, size_t index,
-                               AliasRecord& record) {
+      : make_(&make),
+        call_([](const void* made, size_t index, AliasRecord& record) {
           (*static_cast<const Make*>(made))(index, record);
         }) {}
 

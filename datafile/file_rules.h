@@ -1,9 +1,11 @@
 // The rules of the data file that every program writing it keeps: how a
 // name is stored (upper case, no trailing blanks, at most NameLimit
-// characters) and how many records a file may hold.
+// characters), what a new user's Sec and Exp are, and how many records a
+// file may hold.
 #ifndef QUILLON_DATAFILE_FILE_RULES_H_
 #define QUILLON_DATAFILE_FILE_RULES_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datafile/alias_record.h"
@@ -53,6 +55,34 @@ inline NameFaults FaultsOfName(const ShortString& name) {
                          name.Chars[name.Length - 1] == ' ';
   return faults;
 }
+
+// A new user's Sec and Exp where none are given, as the editor's Add
+// stores them.
+constexpr uint8_t NewUserSec = 0;
+constexpr unsigned char NewUserExp = 'N';
+
+// Why given bytes cannot be a new user's value.
+enum class ValueFault {
+  None,
+  ControlCharacter,  // a name: a byte below 32, or 127
+  TooLong,           // a name: more than NameLimit once trailing blanks go
+  Empty,             // a name: nothing but blanks
+  NotSec,            // Sec: not a decimal number from 0 to 255
+  NotOneCharacter,   // Exp: more than one byte
+};
+
+// Makes a new name of bytes in the file's code page: upper case, its
+// trailing blanks gone. Unlike a typed line, a name too long is refused
+// rather than cut (cut, it would be another name), and so is a control
+// character, which would show as something else on a screen or split a
+// listing's line.
+ValueFault MakeNewName(const char* bytes, size_t size, ShortString& name);
+
+// Makes Sec of decimal text; none is NewUserSec.
+ValueFault MakeNewSec(const char* text, size_t size, uint8_t& sec);
+
+// Makes Exp of one byte; none is NewUserExp.
+ValueFault MakeNewExp(const char* bytes, size_t size, unsigned char& exp);
 
 // Tells whether a file of count records has room for more new ones.
 inline bool HasRoomFor(int64_t count, int64_t more) {

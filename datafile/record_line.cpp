@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datafile/decimal.h"
+#include "datafile/file_rules.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ size_t FormatRecordLine(const AliasRecord& record, RecordNo number, char* out) {
   char* at = PutLabel("#", out);
   at = PutNumber(static_cast<uint64_t>(number), 3, at);
   at = PutLabel(" R: ", at);
-  at = PutName(record.RealName, 25, at);
+  at = PutName(record.RealName, NameLimit, at);
   at = PutLabel(" A: ", at);
-  at = PutName(record.Alias, 25, at);
+  at = PutName(record.Alias, NameLimit, at);
   at = PutLabel(" Sec:", at);
   at = PutNumber(record.Sec, 2, at);
   at = PutLabel(" Exp:", at);

@@ -2,9 +2,10 @@
 // listing and single view and by the companion tool's text export:
 //   "#" number " R: " real name " A: " alias " Sec:" sec " Exp:" flag
 // Each value is padded with blanks to its column's width and one blank
-// more (number 3, names 25, Sec 2); a longer value is written whole, with
-// no blank, and pushes the rest of the line right. With names of up to 25
-// characters and numbers of up to four digits every line is 79 characters.
+// more (number 3, names NameLimit, Sec 2); a longer value is written whole,
+// with no blank, and pushes the rest of the line right. With names of up to
+// NameLimit characters and numbers of up to four digits every line is 79
+// characters.
 #ifndef QUILLON_DATAFILE_RECORD_LINE_H_
 #define QUILLON_DATAFILE_RECORD_LINE_H_
 

@@ -1,4 +1,5 @@
 // Add: one user per pass, both names checked against every record first.
+#include "datafile/file_rules.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
@@ -56,8 +57,8 @@ void AddRecords() {
     WriteLineEnd();
     if (TakeNewName(WorkRecord.RealName, "Enter Real name of User: ") &&
         TakeNewName(WorkRecord.Alias, "Enter Alias of User    : ")) {
-      WorkRecord.Sec = 0;
-      WorkRecord.Exp = 'N';
+      WorkRecord.Sec = NewUserSec;
+      WorkRecord.Exp = NewUserExp;
       WriteNewRecord(WorkRecord);
     }
   } while (AskYesNo(answer, "Add more Users? (Y/N): "));

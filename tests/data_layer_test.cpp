@@ -377,4 +377,59 @@ TEST(FileRulesTest, FaultsOfANameAreWhatTheEditorCannotStore) {
   }
 }
 
+// A new user's values from bytes given whole: a name is refused, never cut,
+// and a name made always has no fault the check would find.
+TEST(FileRulesTest, NewValuesAreMadeOrRefusedByTheRule) {
+  struct NameCase {
+    std::string bytes;
+    ValueFault fault;
+    std::string made;
+  };
+  const NameCase names[] = {
+      {"ann lee  ", ValueFault::None, "ANN LEE"},
+      {std::string(25, 'a') + "   ", ValueFault::None, std::string(25, 'A')},
+      {std::string(26, 'a'), ValueFault::TooLong, ""},
+      {"   ", ValueFault::Empty, ""},
+      {"", ValueFault::Empty, ""},
+      {" lead", ValueFault::None, " LEAD"},
+      {"A\tB", ValueFault::ControlCharacter, ""},
+      {"A\x7F", ValueFault::ControlCharacter, ""},
+      {"\x80\xFF", ValueFault::None, "\x80\xFF"},
+  };
+  for (const NameCase& c : names) {
+    SCOPED_TRACE(c.bytes);
+    ShortString name = {};
+    ASSERT_EQ(MakeNewName(c.bytes.data(), c.bytes.size(), name), c.fault);
+    if (c.fault != ValueFault::None) continue;
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(name.Chars), name.Length),
+        c.made);
+    EXPECT_FALSE(FaultsOfName(name).any());
+  }
+  struct SecCase {
+    std::string text;
+    ValueFault fault;
+    int sec;
+  };
+  const SecCase secs[] = {
+      {"", ValueFault::None, NewUserSec}, {"0", ValueFault::None, 0},
+      {"255", ValueFault::None, 255},     {"007", ValueFault::None, 7},
+      {"256", ValueFault::NotSec, 0},     {"0255", ValueFault::NotSec, 0},
+      {"-1", ValueFault::NotSec, 0},      {"1a", ValueFault::NotSec, 0},
+      {" 1", ValueFault::NotSec, 0},
+  };
+  for (const SecCase& c : secs) {
+    SCOPED_TRACE(c.text);
+    uint8_t sec = 99;
+    ASSERT_EQ(MakeNewSec(c.text.data(), c.text.size(), sec), c.fault);
+    if (c.fault == ValueFault::None) EXPECT_EQ(sec, c.sec);
+  }
+  unsigned char exp = 0;
+  EXPECT_EQ(MakeNewExp("", 0, exp), ValueFault::None);
+  EXPECT_EQ(exp, NewUserExp);
+  EXPECT_EQ(MakeNewExp("y", 1, exp), ValueFault::None);
+  EXPECT_EQ(exp, 'y');
+  EXPECT_EQ(MakeNewExp("YN", 2, exp), ValueFault::NotOneCharacter);
+}
+
 }  // namespace

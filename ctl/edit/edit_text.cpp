@@ -14,7 +14,7 @@
 
 namespace {
 
-// Names are padded to the limit, so that a name of 25 characters fills
+// Names are padded to the limit, so that a name of NameLimit characters fills
 // its column and a longer one shows at once.
 constexpr size_t NameColumn = NameLimit;
 
@@ -479,13 +479,12 @@ class ResultMaker {
     }
     if (stored == nullptr || line.Exp.Length != 1 ||
         static_cast<unsigned char>(line.Exp.At[0]) != stored->Exp) {
-      if (line.Exp.Length > 1) {
-        *error = "exp: not one character";
+      const ValueFault fault =
+          MakeNewExp(line.Exp.At, line.Exp.Length, record->Exp);
+      if (fault != ValueFault::None) {
+        *error = "exp: " + ValueFaultWords(fault);
         return false;
       }
-      record->Exp = line.Exp.Length == 0
-                        ? static_cast<unsigned char>('N')
-                        : static_cast<unsigned char>(line.Exp.At[0]);
     }
     return true;
   }
@@ -820,7 +819,9 @@ void AppendEditHeader(EditFormat format, const std::string& file, size_t count,
         "order\n"
         "# of the lines is the order of the records. Names are made upper "
         "case;\n"
-        "# one longer than 25 characters is refused. \"...\" quotes a name "
+        "# one longer than " +
+        std::to_string(NameLimit) +
+        " characters is refused. \"...\" quotes a name "
         "with\n"
         "# | or \" or blanks at its ends; \\xNN is a byte, \\\\ a backslash. "
         "Lines\n"

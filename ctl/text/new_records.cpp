@@ -5,6 +5,24 @@
 
 #include "datafile/file_rules.h"
 
+std::string ValueFaultWords(ValueFault fault) {
+  switch (fault) {
+    case ValueFault::None:
+      break;
+    case ValueFault::ControlCharacter:
+      return "holds a control character";
+    case ValueFault::TooLong:
+      return "longer than " + std::to_string(NameLimit) + " characters";
+    case ValueFault::Empty:
+      return "empty";
+    case ValueFault::NotSec:
+      return "not a number from 0 to 255";
+    case ValueFault::NotOneCharacter:
+      return "not one character";
+  }
+  return "";
+}
+
 std::string MakeName(const CodePage& page, const std::string& text,
                      ShortString* name) {
   std::string bytes;
@@ -14,25 +32,7 @@ std::string MakeName(const CodePage& page, const std::string& text,
 }
 
 std::string MakeNameOfBytes(const std::string& bytes, ShortString* name) {
-  // A control character would show as something else on a screen, or
-  // split the record over two lines of a listing.
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) {
-      return "holds a control character";
-    }
-  }
-  size_t kept = bytes.size();
-  while (kept > 0 && bytes[kept - 1] == ' ') --kept;
-  // Refused, not cut: a name the editor would cut is another name.
-  if (kept > static_cast<size_t>(NameLimit)) {
-    return "longer than " + std::to_string(NameLimit) + " characters";
-  }
-  name->Length = static_cast<uint8_t>(kept);
-  memcpy(name->Chars, bytes.data(), kept);
-  memset(name->Chars + kept, 0, sizeof(name->Chars) - kept);
-  NormalizeName(*name);
-  if (name->Length == 0) return "empty";
-  return "";
+  return ValueFaultWords(MakeNewName(bytes.data(), bytes.size(), *name));
 }
 
 std::string MakeSearchName(const CodePage& page, const std::string& text,
@@ -48,31 +48,15 @@ std::string MakeSearchName(const CodePage& page, const std::string& text,
 }
 
 std::string MakeSec(const std::string& text, uint8_t* sec) {
-  if (text.empty()) {
-    *sec = 0;
-    return "";
-  }
-  if (text.size() > 3 ||
-      text.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoi(text) > 255) {
-    return "not a number from 0 to 255";
-  }
-  *sec = static_cast<uint8_t>(std::stoi(text));
-  return "";
+  return ValueFaultWords(MakeNewSec(text.data(), text.size(), *sec));
 }
 
 std::string MakeExp(const CodePage& page, const std::string& text,
                     unsigned char* exp) {
-  if (text.empty()) {
-    *exp = 'N';
-    return "";
-  }
   std::string bytes;
   std::string error;
   if (!page.ToBytes(text, &bytes, &error)) return error;
-  if (bytes.size() != 1) return "not one character";
-  *exp = static_cast<unsigned char>(bytes[0]);
-  return "";
+  return ValueFaultWords(MakeNewExp(bytes.data(), bytes.size(), *exp));
 }
 
 std::string MakeNewUser(const CodePage& page, const std::string& real,

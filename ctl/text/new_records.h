@@ -11,9 +11,12 @@
 #include "datafile/alias_record.h"
 #include "datafile/file_rules.h"
 
-// Makes text a name as the editor stores a typed one; returns why it
-// cannot be (not representable, longer than 25 characters once its
-// trailing blanks are gone, empty), or an empty string.
+// The words for why a value cannot be a new user's; empty for None.
+std::string ValueFaultWords(ValueFault fault);
+
+// Makes text a new name by the file's rule (MakeNewName); returns why it
+// cannot be (not representable, or the rule's fault in words), or an
+// empty string.
 std::string MakeName(const CodePage& page, const std::string& text,
                      ShortString* name);
 
