@@ -230,9 +230,9 @@ ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
   rows.reserve(lines);
   users.reserve(lines);
   const auto take = [&](const ImportRow& row) {
-    rows.push_back({row.Line, row.Problem});
+    rows.push_back({row.Line, RowProblemWords(row.Problem)});
     users.emplace_back();
-    if (!row.Problem.empty()) return;
+    if (!row.Problem.ok()) return;
     rows.back().Problem =
         MakeNewUser(page, row.Real, row.Alias, row.Sec, row.Exp, &users.back());
   };

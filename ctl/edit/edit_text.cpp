@@ -692,8 +692,8 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
   const SourceRead read = ReadCsvRows(
       source, dialect,
       [&](const ImportRow& row) {
-        if (!row.Problem.empty()) {
-          maker->Error(row.Line, row.Problem);
+        if (!row.Problem.ok()) {
+          maker->Error(row.Line, RowProblemWords(row.Problem));
           return;
         }
         RecordNo from = 0;

@@ -27,7 +27,7 @@ struct CsvRecord {
   size_t Count = 0;
   size_t Bytes = 0;      // how long it was in the source
   bool HasText = false;  // anything but separators, even past RowLimit
-  std::string Problem;   // a quote out of place, or empty
+  RowFault Problem = RowFault::None;  // a quote out of place
 };
 
 // Begins a new field of record, empty, at.
@@ -67,7 +67,7 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
   record->Line = *line;
   record->Count = 0;
   record->HasText = false;
-  record->Problem.clear();
+  record->Problem = RowFault::None;
   const char* const s = source.data();
   const size_t n = source.size();
   size_t i = *at;
@@ -112,10 +112,11 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
       state = FieldState::Quoted;
       field->At = i + 1;
       quote_line = *line;
-    } else if (c == '"' && record->Problem.empty()) {
-      record->Problem = "a quote inside a field that does not begin with one";
-    } else if (state == FieldState::Closed && record->Problem.empty()) {
-      record->Problem = "text after the closing quote of a field";
+    } else if (c == '"' && record->Problem == RowFault::None) {
+      record->Problem = RowFault::QuoteInField;
+    } else if (state == FieldState::Closed &&
+               record->Problem == RowFault::None) {
+      record->Problem = RowFault::TextAfterQuote;
     } else if (state != FieldState::Closed && c != '"') {
       state = FieldState::Plain;
       // The rest of a plain field at once.
@@ -258,8 +259,8 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     return SourceRead::NoRows;
   }
   const std::string header_line = "line " + std::to_string(header.Line);
-  if (!header.Problem.empty()) {
-    *error = header_line + ": " + header.Problem;
+  if (header.Problem != RowFault::None) {
+    *error = header_line + ": " + RowProblemWords(RowProblem(header.Problem));
     return SourceRead::Unreadable;
   }
   Columns columns;
@@ -293,15 +294,15 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
   while (next(&record)) {
     any = true;
     row.Line = record.Line;
-    row.Problem.clear();
+    row.Problem = RowProblem();
     if (record.Bytes > RowLimit) {
-      row.Problem =
-          "the row is longer than " + std::to_string(RowLimit) + " bytes";
-    } else if (!record.Problem.empty()) {
-      row.Problem = record.Problem;
+      row.Problem.Fault = RowFault::TooLong;
+    } else if (record.Problem != RowFault::None) {
+      row.Problem.Fault = record.Problem;
     } else if (record.Count != header.Count) {
-      row.Problem = std::to_string(record.Count) + " columns, not " +
-                    std::to_string(header.Count);
+      row.Problem.Fault = RowFault::Columns;
+      row.Problem.Count = record.Count;
+      row.Problem.Expected = header.Count;
     } else {
       TakeField(source, record, columns.Real, &row.Real);
       TakeField(source, record, columns.Alias, &row.Alias);
@@ -377,8 +378,7 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
   row->Sec.clear();
   row->Exp.clear();
   if (text.size() > RowLimit) {
-    row->Problem =
-        "the row is longer than " + std::to_string(RowLimit) + " bytes";
+    row->Problem.Fault = RowFault::TooLong;
     return true;
   }
   // The keys of the object, as the parser meets them: a key given twice is
@@ -400,21 +400,21 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
       };
   const nlohmann::json value = nlohmann::json::parse(text, note, false);
   if (value.is_discarded()) {
-    row->Problem = "not JSON";
+    row->Problem.Fault = RowFault::NotJson;
     return false;
   }
   if (!value.is_object()) {
-    row->Problem = "not a JSON object";
+    row->Problem.Fault = RowFault::NotObject;
     return true;
   }
   if (!twice.empty()) {
-    row->Problem = "key '" + twice + "' twice";
+    row->Problem = RowProblem(RowFault::KeyTwice, twice);
     return true;
   }
   for (const std::string& key : keys) {
     if (key != "real_name" && key != "alias" && key != "sec" && key != "exp" &&
         key != "record") {
-      row->Problem = "unknown key '" + key + "'; " + KeyNames;
+      row->Problem = RowProblem(RowFault::UnknownKey, key);
       return true;
     }
   }
@@ -424,11 +424,11 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
     const auto found = value.find(names[k]);
     if (found == value.end()) {
       if (k < 2) {
-        row->Problem = std::string(names[k]) + ": missing";
+        row->Problem = RowProblem(RowFault::KeyMissing, names[k]);
         return true;
       }
     } else if (!found->is_string()) {
-      row->Problem = std::string(names[k]) + ": not a string";
+      row->Problem = RowProblem(RowFault::NotString, names[k]);
       return true;
     } else {
       *fields[k] = found->get<std::string>();
@@ -437,7 +437,7 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
   const auto sec = value.find("sec");
   if (sec != value.end()) {
     if (!sec->is_number_integer()) {
-      row->Problem = "sec: not a whole number";
+      row->Problem.Fault = RowFault::SecNotWhole;
     } else {
       row->Sec = std::to_string(sec->get<long long>());
     }
@@ -446,6 +446,37 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
 }
 
 }  // namespace
+
+std::string RowProblemWords(const RowProblem& problem) {
+  switch (problem.Fault) {
+    case RowFault::None:
+      break;
+    case RowFault::TooLong:
+      return "the row is longer than " + std::to_string(RowLimit) + " bytes";
+    case RowFault::QuoteInField:
+      return "a quote inside a field that does not begin with one";
+    case RowFault::TextAfterQuote:
+      return "text after the closing quote of a field";
+    case RowFault::Columns:
+      return std::to_string(problem.Count) + " columns, not " +
+             std::to_string(problem.Expected);
+    case RowFault::NotJson:
+      return "not JSON";
+    case RowFault::NotObject:
+      return "not a JSON object";
+    case RowFault::KeyTwice:
+      return "key '" + problem.Key + "' twice";
+    case RowFault::UnknownKey:
+      return "unknown key '" + problem.Key + "'; " + KeyNames;
+    case RowFault::KeyMissing:
+      return problem.Key + ": missing";
+    case RowFault::NotString:
+      return problem.Key + ": not a string";
+    case RowFault::SecNotWhole:
+      return "sec: not a whole number";
+  }
+  return "";
+}
 
 SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
                         std::string* error) {
@@ -494,9 +525,9 @@ SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
     if (line_end == std::string::npos) line_end = source.size();
     bool parsed = false;
     if (end == std::string::npos) {
-      row.Problem = "not JSON";
+      row.Problem.Fault = RowFault::NotJson;
     } else {
-      row.Problem.clear();
+      row.Problem = RowProblem();
       parsed = TakeJsonRow(source.substr(at, end - at), &row);
     }
     // What does not parse is a bad row to the end of its line (a value

@@ -12,17 +12,48 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+
+// Why a row of a source cannot be used; RowProblemWords says it.
+enum class RowFault : uint8_t {
+  None,
+  TooLong,         // longer than RowLimit bytes
+  QuoteInField,    // CSV: a quote inside a field that begins with none
+  TextAfterQuote,  // CSV: text after the closing quote of a field
+  Columns,         // CSV: Count columns where the header has Expected
+  NotJson,
+  NotObject,    // JSON: a value that is not an object
+  KeyTwice,     // JSON: Key given twice
+  UnknownKey,   // JSON: Key, which no column is
+  KeyMissing,   // JSON: Key, which every row needs, not given
+  NotString,    // JSON: the value of Key not a string
+  SecNotWhole,  // JSON: sec not a whole number
+};
+
+struct RowProblem {
+  RowProblem() = default;
+  explicit RowProblem(RowFault fault, std::string key = std::string())
+      : Fault(fault), Key(std::move(key)) {}
+  RowFault Fault = RowFault::None;
+  std::string Key;      // the key it names
+  size_t Count = 0;     // the columns of a CSV row
+  size_t Expected = 0;  // and of its header
+  bool ok() const { return Fault == RowFault::None; }
+};
+
+// The words for a row's problem; empty for none.
+std::string RowProblemWords(const RowProblem& problem);
 
 // One row as the source gives it, before it is checked against the file.
 struct ImportRow {
   size_t Line = 0;   // the line it begins on, from 1
   std::string Real;  // UTF-8 text (or bytes, with --encoding raw)
   std::string Alias;
-  std::string Sec;      // decimal text; empty means 0
-  std::string Exp;      // one character; empty means N
-  std::string Record;   // CSV: the record column, which an import passes
-                        // over and an edit reads
-  std::string Problem;  // why the row cannot be used, or empty
+  std::string Sec;     // decimal text; empty means 0
+  std::string Exp;     // one character; empty means N
+  std::string Record;  // CSV: the record column, which an import passes
+                       // over and an edit reads
+  RowProblem Problem;  // why the row cannot be used
 };
 
 // Longest row taken: a longer one is a bad row.
