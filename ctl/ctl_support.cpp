@@ -89,8 +89,7 @@ Status EndChange(const std::string& file, FileChange& change,
   }
   // The change was synced and committed before the close: it is done, and
   // the status must say so, or a script would make it again.
-  if (outcome.ok() && ended.kind == Status::IoFailed &&
-      ended.call == FileCall::Close) {
+  if (change.committed() && !ended.ok()) {
     Complain(file, std::string("the change is made, but closing the file "
                                "failed: ") +
                        strerror(ended.error));

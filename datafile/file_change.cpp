@@ -43,6 +43,7 @@ Status FileChange::End(Status outcome) {
     const Status committed = journal_.Commit();
     if (!committed.ok()) outcome = Failed(committed);
   }
+  committed_ = outcome.ok();
   if (outcome.ok() && file_.is_open()) {
     const bool began = outcome.began;
     outcome = file_.Close();

@@ -152,6 +152,12 @@ class FileChange {
   // the failed commit or close.
   Status End(Status outcome);
 
+  // Whether the change ended committed: synced and its journal gone, so
+  // that it stands on the disk even when the close that followed failed.
+  // Each program says such a close its own way; a script must not make
+  // the change again.
+  bool committed() const { return committed_; }
+
  private:
   // The bytes after the last whole record, saved before a step that may
   // cut or overwrite them, so that a failed step can put them back.
@@ -172,6 +178,7 @@ class FileChange {
   AliasFile& file_;
   Status status_;
   int64_t length_ = 0;
+  bool committed_ = false;
   Tail tail_ = {};
   Journal journal_;
   SignalHold signals_;
