@@ -45,12 +45,11 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
   writable_ = mode != OpenMode::ReadOnly;
   journal_note_ = JournalNote();
-  int error = OpenExistingFile(path_, !writable_, &fd_, &look);
+  int error = OpenExistingFile(path_, !writable_, fd_.Receive(), &look);
   if (error == 0) {
     FindJournalPath(look.Link);
     return Status();
   }
-  fd_ = -1;
   // A device failure at the open, or at the look at the path before it,
   // is a failed open like any other: the file is out of reach.
   if (mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite ||
@@ -58,19 +57,17 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
     return CannotOpen(error, look);
   }
   if (created != nullptr) *created = true;
-  const int creation = CreateNewFile(path_, &fd_);
+  const int creation = CreateNewFile(path_, fd_.Receive());
   if (creation == EEXIST) {
-    error = OpenExistingFile(path_, false, &fd_, &look);
+    error = OpenExistingFile(path_, false, fd_.Receive(), &look);
     if (error == 0) {
       if (created != nullptr) *created = false;
       FindJournalPath(look.Link);
       return Status();
     }
-    fd_ = -1;
     return Status::Io(IsDeviceError(error) ? error : EEXIST, FileCall::Create);
   }
   if (creation != 0) {
-    fd_ = -1;
     return Status::Io(creation, FileCall::Create);
   }
   const Status synced = Status::Of(SyncFolderOf(path_), FileCall::FolderSync);
@@ -79,25 +76,17 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   return synced;
 }
 
-Status AliasFile::Close() {
-  const int error = CloseFile(fd_);
-  fd_ = -1;
-  return Status::Of(error, FileCall::Close);
-}
+Status AliasFile::Close() { return Status::Of(fd_.Close(), FileCall::Close); }
 
-void AliasFile::Abandon() {
-  if (fd_ < 0) return;
-  CloseFile(fd_);
-  fd_ = -1;
-}
+void AliasFile::Abandon() { fd_.Reset(); }
 
 Status AliasFile::Lock(bool exclusive, bool wait) {
   if (!wait && exclusive) {
-    const int error = TryLockFile(fd_);
+    const int error = TryLockFile(fd_.get());
     if (error == EAGAIN) return Status::Refused(Status::Busy);
     return Status::Of(error, FileCall::Lock);
   }
-  return Status::Of(LockFile(fd_, exclusive), FileCall::Lock);
+  return Status::Of(LockFile(fd_.get(), exclusive), FileCall::Lock);
 }
 
 // The journal lies beside the file itself, so that every path to it,
@@ -124,22 +113,22 @@ void AliasFile::FindJournalPath(bool link) {
 }
 
 Status AliasFile::Facts(FileFacts& facts) {
-  return Status::Of(FactsOf(fd_, &facts), FileCall::Length);
+  return Status::Of(FactsOf(fd_.get(), &facts), FileCall::Length);
 }
 
 Status AliasFile::Unlock() {
-  return Status::Of(UnlockFile(fd_), FileCall::Unlock);
+  return Status::Of(UnlockFile(fd_.get()), FileCall::Unlock);
 }
 
 Status AliasFile::Length(int64_t& length) {
   length = 0;
-  return Status::Of(FileLength(fd_, &length), FileCall::Length);
+  return Status::Of(FileLength(fd_.get(), &length), FileCall::Length);
 }
 
 Status AliasFile::ReadAt(void* into, size_t bytes, int64_t offset, size_t& got,
                          FileStep step) {
-  return Status::Of(ReadFileAt(fd_, into, bytes, offset, &got), FileCall::Read,
-                    step);
+  return Status::Of(ReadFileAt(fd_.get(), into, bytes, offset, &got),
+                    FileCall::Read, step);
 }
 
 Status AliasFile::ReadWhole(void* into, size_t bytes, int64_t offset,
@@ -152,15 +141,17 @@ Status AliasFile::ReadWhole(void* into, size_t bytes, int64_t offset,
 
 Status AliasFile::WriteAt(const void* bytes, size_t count, int64_t offset,
                           FileStep step) {
-  return Status::Of(WriteFileAt(fd_, bytes, count, offset), FileCall::Write,
-                    step);
+  return Status::Of(WriteFileAt(fd_.get(), bytes, count, offset),
+                    FileCall::Write, step);
 }
 
 Status AliasFile::Cut(int64_t length) {
-  return Status::Of(CutFile(fd_, length), FileCall::Cut);
+  return Status::Of(CutFile(fd_.get(), length), FileCall::Cut);
 }
 
-Status AliasFile::Sync() { return Status::Of(SyncFile(fd_), FileCall::Sync); }
+Status AliasFile::Sync() {
+  return Status::Of(SyncFile(fd_.get()), FileCall::Sync);
+}
 
 Status AliasFile::ReadRecord(RecordNo number, AliasRecord& record) {
   return ReadWhole(&record, sizeof(record),

@@ -16,6 +16,7 @@
 #include "datafile/alias_record.h"
 #include "datafile/journal_note.h"
 #include "datafile/status.h"
+#include "system/descriptor.h"
 #include "system/file_io.h"
 
 // Records read or moved by one file call.
@@ -59,7 +60,7 @@ class AliasFile {
   // is absent or out of reach, a device failure at its open included, is
   // CannotOpen; a failed creation is IoFailed.
   Status Open(OpenMode mode, bool* created = nullptr);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.is_open(); }
 
   // Closes the file, releasing its locks.
   Status Close();
@@ -123,7 +124,7 @@ class AliasFile {
   char journal_path_[PathLimit + 1] = {};
   JournalNote journal_note_;
   bool path_too_long_ = false;
-  int fd_ = -1;
+  Descriptor fd_;
   bool writable_ = false;  // open for writing as well
   AliasRecord block_[BlockRecords];
 };

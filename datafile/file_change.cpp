@@ -17,6 +17,7 @@
 
 #include "datafile/file_rules.h"
 #include "datafile/locked_open.h"
+#include "system/descriptor.h"
 #include "system/file_io.h"
 
 FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait,
@@ -282,8 +283,8 @@ Status FileChange::Copy(const char* path) {
   if (!status.ok()) return status;
   int error = RemoveFile(part);  // one an earlier copy left
   if (error != 0 && error != ENOENT) return Status::Io(error, FileCall::Remove);
-  int copy = -1;
-  error = CreateFileLike(part, facts, &copy);
+  Descriptor copy;
+  error = CreateFileLike(part, facts, copy.Receive());
   if (error != 0) return Status::Io(error, FileCall::Create);
   AliasRecord* const block = file_.block();
   for (int64_t offset = 0;;) {
@@ -291,15 +292,15 @@ Status FileChange::Copy(const char* path) {
     status =
         file_.ReadAt(block, AliasFile::BlockBytes, offset, got, FileStep::Main);
     if (!status.ok() || got == 0) break;
-    error = WriteFileAt(copy, block, got, offset);
+    error = WriteFileAt(copy.get(), block, got, offset);
     if (error != 0) {
       status = Status::Io(error, FileCall::Write);
       break;
     }
     offset += static_cast<int64_t>(got);
   }
-  if (status.ok()) status = Status::Of(SyncFile(copy), FileCall::Sync);
-  error = CloseFile(copy);
+  if (status.ok()) status = Status::Of(SyncFile(copy.get()), FileCall::Sync);
+  error = copy.Close();
   if (status.ok()) status = Status::Of(error, FileCall::Close);
   if (status.ok()) {
     status = Status::Of(RenameFile(part, path), FileCall::Rename);

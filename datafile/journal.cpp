@@ -39,10 +39,6 @@ Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied) {
   return Status::Of(SyncFolderOf(path), FileCall::FolderSync, step);
 }
 
-Journal::~Journal() {
-  if (fd_ >= 0) CloseFile(fd_);
-}
-
 bool Journal::Covers(int64_t from, int64_t to, int64_t goes_to) const {
   if (!active()) return false;
   // The lengths a journal fits are those between its two.
@@ -82,13 +78,12 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
   // at its place is always whole; where the file system cannot, made at
   // its place, its magic written first so that a kill leaves it known.
   bool named = false;
-  int error = CreateUnnamedFileLike(path, facts, &fd_);
+  int error = CreateUnnamedFileLike(path, facts, fd_.Receive());
   if (error == EOPNOTSUPP) {
     named = true;
-    error = CreateFileLike(path, facts, &fd_);
+    error = CreateFileLike(path, facts, fd_.Receive());
   }
   if (error != 0) {
-    fd_ = -1;
     if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
     if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
     if (NoRoomForJournal(error)) return Blocked(JournalBlock::NoRoom, error);
@@ -98,15 +93,14 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
   status = status.ok() ? SaveBytes(from, to) : status;
   if (status.ok()) status = WriteHeader();
   if (status.ok()) {
-    status = Status::Of(SyncFile(fd_), FileCall::Sync, FileStep::Journal);
+    status = Status::Of(SyncFile(fd_.get()), FileCall::Sync, FileStep::Journal);
   }
   bool placed = named;
   if (status.ok() && !named) {
-    error = NameFile(fd_, path);
+    error = NameFile(fd_.get(), path);
     placed = error == 0;
     if (error != 0) {
-      CloseFile(fd_);
-      fd_ = -1;
+      fd_.Reset();
       // Taken since the open looked: the change goes ahead without it.
       if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
       if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
@@ -120,8 +114,7 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
   }
   if (!status.ok()) {
     // The data file is untouched: the journal goes, as well as it can.
-    CloseFile(fd_);
-    fd_ = -1;
+    fd_.Reset();
     if (placed) RemoveFile(path);
   }
   return status;
@@ -134,7 +127,7 @@ Status Journal::Blocked(JournalBlock block, int error) {
 }
 
 Status Journal::WriteHeader() {
-  return Status::Of(WriteFileAt(fd_, &header_, sizeof(header_), 0),
+  return Status::Of(WriteFileAt(fd_.get(), &header_, sizeof(header_), 0),
                     FileCall::Write, FileStep::Journal);
 }
 
@@ -149,9 +142,9 @@ Status Journal::SaveBytes(int64_t from, int64_t to) {
     status = file_.ReadWhole(file_.block(), bytes, at, FileStep::Journal);
     if (!status.ok()) break;
     digest.Add(file_.block(), bytes);
-    status = Status::Of(
-        WriteFileAt(fd_, file_.block(), bytes, JournalHeaderBytes + at - from),
-        FileCall::Write, FileStep::Journal);
+    status = Status::Of(WriteFileAt(fd_.get(), file_.block(), bytes,
+                                    JournalHeaderBytes + at - from),
+                        FileCall::Write, FileStep::Journal);
     at += static_cast<int64_t>(bytes);
   }
   header_.Checksum = digest.Value();
@@ -159,19 +152,18 @@ Status Journal::SaveBytes(int64_t from, int64_t to) {
 }
 
 Status Journal::Commit() {
-  if (fd_ < 0) return Status();
+  if (!fd_.is_open()) return Status();
   bool emptied = false;
-  const Status status =
-      ClearJournal(file_.journal_path(), fd_, FileStep::Journal, &emptied);
+  const Status status = ClearJournal(file_.journal_path(), fd_.get(),
+                                     FileStep::Journal, &emptied);
   if (!status.ok()) return status;
-  CloseFile(fd_);
-  fd_ = -1;
+  fd_.Reset();
   return status;
 }
 
 Status Journal::RollBack() {
-  if (fd_ < 0) return Status();
-  const Status status = CopyJournalBack(file_, fd_, header_);
+  if (!fd_.is_open()) return Status();
+  const Status status = CopyJournalBack(file_, fd_.get(), header_);
   return status.ok() ? Commit() : status;
 }
 

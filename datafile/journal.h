@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "datafile/status.h"
+#include "system/descriptor.h"
 
 class AliasFile;
 
@@ -56,14 +57,14 @@ enum class JournalBlock : uint8_t {
 class Journal {
  public:
   explicit Journal(AliasFile& file) : file_(file) {}
-  // Closes the journal. One neither committed nor rolled back stays on the
-  // disk, and the next open of the data file rolls its change back.
-  ~Journal();
+  // A journal neither committed nor rolled back when the change goes stays
+  // on the disk (only its descriptor closes), and the next open of the
+  // data file rolls its change back.
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
   // Whether a journal has been written and not yet committed.
-  bool active() const { return fd_ >= 0; }
+  bool active() const { return fd_.is_open(); }
   // Whether a change went ahead without a journal, and what blocked it.
   bool unprotected() const { return block_ != JournalBlock::None; }
   JournalBlock block() const { return block_; }
@@ -96,7 +97,7 @@ class Journal {
   Status SaveBytes(int64_t from, int64_t to);
 
   AliasFile& file_;
-  int fd_ = -1;
+  Descriptor fd_;
   JournalBlock block_ = JournalBlock::None;
   bool required_ = false;
   JournalHeader header_ = {};

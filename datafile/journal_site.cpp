@@ -71,11 +71,8 @@ JournalFinding FindingOfFile(const PlaceFacts& place, const FileFacts& data) {
 
 }  // namespace
 
-JournalSite::~JournalSite() { Close(); }
-
 void JournalSite::Close() {
-  if (fd_ >= 0) CloseFile(fd_);
-  fd_ = -1;
+  fd_.Reset();
   writable_ = false;
 }
 
@@ -97,9 +94,8 @@ Status JournalSite::Look(AliasFile& file) {
   if (!status.ok()) return status;
   finding_ = FindingOfFile(place, data);
   if (finding_ != JournalFinding::None) return Status();
-  error = OpenPlacedFile(path, &fd_, &writable_, &place);
+  error = OpenPlacedFile(path, fd_.Receive(), &writable_, &place);
   if (error != 0) {
-    fd_ = -1;
     if (error == ENOENT) return Status();
     // Replaced between the look and the open by what is no file.
     if (error == ELOOP || error == EINVAL) {
@@ -129,7 +125,7 @@ Status JournalSite::Classify(AliasFile& file, int64_t size) {
   header_ = JournalHeader{};
   size_t got = 0;
   const size_t want = static_cast<size_t>(Smaller(size, JournalHeaderBytes));
-  int error = ReadFileAt(fd_, &header_, want, 0, &got);
+  int error = ReadFileAt(fd_.get(), &header_, want, 0, &got);
   if (error != 0) return Io(error, FileCall::Read);
   const size_t magic = got < sizeof(JournalMagic) ? got : sizeof(JournalMagic);
   if (memcmp(header_.Magic, JournalMagic, magic) != 0) {
@@ -144,7 +140,8 @@ Status JournalSite::Classify(AliasFile& file, int64_t size) {
   for (int64_t at = 0; at < header_.Count;) {
     const size_t bytes = static_cast<size_t>(Smaller(
         header_.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
-    error = ReadFileAt(fd_, file.block(), bytes, JournalHeaderBytes + at, &got);
+    error = ReadFileAt(fd_.get(), file.block(), bytes, JournalHeaderBytes + at,
+                       &got);
     if (error != 0) return Io(error, FileCall::Read);
     if (got < bytes) return Status();
     digest.Add(file.block(), bytes);
@@ -193,11 +190,12 @@ Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header) {
 }
 
 Status JournalSite::CopyBack(AliasFile& file) {
-  return CopyJournalBack(file, fd_, header_);
+  return CopyJournalBack(file, fd_.get(), header_);
 }
 
 Status JournalSite::Clear(const char* path, bool& emptied) {
-  return ClearJournal(path, writable_ ? fd_ : -1, FileStep::Recovery, &emptied);
+  return ClearJournal(path, writable_ ? fd_.get() : -1, FileStep::Recovery,
+                      &emptied);
 }
 
 void JournalSite::RemoveTorn(const char* path, bool& removed) {

@@ -24,14 +24,13 @@
 #include "datafile/journal.h"
 #include "datafile/journal_note.h"
 #include "datafile/status.h"
+#include "system/descriptor.h"
 
 class AliasFile;
 
 class JournalSite {
  public:
   JournalSite() = default;
-  // Closes the journal, if it was opened.
-  ~JournalSite();
   JournalSite(const JournalSite&) = delete;
   JournalSite& operator=(const JournalSite&) = delete;
 
@@ -61,7 +60,7 @@ class JournalSite {
   void Close();
   Status Classify(AliasFile& file, int64_t size);
 
-  int fd_ = -1;
+  Descriptor fd_;
   bool writable_ = false;
   JournalFinding finding_ = JournalFinding::None;
   unsigned owner_ = 0;
