@@ -23,7 +23,7 @@ ExitStatus RunFind(const ToolOptions& options) {
   SearchResult result = {false, 0};
   if (status.ok()) {
     const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
-    status = file.Scan(scan, found, result);
+    status = reading.Scan(scan, found, result);
   }
   if (status.ok()) status = reading.Close();
   if (status.kind == Status::Partial) {

@@ -173,8 +173,8 @@ Status AliasFile::RecordStandsAt(RecordNo number, const AliasRecord& shown,
   return status;
 }
 
-Status AliasFile::Scan(const NameScan& scan, AliasRecord& buffer,
-                       SearchResult& result) {
+Status AliasFile::Scan(const NameScan& scan, RecordBlock& block,
+                       AliasRecord& buffer, SearchResult& result) {
   result.Found = false;
   result.RecordNumber = 0;
   // The last record read goes to buffer only at the end: the names looked
@@ -182,21 +182,23 @@ Status AliasFile::Scan(const NameScan& scan, AliasRecord& buffer,
   AliasRecord last;
   bool any = false;
   Status status;
-  for (int64_t offset = 0;; offset += static_cast<int64_t>(BlockBytes)) {
+  for (int64_t offset = 0;;
+       offset += static_cast<int64_t>(RecordBlock::Bytes)) {
     size_t got = 0;
-    status = ReadAt(block_, BlockBytes, offset, got, scan.Step);
+    status = ReadAt(block.Records, RecordBlock::Bytes, offset, got, scan.Step);
     if (!status.ok()) break;
     const int whole = static_cast<int>(got / sizeof(AliasRecord));
     for (int i = 0; i < whole; ++i) {
       ++result.RecordNumber;
-      if (result.RecordNumber != scan.Skip && CarriesName(block_[i], scan)) {
+      if (result.RecordNumber != scan.Skip &&
+          CarriesName(block.Records[i], scan)) {
         result.Found = true;
-        buffer = block_[i];
+        buffer = block.Records[i];
         return Status();
       }
     }
     if (whole > 0) {
-      last = block_[whole - 1];
+      last = block.Records[whole - 1];
       any = true;
     }
     // A partial record at the end comes after every whole record before it
@@ -204,7 +206,7 @@ Status AliasFile::Scan(const NameScan& scan, AliasRecord& buffer,
     if (got % sizeof(AliasRecord) != 0 && scan.PartialIsError) {
       status = Status::PartialRead(scan.Step);
     }
-    if (got < BlockBytes) break;
+    if (got < RecordBlock::Bytes) break;
   }
   if (any) buffer = last;
   return status;

@@ -1,8 +1,7 @@
-// The data file: its path, its descriptor while open, and the block buffer
-// through which runs of records are read and moved, owned by one object
-// that closes the file when it goes. Readings (file_reading.h) and changes
-// (file_change.h) work through it; nothing of the file is cached between
-// two opens, so each open sees the file as it is at that moment.
+// The data file: its path and its descriptor while open, owned by one
+// object that closes the file when it goes. Readings (file_reading.h) and
+// changes (file_change.h) work through it; nothing of the file is cached
+// between two opens, so each open sees the file as it is at that moment.
 //
 // Locks are whole-file fcntl locks of the open file, which other copies of
 // the programs and the classic fcntl and lockf locks of other programs all
@@ -15,12 +14,10 @@
 
 #include "datafile/alias_record.h"
 #include "datafile/journal_note.h"
+#include "datafile/record_block.h"
 #include "datafile/status.h"
 #include "system/descriptor.h"
 #include "system/file_io.h"
-
-// Records read or moved by one file call.
-constexpr int BlockRecords = 512;
 
 // How an open treats the file and a missing one.
 enum class OpenMode : uint8_t {
@@ -42,8 +39,6 @@ struct NameScan {
 
 class AliasFile {
  public:
-  // The block is filled by each read before it is used.
-  // cppcheck-suppress uninitMemberVar
   AliasFile() = default;
   ~AliasFile() { Abandon(); }
   AliasFile(const AliasFile&) = delete;
@@ -110,12 +105,10 @@ class AliasFile {
   // scan.Skip) whose real name or alias equals one of the names. result
   // says whether one was found and its number (else the number of records
   // read); buffer receives each record read, so it ends with the record
-  // found, or the last record read. buffer may be one of the names.
-  Status Scan(const NameScan& scan, AliasRecord& buffer, SearchResult& result);
-
-  // The block buffer, for the reading or change now working on the file.
-  AliasRecord* block() { return block_; }
-  static constexpr size_t BlockBytes = sizeof(AliasRecord) * BlockRecords;
+  // found, or the last record read. buffer may be one of the names. The
+  // records are read through block.
+  Status Scan(const NameScan& scan, RecordBlock& block, AliasRecord& buffer,
+              SearchResult& result);
 
  private:
   void FindJournalPath(bool link);
@@ -126,7 +119,6 @@ class AliasFile {
   bool path_too_long_ = false;
   Descriptor fd_;
   bool writable_ = false;  // open for writing as well
-  AliasRecord block_[BlockRecords];
 };
 
 #endif  // QUILLON_DATAFILE_ALIAS_FILE_H_

@@ -25,7 +25,7 @@ FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait,
     : file_(file), journal_(file) {
   status_ = file_.Open(mode);
   if (!status_.ok()) return;
-  status_ = LockAndRecover(file_, true, wait, unfit);
+  status_ = LockAndRecover(file_, block_, true, wait, unfit);
   if (status_.ok()) status_ = file_.Length(length_);
   if (!status_.ok()) {
     file_.Abandon();
@@ -63,7 +63,7 @@ bool FileChange::HasRoom(int64_t more) const {
 Status FileChange::Find(const ShortString* names, int count, RecordNo skip,
                         AliasRecord& buffer, SearchResult& result) {
   const NameScan scan = {names, count, skip, false, FileStep::Scan};
-  return file_.Scan(scan, buffer, result);
+  return file_.Scan(scan, block_, buffer, result);
 }
 
 Status FileChange::SaveTail() {
@@ -95,7 +95,7 @@ Status FileChange::Protect(int64_t from, int64_t to, int64_t goes_to) {
     return Status();
   }
   Status status = journal_.Commit();
-  if (status.ok()) status = journal_.Begin(length_, goes_to, from, to);
+  if (status.ok()) status = journal_.Begin(length_, goes_to, from, to, block_);
   // The change is under way, though the file is as it was.
   status.began = true;
   return status;
@@ -111,7 +111,7 @@ Status FileChange::ProtectFrom(RecordNo first) {
 // before the change; failure is the step's outcome.
 Status FileChange::Failed(Status failure) {
   failure.began = true;
-  if (journal_.active() && journal_.RollBack().ok()) {
+  if (journal_.active() && journal_.RollBack(block_).ok()) {
     length_ = journal_.length();
   }
   return failure;
@@ -164,7 +164,7 @@ Status FileChange::AppendMade(size_t count, RecordMaker make) {
 
 // Writes count records made by make at offset, a block at a time.
 Status FileChange::WriteMade(int64_t offset, size_t count, RecordMaker make) {
-  AliasRecord* const block = file_.block();
+  AliasRecord* const block = block_.Records;
   Status status;
   for (size_t first = 0; first < count && status.ok(); first += BlockRecords) {
     const size_t made =
@@ -232,11 +232,11 @@ Status FileChange::CutTail() {
 Status FileChange::Compare(const void* expected, int64_t length) {
   if (length != length_) return Status::Refused(Status::Changed);
   const auto* bytes = static_cast<const unsigned char*>(expected);
-  AliasRecord* const block = file_.block();
+  AliasRecord* const block = block_.Records;
   for (int64_t offset = 0; offset < length;) {
     size_t got = 0;
-    const Status status = file_.ReadAt(block, AliasFile::BlockBytes, offset,
-                                       got, FileStep::Check);
+    const Status status =
+        file_.ReadAt(block, RecordBlock::Bytes, offset, got, FileStep::Check);
     if (!status.ok()) return status;
     if (got == 0) return Status::Refused(Status::Changed);
     if (got > static_cast<size_t>(length - offset) ||
@@ -286,11 +286,11 @@ Status FileChange::Copy(const char* path) {
   Descriptor copy;
   error = CreateFileLike(part, facts, copy.Receive());
   if (error != 0) return Status::Io(error, FileCall::Create);
-  AliasRecord* const block = file_.block();
+  AliasRecord* const block = block_.Records;
   for (int64_t offset = 0;;) {
     size_t got = 0;
     status =
-        file_.ReadAt(block, AliasFile::BlockBytes, offset, got, FileStep::Main);
+        file_.ReadAt(block, RecordBlock::Bytes, offset, got, FileStep::Main);
     if (!status.ok() || got == 0) break;
     error = WriteFileAt(copy.get(), block, got, offset);
     if (error != 0) {

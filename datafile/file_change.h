@@ -180,6 +180,7 @@ class FileChange {
   int64_t length_ = 0;
   bool committed_ = false;
   Tail tail_ = {};
+  RecordBlock block_;  // the moves', the copies' and the journal's
   Journal journal_;
   SignalHold signals_;
 };

@@ -9,7 +9,7 @@ FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock)
   status_ = file_.Open(mode == OpenMode::ReadOnly ? OpenMode::ReadOnly
                                                   : OpenMode::ReadWrite);
   if (status_.ok() && lock_ == ReadingLock::WholeReading) {
-    status_ = LockAndRecover(file_, false);
+    status_ = LockAndRecover(file_, block_, false);
     if (!status_.ok()) file_.Abandon();
   }
 }
@@ -37,9 +37,9 @@ Status FileReading::Next(const AliasRecord*& record) {
   if (block_used_ == block_bytes_) {
     const bool each_block = lock_ == ReadingLock::EachBlock;
     Status status;
-    if (each_block) status = LockAndRecover(file_, false);
+    if (each_block) status = LockAndRecover(file_, block_, false);
     if (status.ok()) {
-      status = file_.ReadAt(file_.block(), AliasFile::BlockBytes, next_offset_,
+      status = file_.ReadAt(block_.Records, RecordBlock::Bytes, next_offset_,
                             block_bytes_, FileStep::Main);
     }
     if (status.ok() && each_block) status = file_.Unlock();
@@ -54,17 +54,17 @@ Status FileReading::Next(const AliasRecord*& record) {
     if (owns_file_) file_.Abandon();
     return Status::PartialRead();
   }
-  record = &file_.block()[block_used_ / sizeof(AliasRecord)];
+  record = &block_.Records[block_used_ / sizeof(AliasRecord)];
   block_used_ += sizeof(AliasRecord);
   next_offset_ += RecordSize;
   return Status();
 }
 
 Status FileReading::NextBlock(const AliasRecord*& records, size_t& count) {
-  records = file_.block();
+  records = block_.Records;
   count = 0;
   const Status status =
-      file_.ReadAt(file_.block(), AliasFile::BlockBytes, next_offset_,
+      file_.ReadAt(block_.Records, RecordBlock::Bytes, next_offset_,
                    block_bytes_, FileStep::Main);
   if (!status.ok()) {
     if (owns_file_) file_.Abandon();
@@ -78,6 +78,12 @@ Status FileReading::NextBlock(const AliasRecord*& records, size_t& count) {
 
 Status FileReading::ReadRecord(RecordNo number, AliasRecord& record) {
   return file_.ReadRecord(number, record);
+}
+
+Status FileReading::Scan(const NameScan& scan, AliasRecord& buffer,
+                         SearchResult& result) {
+  Forget();
+  return file_.Scan(scan, block_, buffer, result);
 }
 
 void FileReading::Forget() {

@@ -53,6 +53,10 @@ class FileReading {
   // Reads record number (from 1) into record, wherever the reading stands.
   Status ReadRecord(RecordNo number, AliasRecord& record);
 
+  // Finds the first record, from record 1, that carries one of scan's
+  // names, as AliasFile::Scan does, through the reading's block.
+  Status Scan(const NameScan& scan, AliasRecord& buffer, SearchResult& result);
+
   // Drops the records read ahead, so that the next record is read afresh;
   // used after the program waited for the operator.
   void Forget();
@@ -72,6 +76,7 @@ class FileReading {
   int64_t next_offset_ = 0;  // file position of the next record to read
   size_t block_bytes_ = 0;   // bytes in the block from where it was read
   size_t block_used_ = 0;    // of them, how many have been taken
+  RecordBlock block_;
 };
 
 #endif  // QUILLON_DATAFILE_FILE_READING_H_

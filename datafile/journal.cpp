@@ -54,8 +54,8 @@ bool Journal::Covers(int64_t from, int64_t to, int64_t goes_to) const {
          (to <= saved_to || saved_to == header_.Length);
 }
 
-Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
-                      int64_t to) {
+Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
+                      RecordBlock& block) {
   const char* path = file_.journal_path();
   if (path[0] == '\0') return Blocked(JournalBlock::TooLong, ENAMETOOLONG);
   // What the open left alone at the journal's place stays in the way.
@@ -90,7 +90,7 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from,
     return Io(error, FileCall::Create);
   }
   if (named) status = WriteHeader();
-  status = status.ok() ? SaveBytes(from, to) : status;
+  status = status.ok() ? SaveBytes(from, to, block) : status;
   if (status.ok()) status = WriteHeader();
   if (status.ok()) {
     status = Status::Of(SyncFile(fd_.get()), FileCall::Sync, FileStep::Journal);
@@ -133,16 +133,16 @@ Status Journal::WriteHeader() {
 
 // Copies the bytes from to to of the data file after the header, and the
 // header's checksum of them.
-Status Journal::SaveBytes(int64_t from, int64_t to) {
+Status Journal::SaveBytes(int64_t from, int64_t to, RecordBlock& block) {
   JournalDigest digest(header_);
   Status status;
   for (int64_t at = from; at < to && status.ok();) {
     const size_t bytes = static_cast<size_t>(
-        Smaller(to - at, static_cast<int64_t>(AliasFile::BlockBytes)));
-    status = file_.ReadWhole(file_.block(), bytes, at, FileStep::Journal);
+        Smaller(to - at, static_cast<int64_t>(RecordBlock::Bytes)));
+    status = file_.ReadWhole(block.Records, bytes, at, FileStep::Journal);
     if (!status.ok()) break;
-    digest.Add(file_.block(), bytes);
-    status = Status::Of(WriteFileAt(fd_.get(), file_.block(), bytes,
+    digest.Add(block.Records, bytes);
+    status = Status::Of(WriteFileAt(fd_.get(), block.Records, bytes,
                                     JournalHeaderBytes + at - from),
                         FileCall::Write, FileStep::Journal);
     at += static_cast<int64_t>(bytes);
@@ -161,9 +161,9 @@ Status Journal::Commit() {
   return status;
 }
 
-Status Journal::RollBack() {
+Status Journal::RollBack(RecordBlock& block) {
   if (!fd_.is_open()) return Status();
-  const Status status = CopyJournalBack(file_, fd_.get(), header_);
+  const Status status = CopyJournalBack(file_, fd_.get(), header_, block);
   return status.ok() ? Commit() : status;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "datafile/record_block.h"
 #include "datafile/status.h"
 #include "system/descriptor.h"
 
@@ -82,19 +83,21 @@ class Journal {
   // which the change makes goes_to long, in a new journal, synced with its
   // folder entry. When no journal can be made beside the file, returns done
   // and says why in block().
-  Status Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to);
+  // The bytes are copied through block, the change's.
+  Status Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
+               RecordBlock& block);
 
   // Removes the journal, synced: the change can no longer be undone.
   Status Commit();
 
   // Writes the saved bytes back, restores the length, syncs, and commits.
   // On a failure the journal stays, for the next open.
-  Status RollBack();
+  Status RollBack(RecordBlock& block);
 
  private:
   Status Blocked(JournalBlock block, int error);
   Status WriteHeader();
-  Status SaveBytes(int64_t from, int64_t to);
+  Status SaveBytes(int64_t from, int64_t to, RecordBlock& block);
 
   AliasFile& file_;
   Descriptor fd_;

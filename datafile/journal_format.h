@@ -64,7 +64,8 @@ inline Status DigestBefore(AliasFile& file, int64_t offset, FileStep step,
 Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied);
 
 // Writes the old bytes of the journal open as fd, whose header is header,
-// back into file, restores its length and syncs it.
-Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header);
+// back into file through block, restores its length and syncs it.
+Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header,
+                       RecordBlock& block);
 
 #endif  // QUILLON_DATAFILE_JOURNAL_FORMAT_H_

@@ -76,7 +76,7 @@ void JournalSite::Close() {
   writable_ = false;
 }
 
-Status JournalSite::Look(AliasFile& file) {
+Status JournalSite::Look(AliasFile& file, RecordBlock& block) {
   Close();
   finding_ = JournalFinding::None;
   owner_ = 0;
@@ -115,11 +115,12 @@ Status JournalSite::Look(AliasFile& file) {
     Close();
     return Status();
   }
-  return Classify(file, place.Size);
+  return Classify(file, place.Size, block);
 }
 
 // Judges the open file of ours, size bytes long, against the data file.
-Status JournalSite::Classify(AliasFile& file, int64_t size) {
+Status JournalSite::Classify(AliasFile& file, int64_t size,
+                             RecordBlock& block) {
   finding_ = JournalFinding::Torn;
   if (size == 0) return Status();
   header_ = JournalHeader{};
@@ -138,13 +139,13 @@ Status JournalSite::Classify(AliasFile& file, int64_t size) {
   }
   JournalDigest digest(header_);
   for (int64_t at = 0; at < header_.Count;) {
-    const size_t bytes = static_cast<size_t>(Smaller(
-        header_.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
-    error = ReadFileAt(fd_.get(), file.block(), bytes, JournalHeaderBytes + at,
+    const size_t bytes = static_cast<size_t>(
+        Smaller(header_.Count - at, static_cast<int64_t>(RecordBlock::Bytes)));
+    error = ReadFileAt(fd_.get(), block.Records, bytes, JournalHeaderBytes + at,
                        &got);
     if (error != 0) return Io(error, FileCall::Read);
     if (got < bytes) return Status();
-    digest.Add(file.block(), bytes);
+    digest.Add(block.Records, bytes);
     at += static_cast<int64_t>(bytes);
   }
   if (digest.Value() != header_.Checksum) return Status();
@@ -169,16 +170,17 @@ Status JournalSite::Classify(AliasFile& file, int64_t size) {
   return Status();
 }
 
-Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header) {
+Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header,
+                       RecordBlock& block) {
   for (int64_t at = 0; at < header.Count;) {
-    const size_t bytes = static_cast<size_t>(Smaller(
-        header.Count - at, static_cast<int64_t>(AliasFile::BlockBytes)));
+    const size_t bytes = static_cast<size_t>(
+        Smaller(header.Count - at, static_cast<int64_t>(RecordBlock::Bytes)));
     size_t got = 0;
     const int error =
-        ReadFileAt(fd, file.block(), bytes, JournalHeaderBytes + at, &got);
+        ReadFileAt(fd, block.Records, bytes, JournalHeaderBytes + at, &got);
     if (error != 0) return Io(error, FileCall::Read);
     if (got < bytes) return Status::PartialRead(FileStep::Recovery);
-    const Status status = file.WriteAt(file.block(), bytes, header.Offset + at,
+    const Status status = file.WriteAt(block.Records, bytes, header.Offset + at,
                                        FileStep::Recovery);
     if (!status.ok()) return status;
     at += static_cast<int64_t>(bytes);
@@ -189,8 +191,8 @@ Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header) {
   return status;
 }
 
-Status JournalSite::CopyBack(AliasFile& file) {
-  return CopyJournalBack(file, fd_.get(), header_);
+Status JournalSite::CopyBack(AliasFile& file, RecordBlock& block) {
+  return CopyJournalBack(file, fd_.get(), header_, block);
 }
 
 Status JournalSite::Clear(const char* path, bool& emptied) {

@@ -34,8 +34,9 @@ class JournalSite {
   JournalSite(const JournalSite&) = delete;
   JournalSite& operator=(const JournalSite&) = delete;
 
-  // Looks at what stands at the journal's place of file, as file is now.
-  Status Look(AliasFile& file);
+  // Looks at what stands at the journal's place of file, as file is now,
+  // reading a journal through block.
+  Status Look(AliasFile& file, RecordBlock& block);
   JournalFinding finding() const { return finding_; }
   unsigned owner() const { return owner_; }
   // Whether a whole journal's counts are those a change could have made:
@@ -44,7 +45,7 @@ class JournalSite {
 
   // Writes the old bytes of a whole journal (Valid, or Unfit as an
   // operator asks) back into file, restores its length and syncs it.
-  Status CopyBack(AliasFile& file);
+  Status CopyBack(AliasFile& file, RecordBlock& block);
 
   // Removes the journal, synced. Where the folder does not let it go, it
   // is emptied instead, through the descriptor Look opened and checked,
@@ -58,7 +59,7 @@ class JournalSite {
 
  private:
   void Close();
-  Status Classify(AliasFile& file, int64_t size);
+  Status Classify(AliasFile& file, int64_t size, RecordBlock& block);
 
   Descriptor fd_;
   bool writable_ = false;

@@ -42,10 +42,11 @@ void Note(AliasFile& file, JournalFinding finding, JournalDeed deed,
 // torn one, and does with one that does not fit as unfit says. stays tells
 // that a journal rolled back could not be cleared: the file is as before
 // its change, so a reading may go on, but a change may not.
-Status Recover(AliasFile& file, UnfitJournal unfit, bool& stays) {
+Status Recover(AliasFile& file, RecordBlock& block, UnfitJournal unfit,
+               bool& stays) {
   stays = false;
   JournalSite site;
-  Status status = site.Look(file);
+  Status status = site.Look(file, block);
   if (!status.ok()) return status;
   JournalFinding finding = site.finding();
   JournalDeed deed = JournalDeed::Left;
@@ -54,7 +55,7 @@ Status Recover(AliasFile& file, UnfitJournal unfit, bool& stays) {
     case JournalFinding::Unreadable:
       return Unreadable();
     case JournalFinding::Valid:
-      status = site.CopyBack(file);
+      status = site.CopyBack(file, block);
       if (status.ok()) {
         status = site.Clear(file.journal_path(), emptied);
         stays = !status.ok();
@@ -64,7 +65,7 @@ Status Recover(AliasFile& file, UnfitJournal unfit, bool& stays) {
     case JournalFinding::Unfit:
       // Counts no change could have written are never rolled back.
       if (unfit == UnfitJournal::RollBack && !site.bounded()) break;
-      if (unfit == UnfitJournal::RollBack) status = site.CopyBack(file);
+      if (unfit == UnfitJournal::RollBack) status = site.CopyBack(file, block);
       if (status.ok() && unfit != UnfitJournal::Leave) {
         status = site.Clear(file.journal_path(), emptied);
         deed = unfit == UnfitJournal::RollBack ? JournalDeed::RolledBack
@@ -93,11 +94,12 @@ Status Recover(AliasFile& file, UnfitJournal unfit, bool& stays) {
 // Rolls back an interrupted change for a reader that holds no lock: under
 // an exclusive lock of the file open for writing, which this open is or a
 // second one for the recovery alone. stays as Recover says.
-Status RecoverAsWriter(AliasFile& file, bool& stays) {
+Status RecoverAsWriter(AliasFile& file, RecordBlock& block, bool& stays) {
   stays = false;
   if (file.writable()) {
     const Status status = file.Lock(true);
-    return status.ok() ? Recover(file, UnfitJournal::Leave, stays) : status;
+    return status.ok() ? Recover(file, block, UnfitJournal::Leave, stays)
+                       : status;
   }
   AliasFile writer;
   writer.SetPath(file.path(), strlen(file.path()));
@@ -119,12 +121,12 @@ Status RecoverAsWriter(AliasFile& file, bool& stays) {
     status = Status::Io(ESTALE, FileCall::Open, FileStep::Recovery);
   }
   if (status.ok()) status = writer.Lock(true);
-  if (status.ok()) status = Recover(writer, UnfitJournal::Leave, stays);
+  if (status.ok()) status = Recover(writer, block, UnfitJournal::Leave, stays);
   return status;
 }
 
 // A shared lock, with the file as no interrupted change left it.
-Status LockShared(AliasFile& file) {
+Status LockShared(AliasFile& file, RecordBlock& block) {
   bool stays = false;
   // One roll-back, then one more look: a journal found again at once is
   // one this user rolled back and may not remove, which leaves the file as
@@ -133,7 +135,7 @@ Status LockShared(AliasFile& file) {
   for (int round = 0; round < 2; ++round) {
     Status status = file.Lock(false);
     JournalSite site;
-    if (status.ok()) status = site.Look(file);
+    if (status.ok()) status = site.Look(file, block);
     if (!status.ok()) return status;
     JournalFinding finding = site.finding();
     if (finding == JournalFinding::Unreadable) return Unreadable();
@@ -154,7 +156,7 @@ Status LockShared(AliasFile& file) {
     // A shared lock made exclusive in place could wait for another reader
     // doing the same, for ever: it is let go first.
     status = file.Unlock();
-    if (status.ok()) status = RecoverAsWriter(file, stays);
+    if (status.ok()) status = RecoverAsWriter(file, block, stays);
     // Rolled back, but not removed: enough for a reading.
     if (!status.ok() && !stays) return status;
   }
@@ -165,10 +167,10 @@ Status LockShared(AliasFile& file) {
 
 void SetJournalNotice(JournalNotice notice) { journal_notice = notice; }
 
-Status LockAndRecover(AliasFile& file, bool exclusive, bool wait,
-                      UnfitJournal unfit) {
-  if (!exclusive) return LockShared(file);
+Status LockAndRecover(AliasFile& file, RecordBlock& block, bool exclusive,
+                      bool wait, UnfitJournal unfit) {
+  if (!exclusive) return LockShared(file, block);
   const Status status = file.Lock(true, wait);
   bool stays = false;
-  return status.ok() ? Recover(file, unfit, stays) : status;
+  return status.ok() ? Recover(file, block, unfit, stays) : status;
 }

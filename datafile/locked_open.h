@@ -27,8 +27,10 @@
 // Locks the open file, shared or exclusive, waiting for it (unless wait is
 // false, for an exclusive lock: then Busy when another holds one), and
 // deals with its journal's place as above; unfit says what a change does
-// with a journal that does not fit.
-Status LockAndRecover(AliasFile& file, bool exclusive, bool wait = true,
+// with a journal that does not fit. A journal is read and rolled back
+// through block, the caller's.
+Status LockAndRecover(AliasFile& file, RecordBlock& block, bool exclusive,
+                      bool wait = true,
                       UnfitJournal unfit = UnfitJournal::Leave);
 
 #endif  // QUILLON_DATAFILE_LOCKED_OPEN_H_

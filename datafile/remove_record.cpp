@@ -28,7 +28,7 @@ Status FileChange::Remove(RecordNo number, const AliasRecord& shown) {
   const int64_t count = record_count();
   status = Protect(Offset(number), length_, Offset(count));
   if (!status.ok()) return status;
-  AliasRecord* const block = file_.block();
+  AliasRecord* const block = block_.Records;
   for (int64_t from = number + 1; from <= count && status.ok();
        from += BlockRecords) {
     int64_t records = count - from + 1;

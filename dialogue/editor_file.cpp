@@ -21,6 +21,10 @@ AliasRecord WorkRecord;
 
 namespace {
 void SayJournalNote(const AliasFile& file, const JournalNote& note);
+
+// The block of the count and the search, which read the file without a
+// reading or a change of their own.
+RecordBlock LookupBlock;
 }  // namespace
 
 void UseDataFileName() {
@@ -34,7 +38,7 @@ Status CountRecords(bool create, int64_t& count, bool& created) {
   Status status = DataFile.Open(
       create ? OpenMode::CreateIfMissing : OpenMode::ReadWrite, &created);
   if (!status.ok()) return status;
-  status = LockAndRecover(DataFile, false);
+  status = LockAndRecover(DataFile, LookupBlock, false);
   int64_t length = 0;
   if (status.ok()) status = DataFile.Length(length);
   if (!status.ok()) {
@@ -51,10 +55,10 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
   UseDataFileName();
   Status status = DataFile.Open(OpenMode::ReadWrite);
   if (!status.ok()) return status;
-  status = LockAndRecover(DataFile, false);
+  status = LockAndRecover(DataFile, LookupBlock, false);
   if (status.ok()) {
     const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
-    status = DataFile.Scan(scan, buffer, result);
+    status = DataFile.Scan(scan, LookupBlock, buffer, result);
   }
   if (!status.ok()) {
     DataFile.Abandon();

@@ -336,7 +336,8 @@ TEST_F(DataLayerTest, ScanFindsTheFirstCarrierEvenWhenTheNameIsTheBuffer) {
   AliasRecord buffer = MakeRecord("USER599", "X");
   const NameScan scan = {&buffer.RealName, 1, 0, true, FileStep::Scan};
   SearchResult result;
-  EXPECT_TRUE(file.Scan(scan, buffer, result).ok());
+  RecordBlock block;
+  EXPECT_TRUE(file.Scan(scan, block, buffer, result).ok());
   EXPECT_TRUE(result.Found);
   EXPECT_EQ(result.RecordNumber, 599);
   file.Abandon();
