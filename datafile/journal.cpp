@@ -10,12 +10,6 @@
 
 namespace {
 
-// A failure to make or remove an entry in a folder this user may not
-// write: no journal can be kept there.
-bool NoRoomForJournal(int error) {
-  return error == EACCES || error == EPERM || error == EROFS;
-}
-
 int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 int64_t Larger(int64_t a, int64_t b) { return a > b ? a : b; }
 
@@ -24,20 +18,6 @@ Status Io(int error, FileCall call) {
 }
 
 }  // namespace
-
-Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied) {
-  *emptied = false;
-  int error = RemoveFile(path);
-  if (error == ENOENT) error = 0;
-  if (NoRoomForJournal(error) && fd >= 0) {
-    error = CutFile(fd, 0);
-    if (error == 0) error = SyncFile(fd);
-    *emptied = error == 0;
-    return Status::Of(error, FileCall::Remove, step);
-  }
-  if (error != 0) return Status::Io(error, FileCall::Remove, step);
-  return Status::Of(SyncFolderOf(path), FileCall::FolderSync, step);
-}
 
 bool Journal::Covers(int64_t from, int64_t to, int64_t goes_to) const {
   if (!active()) return false;

@@ -3,6 +3,8 @@
 #ifndef QUILLON_DATAFILE_JOURNAL_FORMAT_H_
 #define QUILLON_DATAFILE_JOURNAL_FORMAT_H_
 
+#include <errno.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +56,12 @@ inline Status DigestBefore(AliasFile& file, int64_t offset, FileStep step,
   // 0 and 1 are kept for "none" and "short".
   if (got == sizeof(record) && digest < 2) digest += 2;
   return Status();
+}
+
+// A failure to make or remove an entry in a folder this user may not
+// write: no journal can be kept there.
+inline bool NoRoomForJournal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
 }
 
 // Removes the journal at path, synced with its folder. Where the folder

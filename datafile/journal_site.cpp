@@ -170,27 +170,6 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
   return Status();
 }
 
-Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header,
-                       RecordBlock& block) {
-  for (int64_t at = 0; at < header.Count;) {
-    const size_t bytes = static_cast<size_t>(
-        Smaller(header.Count - at, static_cast<int64_t>(RecordBlock::Bytes)));
-    size_t got = 0;
-    const int error =
-        ReadFileAt(fd, block.Records, bytes, JournalHeaderBytes + at, &got);
-    if (error != 0) return Io(error, FileCall::Read);
-    if (got < bytes) return Status::PartialRead(FileStep::Recovery);
-    const Status status = file.WriteAt(block.Records, bytes, header.Offset + at,
-                                       FileStep::Recovery);
-    if (!status.ok()) return status;
-    at += static_cast<int64_t>(bytes);
-  }
-  Status status = file.Cut(header.Length);
-  if (status.ok()) status = file.Sync();
-  if (!status.ok()) status.step = FileStep::Recovery;
-  return status;
-}
-
 Status JournalSite::CopyBack(AliasFile& file, RecordBlock& block) {
   return CopyJournalBack(file, fd_.get(), header_, block);
 }

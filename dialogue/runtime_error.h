@@ -1,5 +1,6 @@
 // How the editor ends: normally with a status, or with the run-time error
-// report "Runtime error NNN at SSSS:OOOO." and the error number as status.
+// report "Runtime error NNN at SSSS:OOOO." and the error number as status;
+// written by the console (console.cpp), whose output the report follows.
 //
 // Every operation that can fail names its own place, a 32-bit value written
 // as two groups of four hex digits: the high half names the operation, the
