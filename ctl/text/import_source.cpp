@@ -55,6 +55,50 @@ void FieldText(const std::string& source, const CsvField& field,
 // Where a field stands in its reading.
 enum class FieldState : uint8_t { Start, Plain, Quoted, Closed };
 
+// Passes the inside of a quoted field, from i, counting the lines it
+// passes: over a doubled quote, or past the quote that closes it, or to
+// the source's end.
+void PassQuoted(const char* s, size_t n, size_t& i, size_t& line,
+                CsvField* field, FieldState& state) {
+  const char* quote = static_cast<const char*>(memchr(s + i, '"', n - i));
+  const size_t end = quote == nullptr ? n : static_cast<size_t>(quote - s);
+  line += static_cast<size_t>(std::count(s + i, s + end, '\n'));
+  i = end;
+  if (i + 1 < n && s[i + 1] == '"') {
+    field->Doubled = true;
+    i += 2;
+  } else if (i < n) {
+    field->Length = i - field->At;
+    state = FieldState::Closed;
+    ++i;
+  }
+}
+
+// Takes the byte at i of a field not inside its quotes (nor a separator
+// or a line end), with the rest of a plain field at once; i ends on the
+// last byte taken.
+void TakeFieldBytes(const char* s, size_t n, char separator, size_t& i,
+                    size_t line, CsvRecord* record, CsvField* field,
+                    FieldState& state, size_t& quote_line) {
+  const char c = s[i];
+  record->HasText = true;
+  if (c == '"' && state == FieldState::Start) {
+    state = FieldState::Quoted;
+    field->At = i + 1;
+    quote_line = line;
+  } else if (c == '"' && record->Problem == RowFault::None) {
+    record->Problem = RowFault::QuoteInField;
+  } else if (state == FieldState::Closed && record->Problem == RowFault::None) {
+    record->Problem = RowFault::TextAfterQuote;
+  } else if (state != FieldState::Closed && c != '"') {
+    state = FieldState::Plain;
+    while (i + 1 < n && s[i + 1] != separator && s[i + 1] != '\n' &&
+           s[i + 1] != '\r' && s[i + 1] != '"') {
+      ++i;
+    }
+  }
+}
+
 // Reads the CSV record that begins at *at, fields parted by separator, and
 // moves *at and *line past it. A field is plain, with no quote in it, or
 // quoted from its first byte to a closing quote, quotes inside it doubled;
@@ -78,54 +122,23 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
   while (i < n) {
     const char c = s[i];
     if (state == FieldState::Quoted) {
-      // To the next quote, counting the lines it passes.
-      const char* quote = static_cast<const char*>(memchr(s + i, '"', n - i));
-      const size_t end = quote == nullptr ? n : static_cast<size_t>(quote - s);
-      *line += static_cast<size_t>(std::count(s + i, s + end, '\n'));
-      i = end;
-      if (i + 1 < n && s[i + 1] == '"') {
-        field->Doubled = true;
-        i += 2;
-      } else if (i < n) {
-        field->Length = i - field->At;
-        state = FieldState::Closed;
-        ++i;
-      }
-      continue;
-    }
-    if (c == '\n' || c == '\r') {
+      PassQuoted(s, n, i, *line, field, state);
+    } else if (c == '\n' || c == '\r') {
       // A line ends at LF, CR LF or CR.
       if (c == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
       ++i;
       ++*line;
       break;
-    }
-    if (c == separator) {
+    } else if (c == separator) {
       if (state != FieldState::Closed) field->Length = i - field->At;
       ++i;
       if (i - start <= RowLimit + 1) field = NewField(record, i);
       state = FieldState::Start;
-      continue;
+    } else {
+      TakeFieldBytes(s, n, separator, i, *line, record, field, state,
+                     quote_line);
+      ++i;
     }
-    record->HasText = true;
-    if (c == '"' && state == FieldState::Start) {
-      state = FieldState::Quoted;
-      field->At = i + 1;
-      quote_line = *line;
-    } else if (c == '"' && record->Problem == RowFault::None) {
-      record->Problem = RowFault::QuoteInField;
-    } else if (state == FieldState::Closed &&
-               record->Problem == RowFault::None) {
-      record->Problem = RowFault::TextAfterQuote;
-    } else if (state != FieldState::Closed && c != '"') {
-      state = FieldState::Plain;
-      // The rest of a plain field at once.
-      while (i + 1 < n && s[i + 1] != separator && s[i + 1] != '\n' &&
-             s[i + 1] != '\r' && s[i + 1] != '"') {
-        ++i;
-      }
-    }
-    ++i;
   }
   if (state == FieldState::Quoted) {
     *open_line = quote_line;
@@ -208,6 +221,62 @@ void TakeField(const std::string& source, const CsvRecord& record, int at,
   }
 }
 
+// Finds where the known columns stand in the header; false, after saying
+// why in error, for a column unknown or named twice, or a header without
+// the two names.
+bool FindColumns(const std::string& source, const CsvRecord& header,
+                 Columns* columns, std::string* error) {
+  const std::string header_line = "line " + std::to_string(header.Line);
+  for (size_t column = 0; column < header.Count; ++column) {
+    std::string name;
+    FieldText(source, header.Fields[column], &name);
+    const std::string key = ColumnKey(name);
+    int* known = key == "realname" ? &columns->Real
+                 : key == "alias"  ? &columns->Alias
+                 : key == "sec"    ? &columns->Sec
+                 : key == "exp"    ? &columns->Exp
+                                   : nullptr;
+    if (key == "record") known = &columns->Record;
+    if (known == nullptr) {
+      *error = header_line + ": unknown column '" + name + "'; " + ColumnNames;
+      return false;
+    }
+    if (*known >= 0) {
+      *error = header_line + ": column '" + name + "' twice";
+      return false;
+    }
+    *known = static_cast<int>(column);
+  }
+  if (columns->Real < 0 || columns->Alias < 0) {
+    *error = header_line + ": the header names no real_name or no alias column";
+    return false;
+  }
+  return true;
+}
+
+// Makes row of record, whose header has header_count columns: its fields,
+// or why it cannot be used.
+void TakeCsvRow(const std::string& source, const CsvRecord& record,
+                size_t header_count, const Columns& columns, ImportRow* row) {
+  row->Line = record.Line;
+  row->Problem = RowProblem();
+  if (record.Bytes > RowLimit) {
+    row->Problem.Fault = RowFault::TooLong;
+  } else if (record.Problem != RowFault::None) {
+    row->Problem.Fault = record.Problem;
+  } else if (record.Count != header_count) {
+    row->Problem.Fault = RowFault::Columns;
+    row->Problem.Count = record.Count;
+    row->Problem.Expected = header_count;
+  } else {
+    TakeField(source, record, columns.Real, &row->Real);
+    TakeField(source, record, columns.Alias, &row->Alias);
+    TakeField(source, record, columns.Sec, &row->Sec);
+    TakeField(source, record, columns.Exp, &row->Exp);
+    TakeField(source, record, columns.Record, &row->Record);
+  }
+}
+
 // The length of a UTF-8 byte-order mark at the start of source, or 0.
 size_t MarkLength(const std::string& source) {
   return source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -264,28 +333,7 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     return SourceRead::Unreadable;
   }
   Columns columns;
-  for (size_t column = 0; column < header.Count; ++column) {
-    std::string name;
-    FieldText(source, header.Fields[column], &name);
-    const std::string key = ColumnKey(name);
-    int* known = key == "realname" ? &columns.Real
-                 : key == "alias"  ? &columns.Alias
-                 : key == "sec"    ? &columns.Sec
-                 : key == "exp"    ? &columns.Exp
-                                   : nullptr;
-    if (key == "record") known = &columns.Record;
-    if (known == nullptr) {
-      *error = header_line + ": unknown column '" + name + "'; " + ColumnNames;
-      return SourceRead::Unreadable;
-    }
-    if (*known >= 0) {
-      *error = header_line + ": column '" + name + "' twice";
-      return SourceRead::Unreadable;
-    }
-    *known = static_cast<int>(column);
-  }
-  if (columns.Real < 0 || columns.Alias < 0) {
-    *error = header_line + ": the header names no real_name or no alias column";
+  if (!FindColumns(source, header, &columns, error)) {
     return SourceRead::Unreadable;
   }
   CsvRecord record;
@@ -293,23 +341,7 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
   bool any = false;
   while (next(&record)) {
     any = true;
-    row.Line = record.Line;
-    row.Problem = RowProblem();
-    if (record.Bytes > RowLimit) {
-      row.Problem.Fault = RowFault::TooLong;
-    } else if (record.Problem != RowFault::None) {
-      row.Problem.Fault = record.Problem;
-    } else if (record.Count != header.Count) {
-      row.Problem.Fault = RowFault::Columns;
-      row.Problem.Count = record.Count;
-      row.Problem.Expected = header.Count;
-    } else {
-      TakeField(source, record, columns.Real, &row.Real);
-      TakeField(source, record, columns.Alias, &row.Alias);
-      TakeField(source, record, columns.Sec, &row.Sec);
-      TakeField(source, record, columns.Exp, &row.Exp);
-      TakeField(source, record, columns.Record, &row.Record);
-    }
+    TakeCsvRow(source, record, header.Count, columns, &row);
     take(row);
   }
   if (!error->empty()) return SourceRead::Unreadable;
