@@ -402,6 +402,58 @@ const char KeyNames[] =
     "the keys are real_name, alias, sec and exp (and record, which is passed "
     "over)";
 
+// Parses the JSON text of one value, noting the keys of its object as the
+// parser meets them: a key given twice is lost in the value it makes, so
+// the first such key goes to twice.
+nlohmann::json ParseNotingKeys(const std::string& text,
+                               std::vector<std::string>* keys,
+                               std::string* twice) {
+  const nlohmann::json::parser_callback_t note =
+      [&](int depth, nlohmann::json::parse_event_t event,
+          nlohmann::json& parsed) {
+        if (event == nlohmann::json::parse_event_t::key && depth == 1) {
+          const std::string key = parsed.get<std::string>();
+          if (std::find(keys->begin(), keys->end(), key) != keys->end() &&
+              twice->empty()) {
+            *twice = key;
+          }
+          keys->push_back(key);
+        }
+        return true;
+      };
+  return nlohmann::json::parse(text, note, false);
+}
+
+// Takes the fields of a row from object: the names and Exp as strings,
+// Sec as a whole number; what is missing or of another type is the row's
+// problem.
+void TakeJsonFields(const nlohmann::json& object, ImportRow* row) {
+  const char* const names[] = {"real_name", "alias", "exp"};
+  std::string* const fields[] = {&row->Real, &row->Alias, &row->Exp};
+  for (int k = 0; k < 3; ++k) {
+    const auto found = object.find(names[k]);
+    if (found == object.end()) {
+      if (k < 2) {
+        row->Problem = RowProblem(RowFault::KeyMissing, names[k]);
+        return;
+      }
+    } else if (!found->is_string()) {
+      row->Problem = RowProblem(RowFault::NotString, names[k]);
+      return;
+    } else {
+      *fields[k] = found->get<std::string>();
+    }
+  }
+  const auto sec = object.find("sec");
+  if (sec != object.end()) {
+    if (!sec->is_number_integer()) {
+      row->Problem.Fault = RowFault::SecNotWhole;
+    } else {
+      row->Sec = std::to_string(sec->get<long long>());
+    }
+  }
+}
+
 // Makes row of the JSON text of one value: an object with the known keys,
 // each once. False when the text is not JSON at all.
 bool TakeJsonRow(const std::string& text, ImportRow* row) {
@@ -413,66 +465,26 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
     row->Problem.Fault = RowFault::TooLong;
     return true;
   }
-  // The keys of the object, as the parser meets them: a key given twice is
-  // lost in the value it makes.
   std::vector<std::string> keys;
   std::string twice;
-  const nlohmann::json::parser_callback_t note =
-      [&](int depth, nlohmann::json::parse_event_t event,
-          nlohmann::json& parsed) {
-        if (event == nlohmann::json::parse_event_t::key && depth == 1) {
-          const std::string key = parsed.get<std::string>();
-          if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
-              twice.empty()) {
-            twice = key;
-          }
-          keys.push_back(key);
-        }
-        return true;
-      };
-  const nlohmann::json value = nlohmann::json::parse(text, note, false);
+  const nlohmann::json value = ParseNotingKeys(text, &keys, &twice);
   if (value.is_discarded()) {
     row->Problem.Fault = RowFault::NotJson;
     return false;
   }
   if (!value.is_object()) {
     row->Problem.Fault = RowFault::NotObject;
-    return true;
-  }
-  if (!twice.empty()) {
+  } else if (!twice.empty()) {
     row->Problem = RowProblem(RowFault::KeyTwice, twice);
-    return true;
-  }
-  for (const std::string& key : keys) {
-    if (key != "real_name" && key != "alias" && key != "sec" && key != "exp" &&
-        key != "record") {
-      row->Problem = RowProblem(RowFault::UnknownKey, key);
-      return true;
-    }
-  }
-  const char* const names[] = {"real_name", "alias", "exp"};
-  std::string* const fields[] = {&row->Real, &row->Alias, &row->Exp};
-  for (int k = 0; k < 3; ++k) {
-    const auto found = value.find(names[k]);
-    if (found == value.end()) {
-      if (k < 2) {
-        row->Problem = RowProblem(RowFault::KeyMissing, names[k]);
+  } else {
+    for (const std::string& key : keys) {
+      if (key != "real_name" && key != "alias" && key != "sec" &&
+          key != "exp" && key != "record") {
+        row->Problem = RowProblem(RowFault::UnknownKey, key);
         return true;
       }
-    } else if (!found->is_string()) {
-      row->Problem = RowProblem(RowFault::NotString, names[k]);
-      return true;
-    } else {
-      *fields[k] = found->get<std::string>();
     }
-  }
-  const auto sec = value.find("sec");
-  if (sec != value.end()) {
-    if (!sec->is_number_integer()) {
-      row->Problem.Fault = RowFault::SecNotWhole;
-    } else {
-      row->Sec = std::to_string(sec->get<long long>());
-    }
+    TakeJsonFields(value, row);
   }
   return true;
 }
