@@ -98,14 +98,29 @@ bool CodePage::Open(const std::string& name, std::string* error) {
   }
   keeps_ascii_ = true;
   if (raw_ || utf8_) return true;
+  bool single_bytes = true;
+  if (!MapBytes(name, &single_bytes)) {
+    *error = "unknown encoding '" + name + "'";
+    return false;
+  }
+  FindShownBytes();
+  for (size_t c = 32; c < 127; ++c) {
+    keeps_ascii_ = keeps_ascii_ && byte_of_ascii_[c] == static_cast<int>(c);
+  }
+  if (!single_bytes) {
+    *error = "'" + name + "' is not a code page of single bytes";
+    return false;
+  }
+  return true;
+}
+
+bool CodePage::MapBytes(const std::string& name, bool* single_bytes) {
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   // iconv_open says it failed with this value, (iconv_t) -1.
   if (cd ==
       reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    *error = "unknown encoding '" + name + "'";
     return false;
   }
-  bool single_bytes = true;
   for (size_t byte = 0; byte < 256; ++byte) {
     std::string text;
     if (ConvertByte(cd, static_cast<unsigned char>(byte), &text) &&
@@ -120,7 +135,7 @@ bool CodePage::Open(const std::string& name, std::string* error) {
         byte_of_character_.emplace(point, static_cast<unsigned char>(byte));
       }
     } else if (errno == EINVAL) {
-      single_bytes = false;  // the byte begins a sequence of several
+      *single_bytes = false;  // the byte begins a sequence of several
     } else {
       text = "\xEF\xBF\xBD";  // not mapped: U+FFFD
     }
@@ -132,8 +147,12 @@ bool CodePage::Open(const std::string& name, std::string* error) {
         text == "," || text == "\"" || text == "\r" || text == "\n";
   }
   iconv_close(cd);
-  // A byte shows as itself when its character is printable and is the
-  // character of that byte alone.
+  return true;
+}
+
+// A byte shows as itself when its character is printable and is the
+// character of that byte alone.
+void CodePage::FindShownBytes() {
   for (size_t byte = 0; byte < 256; ++byte) {
     const Character& character = text_of_byte_[byte];
     const unsigned char* t =
@@ -149,14 +168,6 @@ bool CodePage::Open(const std::string& name, std::string* error) {
     }
     shown_[byte] = shown;
   }
-  for (size_t c = 32; c < 127; ++c) {
-    keeps_ascii_ = keeps_ascii_ && byte_of_ascii_[c] == static_cast<int>(c);
-  }
-  if (!single_bytes) {
-    *error = "'" + name + "' is not a code page of single bytes";
-    return false;
-  }
-  return true;
 }
 
 void CodePage::AppendText(const unsigned char* bytes, size_t count,

@@ -57,6 +57,12 @@ class CodePage {
                std::string* error) const;
 
  private:
+  // Maps each byte to its character through iconv, setting single_bytes
+  // false when a byte only begins one; false when iconv knows no name.
+  bool MapBytes(const std::string& name, bool* single_bytes);
+  // Marks the bytes that show as themselves.
+  void FindShownBytes();
+
   bool raw_ = false;
   bool keeps_ascii_ = true;
   bool utf8_ = false;
@@ -67,9 +73,8 @@ class CodePage {
     char Bytes[4];
   };
   std::array<Character, 256> text_of_byte_;
-  std::array<bool, 256> csv_special_;
-  std::array<bool, 256> shown_;  // ShownLength is 1 for the byte alone  // the
-                                 // byte stands for , " CR or LF
+  std::array<bool, 256> csv_special_;  // the byte stands for , " CR or LF
+  std::array<bool, 256> shown_;        // ShownLength is 1: the byte alone
   // The byte of each character the code page maps, by code point; -1 for
   // an ASCII character it does not map.
   std::array<int, 128> byte_of_ascii_;
