@@ -174,9 +174,11 @@ ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
   return bad == 0 ? ExitStatus::Done : ExitStatus::Refused;
 }
 
-// Whether file is missing from its folder, which an import that adds
-// nothing must not create.
-bool IsMissing(AliasFile& file) {
+// Whether the file at path is missing from its folder, which an import
+// that adds nothing must not create.
+bool IsMissing(const std::string& path) {
+  AliasFile file;
+  UsePath(file, path);
   const Status opened = file.Open(OpenMode::ReadOnly);
   file.Abandon();
   return !opened.ok() && opened.kind == Status::CannotOpen &&
@@ -202,75 +204,103 @@ ExitStatus RunImport(const ToolOptions& options) {
   return ImportSource(options, page, source_name, std::move(source));
 }
 
-ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
-                        const std::string& source_name, std::string source) {
-  std::string error;
-  if (!IsUtf8Name(options.source_encoding)) {
-    size_t at = 0;
-    const int converted = ConvertToUtf8(options.source_encoding, &source, &at);
-    if (converted == EINVAL) {
-      Complain("--source-encoding",
-               "'" + options.source_encoding + "' is no encoding iconv knows");
-      return ExitStatus::Usage;
-    }
-    if (converted != 0) {
-      Complain(source_name, "line " + std::to_string(LineOf(source, at)) +
-                                ": not " + options.source_encoding +
-                                "; nothing imported");
-      return ExitStatus::Refused;
-    }
+namespace {
+
+// Converts source from --source-encoding to UTF-8; Done, or how the import
+// ends when it cannot.
+ExitStatus ConvertSource(const ToolOptions& options,
+                         const std::string& source_name, std::string* source) {
+  if (IsUtf8Name(options.source_encoding)) return ExitStatus::Done;
+  size_t at = 0;
+  const int converted = ConvertToUtf8(options.source_encoding, source, &at);
+  if (converted == EINVAL) {
+    Complain("--source-encoding",
+             "'" + options.source_encoding + "' is no encoding iconv knows");
+    return ExitStatus::Usage;
   }
-  // What is kept of each row: its line and problem, and the new user, kept
-  // small: a full file's worth would be 16.8 MB as records, but is 1.8 MB
-  // so, and is made into records as it is written.
-  std::vector<RowState> rows;
-  std::vector<NewUser> users;
+  if (converted != 0) {
+    Complain(source_name, "line " + std::to_string(LineOf(*source, at)) +
+                              ": not " + options.source_encoding +
+                              "; nothing imported");
+    return ExitStatus::Refused;
+  }
+  return ExitStatus::Done;
+}
+
+// Reads the rows of source, each made a new user where it can be. What is
+// kept of each row: its line and problem, and the new user, kept small: a
+// full file's worth would be 16.8 MB as records, but is 1.8 MB so, and is
+// made into records as it is written.
+SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
+                        const std::string& source, std::vector<RowState>* rows,
+                        std::vector<NewUser>* users, std::string* error) {
   const size_t lines =
       static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
-  rows.reserve(lines);
-  users.reserve(lines);
+  rows->reserve(lines);
+  users->reserve(lines);
   const auto take = [&](const ImportRow& row) {
-    rows.push_back({row.Line, RowProblemWords(row.Problem)});
-    users.emplace_back();
+    rows->push_back({row.Line, RowProblemWords(row.Problem)});
+    users->emplace_back();
     if (!row.Problem.ok()) return;
-    rows.back().Problem =
-        MakeNewUser(page, row.Real, row.Alias, row.Sec, row.Exp, &users.back());
+    rows->back().Problem = MakeNewUser(page, row.Real, row.Alias, row.Sec,
+                                       row.Exp, &users->back());
   };
-  const SourceRead read =
-      options.format == "json"
-          ? ReadJsonRows(source, take, &error)
-          : ReadCsvRows(source, {!page.raw(), options.delimiter}, take, &error);
-  if (read != SourceRead::Whole) {
+  return options.format == "json"
+             ? ReadJsonRows(source, take, error)
+             : ReadCsvRows(source, {!page.raw(), options.delimiter}, take,
+                           error);
+}
+
+// Under the exclusive lock: the rows checked against the file's records,
+// unless check was made already against a file that still has none, and
+// the good ones appended, when none is refused.
+Status AddNewUsers(const ToolOptions& options, bool checked,
+                   const std::vector<RowState>& rows,
+                   const std::vector<NewUser>& users, RowCheck* check) {
+  AliasFile file;
+  UsePath(file, options.file);
+  FileChange change(file, OpenMode::CreateIfMissing);
+  if (!change.status().ok()) return change.status();
+  const int64_t count = change.record_count();
+  FileReading reading(change);
+  Status outcome;
+  if (!checked || count > 0) {
+    outcome = CheckNewRows(options, &reading, count, rows, users, check);
+  }
+  if (outcome.ok() && !check->Refused && !check->Good.empty()) {
+    const auto make = [&](size_t index, AliasRecord& made) {
+      MakeRecordOf(users[check->Good[index]], &made);
+    };
+    outcome = change.AppendMade(check->Good.size(), make);
+  }
+  return EndChange(options.file, change, outcome);
+}
+
+}  // namespace
+
+ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
+                        const std::string& source_name, std::string source) {
+  const ExitStatus converted = ConvertSource(options, source_name, &source);
+  if (converted != ExitStatus::Done) return converted;
+  std::vector<RowState> rows;
+  std::vector<NewUser> users;
+  std::string error;
+  if (ReadNewUsers(options, page, source, &rows, &users, &error) !=
+      SourceRead::Whole) {
     Complain(source_name, error + "; nothing imported");
     return ExitStatus::Refused;
   }
-  AliasFile file;
-  UsePath(file, options.file);
   // An import that adds nothing leaves a missing file missing: the rows
   // are checked against no file first. Another copy may create the file
   // in the meantime: the check is kept when the file has no records under
   // the lock, and made again against those it has.
   RowCheck check;
-  const bool missing = IsMissing(file);
+  const bool missing = IsMissing(options.file);
   if (missing && CheckNewRows(options, nullptr, 0, rows, users, &check).ok() &&
       (check.Refused || check.Good.empty())) {
     return SayImport(options, source_name, rows, check);
   }
-  FileChange change(file, OpenMode::CreateIfMissing);
-  if (!change.status().ok()) return FileFailure(options.file, change.status());
-  const int64_t count = change.record_count();
-  FileReading reading(change);
-  Status outcome;
-  if (!missing || count > 0) {
-    outcome = CheckNewRows(options, &reading, count, rows, users, &check);
-  }
-  if (outcome.ok() && !check.Refused && !check.Good.empty()) {
-    const auto make = [&](size_t index, AliasRecord& made) {
-      MakeRecordOf(users[check.Good[index]], &made);
-    };
-    outcome = change.AppendMade(check.Good.size(), make);
-  }
-  outcome = EndChange(options.file, change, outcome);
+  const Status outcome = AddNewUsers(options, missing, rows, users, &check);
   if (!outcome.ok()) return FileFailure(options.file, outcome);
   return SayImport(options, source_name, rows, check);
 }
