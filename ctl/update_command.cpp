@@ -8,31 +8,53 @@
 #include "ctl/tool.h"
 #include "datafile/file_change.h"
 
+namespace {
+
+// Makes the new values given into wanted, checked before the file is
+// touched; returns why one cannot be, naming its option, or "".
+std::string MakeWanted(const ToolOptions& options, const CodePage& page,
+                       AliasRecord* wanted) {
+  memset(wanted, 0, sizeof(*wanted));
+  std::string problem;
+  if (options.real_given) {
+    problem = MakeName(page, options.real, &wanted->RealName);
+    if (!problem.empty()) return "--real: " + problem;
+  }
+  if (options.alias_given) {
+    problem = MakeName(page, options.alias, &wanted->Alias);
+    if (!problem.empty()) return "--alias: " + problem;
+  }
+  if (options.sec_given) {
+    problem = MakeSec(options.sec, &wanted->Sec);
+    if (!problem.empty()) return "--sec: " + problem;
+  }
+  if (options.exp_given) {
+    problem = MakeExp(page, options.exp, &wanted->Exp);
+    if (!problem.empty()) return "--exp: " + problem;
+  }
+  return "";
+}
+
+// The record before, with the values given taken from wanted.
+AliasRecord Updated(const ToolOptions& options, const AliasRecord& before,
+                    const AliasRecord& wanted) {
+  AliasRecord after = before;
+  if (options.real_given) AssignString(after.RealName, wanted.RealName);
+  if (options.alias_given) AssignString(after.Alias, wanted.Alias);
+  if (options.sec_given) after.Sec = wanted.Sec;
+  if (options.exp_given) after.Exp = wanted.Exp;
+  return after;
+}
+
+}  // namespace
+
 ExitStatus RunUpdate(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   ShortString name;
   if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
-  // The new values, checked before the file is touched.
   AliasRecord wanted;
-  memset(&wanted, 0, sizeof(wanted));
-  std::string problem;
-  if (options.real_given) {
-    problem = MakeName(page, options.real, &wanted.RealName);
-    if (!problem.empty()) problem = "--real: " + problem;
-  }
-  if (problem.empty() && options.alias_given) {
-    problem = MakeName(page, options.alias, &wanted.Alias);
-    if (!problem.empty()) problem = "--alias: " + problem;
-  }
-  if (problem.empty() && options.sec_given) {
-    problem = MakeSec(options.sec, &wanted.Sec);
-    if (!problem.empty()) problem = "--sec: " + problem;
-  }
-  if (problem.empty() && options.exp_given) {
-    problem = MakeExp(page, options.exp, &wanted.Exp);
-    if (!problem.empty()) problem = "--exp: " + problem;
-  }
+  const std::string problem = MakeWanted(options, page, &wanted);
   if (!problem.empty()) {
     Complain(options.file, problem + "; not changed");
     return ExitStatus::Refused;
@@ -51,11 +73,7 @@ ExitStatus RunUpdate(const ToolOptions& options) {
              "no record carries '" + options.name + "'; not changed");
     return EndRefused(options.file, change, status);
   }
-  AliasRecord after = before;
-  if (options.real_given) AssignString(after.RealName, wanted.RealName);
-  if (options.alias_given) AssignString(after.Alias, wanted.Alias);
-  if (options.sec_given) after.Sec = wanted.Sec;
-  if (options.exp_given) after.Exp = wanted.Exp;
+  const AliasRecord after = Updated(options, before, wanted);
   // Its own names it may keep; a name another record carries it may not.
   AliasRecord carrier;
   SearchResult other = {false, 0};
