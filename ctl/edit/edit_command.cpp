@@ -264,12 +264,16 @@ class EditSession {
   void SayKeptTexts();
   bool MakeFolder();
   Step Resume();
+  Step ResumeUnchanged(const std::string& kept);
+  Step ResumeChanged(const std::string& kept, const TextState& state,
+                     const std::string& copy);
   ExitStatus KeepText(const std::string& why, ExitStatus status);
   ExitStatus Discard(ExitStatus status);
   Step Show(const std::string& body);
   Step ShowText();
   Step EditLoop(bool run_editor);
   Step RunTheEditor();
+  Step JudgeTheEditorsEnd(const ProgramEnd& end, const std::string& which);
   Step CheckTheText(const EditResult& result);
   Step Confirm(const EditResult& result, const EditCounts& counts);
   Step Apply(const EditResult& result, const std::string& summary);
@@ -495,7 +499,7 @@ ExitStatus EditSession::Run() {
 Step EditSession::Resume() {
   const std::string& path = options_.resume;
   std::string kept;
-  int error = ReadWholeSource(path.c_str(), &kept);
+  const int error = ReadWholeSource(path.c_str(), &kept);
   TextState state;
   if (error != 0) {
     Complain(path, strerror(error));
@@ -529,20 +533,37 @@ Step EditSession::Resume() {
     return ExitStatus::FileError;
   }
   if (ChecksumOf(read_) == state.Checksum && read_.count() == state.Records) {
-    text_ = kept;
-    changed_ = true;
-    if (text_path_ != path) {
-      const int written = WritePrivateFile(text_path_, text_);
-      if (written != 0) {
-        Complain(text_path_, strerror(written));
-        return Discard(ExitStatus::FileError);
-      }
-    }
-    return EditLoop(false);
+    return ResumeUnchanged(kept);
   }
-  // Changed since: the edit is known against the copy of the file as read.
+  return ResumeChanged(kept, state, copy);
+}
+
+// A kept text of the file unchanged since: checked and applied as an edit.
+Step EditSession::ResumeUnchanged(const std::string& kept) {
+  text_ = kept;
+  changed_ = true;
+  if (text_path_ != options_.resume) {
+    const int written = WritePrivateFile(text_path_, text_);
+    if (written != 0) {
+      Complain(text_path_, strerror(written));
+      return Discard(ExitStatus::FileError);
+    }
+  }
+  return EditLoop(false);
+}
+
+// A kept text of a file changed since: its edits, known against the copy
+// of the file as read, applied again to the file as it is now.
+Step EditSession::ResumeChanged(const std::string& kept, const TextState& state,
+                                const std::string& copy) {
+  const std::string& path = options_.resume;
+  // Nothing of the operator's own folder is removed.
+  const auto refused = [&] {
+    return text_path_ == path ? ExitStatus::Refused
+                              : Discard(ExitStatus::Refused);
+  };
   FileAsRead base;
-  error = ReadWholeSource(copy.c_str(), &base.Bytes);
+  const int error = ReadWholeSource(copy.c_str(), &base.Bytes);
   if (error != 0 || ChecksumOf(base) != state.Checksum) {
     Complain(path,
              "the file changed since the text was read, and the copy of it "
@@ -550,8 +571,7 @@ Step EditSession::Resume() {
                  copy +
                  ") is gone or changed: the text cannot be "
                  "applied again; nothing applied");
-    return text_path_ == path ? ExitStatus::Refused
-                              : Discard(ExitStatus::Refused);
+    return refused();
   }
   const EditResult result =
       ParseEditText(format_, page_, kept, base.records(), base.count(), {});
@@ -562,8 +582,7 @@ Step EditSession::Resume() {
           problem.Text);
     }
     Complain(path, "mend the text before it is taken up; nothing applied");
-    return text_path_ == path ? ExitStatus::Refused
-                              : Discard(ExitStatus::Refused);
+    return refused();
   }
   size_t conflicts = 0;
   const std::string merged =
@@ -617,6 +636,14 @@ Step EditSession::RunTheEditor() {
   }
   changed_ = text_.size() != shown_size_ ||
              XXH3_64bits(text_.data(), text_.size()) != shown_hash_;
+  return JudgeTheEditorsEnd(end, which);
+}
+
+// How the editor ended, and what the text read back is: the run goes on
+// only after an editor that exited well, with a text saved anew when it
+// came back with its errors.
+Step EditSession::JudgeTheEditorsEnd(const ProgramEnd& end,
+                                     const std::string& which) {
   if (end.HangUp != 0) {
     return KeepText(
         std::string(end.HangUp == SIGHUP ? "hung up" : "told to end") +
