@@ -331,6 +331,140 @@ bool MakeLineName(Span bytes, const ShortString* stored, ShortString* name,
   return true;
 }
 
+// The names carried twice among the records an edit makes. A name on two
+// records of the result involves a record the text made, or two records
+// that the check of the file found carrying one name already: only their
+// names (the suspects') are entered in a table, and every other record's
+// names looked up in it.
+class NamesTwiceFinder {
+ public:
+  NamesTwiceFinder(const CodePage& page, const AliasRecord* records,
+                   const ShownLines* shown, const std::vector<bool>& twice,
+                   const std::vector<bool>& failed, EditResult* result)
+      : page_(page),
+        records_(records),
+        shown_(shown),
+        twice_(twice),
+        failed_(failed),
+        result_(result),
+        lines_(result->Lines),
+        // The lengths of the names entered: a name of any other length
+        // cannot be one of them, and is not looked up.
+        entered_length_(StringCapacity + 1, false) {}
+
+  void Find() {
+    const size_t suspects = MarkSuspects();
+    if (suspects == 0) return;
+    NamePlaces places(suspects * 2);
+    EnterSuspects(places);
+    LookUpOthers(places);
+  }
+
+ private:
+  size_t MarkSuspects() {
+    suspect_.assign(lines_.size(), false);
+    size_t suspects = 0;
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      suspect_[k] =
+          !failed_[k] &&
+          (lines_[k].Made >= 0 ||
+           (lines_[k].From > 0 && twice_[static_cast<size_t>(lines_[k].From)]));
+      suspects += suspect_[k] ? 1U : 0U;
+    }
+    return suspects;
+  }
+
+  // Enters the names of each suspect, saying those met before.
+  void EnterSuspects(NamePlaces& places) {
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      if (!suspect_[k]) continue;
+      const uint32_t place = static_cast<uint32_t>(k + 1);
+      EachName(k, [&](int field, const ShortString& name) {
+        entered_length_[name.Length] = true;
+        const uint32_t found =
+            places.FindOrEnter(HashName(name), place, [&](uint32_t other) {
+              return other != place && Carries(other, name);
+            });
+        if (found != 0) SayTwice(k, field, found);
+      });
+    }
+  }
+
+  // Looks up the names of every other line among the suspects'.
+  void LookUpOthers(const NamePlaces& places) {
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      if (suspect_[k] || failed_[k]) continue;
+      if (shown_ != nullptr && lines_[k].Made < 0) {
+        LookUpAsShown(places, k);
+        continue;
+      }
+      EachName(k, [&](int field, const ShortString& name) {
+        if (!entered_length_[name.Length]) return;
+        const uint32_t found = places.Find(HashName(name), [&](uint32_t other) {
+          return Carries(other, name);
+        });
+        if (found != 0) SayTwice(k, field, found);
+      });
+    }
+  }
+
+  // A line kept as read: its names as they were shown, the record itself
+  // read only where a hash meets.
+  void LookUpAsShown(const NamePlaces& places, size_t k) {
+    const size_t first = 2 * static_cast<size_t>(lines_[k].From - 1);
+    for (int field = 0; field < 2; ++field) {
+      const ShownLines::Name& shown =
+          shown_->Names[first + static_cast<size_t>(field)];
+      if (!shown.Looked || !entered_length_[shown.Length]) continue;
+      const uint32_t found = places.Find(shown.Hash, [&](uint32_t other) {
+        const AliasRecord& record = result_->RecordAt(k, records_);
+        return Carries(other, field == 0 ? record.RealName : record.Alias);
+      });
+      if (found != 0) SayTwice(k, field, found);
+    }
+  }
+
+  bool Carries(uint32_t place, const ShortString& name) const {
+    const AliasRecord& r = result_->RecordAt(place - 1, records_);
+    return StringsEqual(r.RealName, name) || StringsEqual(r.Alias, name);
+  }
+
+  // The editor stores empty names, and the same name as real name and
+  // alias of one record.
+  template <typename Take>
+  void EachName(size_t k, const Take& take) const {
+    const AliasRecord& record = result_->RecordAt(k, records_);
+    if (record.RealName.Length > 0) take(0, record.RealName);
+    if (record.Alias.Length > 0 &&
+        !StringsEqual(record.Alias, record.RealName)) {
+      take(1, record.Alias);
+    }
+  }
+
+  // Said on the line the text changed, naming the other.
+  void SayTwice(size_t k, int field, uint32_t other) {
+    const AliasRecord& record = result_->RecordAt(k, records_);
+    const ShortString& name = field == 0 ? record.RealName : record.Alias;
+    const size_t at = suspect_[k] ? k : other - 1;
+    const size_t with = suspect_[k] ? other - 1 : k;
+    result_->Errors.push_back(
+        {lines_[at].Line, std::string(field == 0 ? "real name " : "alias ") +
+                              ShownField(page_, name.Chars, name.Length) +
+                              " is carried by line " +
+                              std::to_string(lines_[with].Line) + " too"});
+  }
+
+  const CodePage& page_;
+  const AliasRecord* const records_;
+  const ShownLines* const shown_;
+  const std::vector<bool>& twice_;
+  const std::vector<bool>& failed_;
+  EditResult* const result_;
+  const std::vector<EditedLine>& lines_;
+  std::vector<bool> entered_length_;
+  std::vector<bool> suspect_;
+};
+
 // Takes the lines of the text one by one and makes the result: each
 // line's record checked, kept as read where the line left it so.
 class ResultMaker {
@@ -412,7 +546,7 @@ class ResultMaker {
     }
     // Names twice are looked for among the records made whole, so that one
     // round names every error the text has.
-    FindNamesTwice(page);
+    NamesTwiceFinder(page, records_, shown_, twice_, failed_, result_).Find();
     std::stable_sort(
         result_->Errors.begin(), result_->Errors.end(),
         [](const EditError& a, const EditError& b) { return a.Line < b.Line; });
@@ -487,92 +621,6 @@ class ResultMaker {
       }
     }
     return true;
-  }
-
-  // A name on two records of the result involves a record the text
-  // made, or two records that the check of the file found carrying one
-  // name already: only their names are entered in a table, and every
-  // other record's names looked up in it.
-  void FindNamesTwice(const CodePage& page) {
-    const std::vector<EditedLine>& lines = result_->Lines;
-    std::vector<bool> suspect(lines.size(), false);
-    size_t suspects = 0;
-    for (size_t k = 0; k < lines.size(); ++k) {
-      suspect[k] =
-          !failed_[k] &&
-          (lines[k].Made >= 0 ||
-           (lines[k].From > 0 && twice_[static_cast<size_t>(lines[k].From)]));
-      suspects += suspect[k] ? 1U : 0U;
-    }
-    if (suspects == 0) return;
-    NamePlaces places(suspects * 2);
-    // The lengths of the names entered: a name of any other length cannot
-    // be one of them, and is not looked up.
-    std::vector<bool> entered_length(StringCapacity + 1, false);
-    const auto carries = [&](uint32_t place, const ShortString& name) {
-      const AliasRecord& r = result_->RecordAt(place - 1, records_);
-      return StringsEqual(r.RealName, name) || StringsEqual(r.Alias, name);
-    };
-    const auto twice = [&](size_t k, int field, uint32_t other) {
-      const AliasRecord& record = result_->RecordAt(k, records_);
-      const ShortString& name = field == 0 ? record.RealName : record.Alias;
-      // Said on the line the text changed, naming the other.
-      const size_t at = suspect[k] ? k : other - 1;
-      const size_t with = suspect[k] ? other - 1 : k;
-      result_->Errors.push_back(
-          {lines[at].Line, std::string(field == 0 ? "real name " : "alias ") +
-                               ShownField(page, name.Chars, name.Length) +
-                               " is carried by line " +
-                               std::to_string(lines[with].Line) + " too"});
-    };
-    // The editor stores empty names, and the same name as real name and
-    // alias of one record.
-    const auto each_name = [&](size_t k, const auto& take) {
-      const AliasRecord& record = result_->RecordAt(k, records_);
-      if (record.RealName.Length > 0) take(0, record.RealName);
-      if (record.Alias.Length > 0 &&
-          !StringsEqual(record.Alias, record.RealName)) {
-        take(1, record.Alias);
-      }
-    };
-    for (size_t k = 0; k < lines.size(); ++k) {
-      if (!suspect[k]) continue;
-      const uint32_t place = static_cast<uint32_t>(k + 1);
-      each_name(k, [&](int field, const ShortString& name) {
-        entered_length[name.Length] = true;
-        const uint32_t found =
-            places.FindOrEnter(HashName(name), place, [&](uint32_t other) {
-              return other != place && carries(other, name);
-            });
-        if (found != 0) twice(k, field, found);
-      });
-    }
-    for (size_t k = 0; k < lines.size(); ++k) {
-      if (suspect[k] || failed_[k]) continue;
-      if (shown_ != nullptr && lines[k].Made < 0) {
-        // Kept as read: its names as they were shown, the record itself
-        // read only where a hash meets.
-        const size_t first = 2 * static_cast<size_t>(lines[k].From - 1);
-        for (int field = 0; field < 2; ++field) {
-          const ShownLines::Name& shown =
-              shown_->Names[first + static_cast<size_t>(field)];
-          if (!shown.Looked || !entered_length[shown.Length]) continue;
-          const uint32_t found = places.Find(shown.Hash, [&](uint32_t other) {
-            const AliasRecord& record = result_->RecordAt(k, records_);
-            return carries(other, field == 0 ? record.RealName : record.Alias);
-          });
-          if (found != 0) twice(k, field, found);
-        }
-        continue;
-      }
-      each_name(k, [&](int field, const ShortString& name) {
-        if (!entered_length[name.Length]) return;
-        const uint32_t found = places.Find(HashName(name), [&](uint32_t other) {
-          return carries(other, name);
-        });
-        if (found != 0) twice(k, field, found);
-      });
-    }
   }
 
   const AliasRecord* records_;
