@@ -279,6 +279,43 @@ void AddCommonOptions(CLI::App* command, ToolOptions* options) {
       ->check(NotEmpty());
 }
 
+// Parses the command line into app; false, with the status the tool ends
+// with, when it asked for help or the version or was wrong.
+bool ParseCommandLine(CLI::App& app, int argc, char** argv, ExitStatus* ended) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    app.exit(help);  // prints the help, whose status is 0
+    *ended = ExitStatus::Done;
+    return false;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << Version << "\n";
+    *ended = ExitStatus::Done;
+    return false;
+  } catch (const CLI::ParseError& error) {
+    // The command the error belongs to, for its usage line.
+    const CLI::App* at = &app;
+    for (const CLI::App* command : app.get_subcommands()) at = command;
+    std::cerr << "quillonctl: " << error.what() << "\n"
+              << UsageLine(at) << "\n";
+    *ended = ExitStatus::Usage;
+    return false;
+  }
+  return true;
+}
+
+// Which of the options update takes were given at all.
+void NoteGivenValues(const CLI::App* parsed, ToolOptions* options) {
+  auto given = [parsed](const char* name) {
+    const CLI::Option* option = parsed->get_option_no_throw(name);
+    return option != nullptr && option->count() > 0;
+  };
+  options->real_given = given("--real");
+  options->alias_given = given("--alias");
+  options->sec_given = given("--sec");
+  options->exp_given = given("--exp");
+}
+
 ExitStatus RunTool(int argc, char** argv) {
   PrepareToolStreams();
   IgnoreFileSizeSignal();
@@ -300,8 +337,6 @@ ExitStatus RunTool(int argc, char** argv) {
   for (const ToolCommand& row : ToolCommands)
     named = named || first == row.Name;
   ToolOptions options;
-  const ToolCommand* chosen = nullptr;
-  CLI::App* parsed = nullptr;
   std::vector<std::pair<const ToolCommand*, CLI::App*>> commands;
   for (const ToolCommand& row : ToolCommands) {
     CLI::App* command = app.add_subcommand(row.Name, row.Summary);
@@ -319,36 +354,17 @@ ExitStatus RunTool(int argc, char** argv) {
               << UsageLine(&app) << "\n";
     return ExitStatus::Usage;
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    app.exit(help);  // prints the help, whose status is 0
-    return ExitStatus::Done;
-  } catch (const CLI::CallForVersion&) {
-    std::cout << Version << "\n";
-    return ExitStatus::Done;
-  } catch (const CLI::ParseError& error) {
-    // The command the error belongs to, for its usage line.
-    const CLI::App* at = &app;
-    for (const CLI::App* command : app.get_subcommands()) at = command;
-    std::cerr << "quillonctl: " << error.what() << "\n"
-              << UsageLine(at) << "\n";
-    return ExitStatus::Usage;
-  }
+  ExitStatus ended = ExitStatus::Done;
+  if (!ParseCommandLine(app, argc, argv, &ended)) return ended;
+  const ToolCommand* chosen = nullptr;
+  const CLI::App* parsed = nullptr;
   for (const auto& entry : commands) {
     if (entry.second->parsed()) {
       chosen = entry.first;
       parsed = entry.second;
     }
   }
-  auto given = [parsed](const char* name) {
-    const CLI::Option* option = parsed->get_option_no_throw(name);
-    return option != nullptr && option->count() > 0;
-  };
-  options.real_given = given("--real");
-  options.alias_given = given("--alias");
-  options.sec_given = given("--sec");
-  options.exp_given = given("--exp");
+  NoteGivenValues(parsed, &options);
   return chosen->Run(options);
 }
 
