@@ -63,12 +63,15 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
     named = true;
     error = CreateFileLike(path, facts, fd_.Receive());
   }
-  if (error != 0) {
-    if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
-    if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
-    if (NoRoomForJournal(error)) return Blocked(JournalBlock::NoRoom, error);
-    return Io(error, FileCall::Create);
-  }
+  if (error != 0) return CannotPlace(error);
+  return WriteAndPlace(path, named, from, to, block);
+}
+
+// Writes the journal made for Begin, syncs it and puts it at its place,
+// unless it was made there.
+Status Journal::WriteAndPlace(const char* path, bool named, int64_t from,
+                              int64_t to, RecordBlock& block) {
+  Status status;
   if (named) status = WriteHeader();
   status = status.ok() ? SaveBytes(from, to, block) : status;
   if (status.ok()) status = WriteHeader();
@@ -77,16 +80,13 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
   }
   bool placed = named;
   if (status.ok() && !named) {
-    error = NameFile(fd_.get(), path);
-    placed = error == 0;
+    const int error = NameFile(fd_.get(), path);
     if (error != 0) {
-      fd_.Reset();
       // Taken since the open looked: the change goes ahead without it.
-      if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
-      if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
-      if (NoRoomForJournal(error)) return Blocked(JournalBlock::NoRoom, error);
-      return Io(error, FileCall::Create);
+      fd_.Reset();
+      return CannotPlace(error);
     }
+    placed = true;
   }
   if (status.ok()) {
     status =
@@ -98,6 +98,15 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
     if (placed) RemoveFile(path);
   }
   return status;
+}
+
+// A journal that cannot be made or named at its place: the change goes
+// ahead without it where its place is taken or its folder keeps none.
+Status Journal::CannotPlace(int error) {
+  if (error == EEXIST) return Blocked(JournalBlock::Occupied, error);
+  if (error == ENAMETOOLONG) return Blocked(JournalBlock::TooLong, error);
+  if (NoRoomForJournal(error)) return Blocked(JournalBlock::NoRoom, error);
+  return Io(error, FileCall::Create);
 }
 
 Status Journal::Blocked(JournalBlock block, int error) {

@@ -95,6 +95,9 @@ class Journal {
   Status RollBack(RecordBlock& block);
 
  private:
+  Status WriteAndPlace(const char* path, bool named, int64_t from, int64_t to,
+                       RecordBlock& block);
+  Status CannotPlace(int error);
   Status Blocked(JournalBlock block, int error);
   Status WriteHeader();
   Status SaveBytes(int64_t from, int64_t to, RecordBlock& block);
