@@ -65,7 +65,7 @@ lint: $(BUILD_DIR)/CMakeCache.txt $(FUZZ_DIR)/CMakeCache.txt
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 \
 	  --inline-suppr --std=c++17 --quiet --library=posix \
 	  --library=googletest --suppress=missingIncludeSystem -I . \
-	  -i tests/fuzz/corpus commands ctl datafile dialogue shell system tests
+	  -i tests/fuzz/corpus menu ctl datafile dialogue shell system tests
 	@# Rendered as man renders it on a terminal: one continuous page.
 	@for page in doc/quillon.1 doc/quillonctl.1; do \
 	  echo "checking $$page"; \

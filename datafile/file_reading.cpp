@@ -4,6 +4,8 @@
 #include "datafile/file_change.h"
 #include "datafile/locked_open.h"
 
+// The block is filled by each read before it is used.
+// cppcheck-suppress uninitMemberVar
 FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock)
     : file_(file), lock_(lock), owns_file_(true) {
   status_ = file_.Open(mode == OpenMode::ReadOnly ? OpenMode::ReadOnly
@@ -14,6 +16,7 @@ FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock)
   }
 }
 
+// cppcheck-suppress uninitMemberVar
 FileReading::FileReading(FileChange& change)
     : file_(change.file()),
       // The change's exclusive lock covers the reading: a shared lock of

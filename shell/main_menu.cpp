@@ -1,11 +1,11 @@
 // The main menu loop and the dispatch to the commands.
 #include "shell/main_menu.h"
 
-#include "menu/menu.h"
 #include "dialogue/console.h"
 #include "dialogue/editor_file.h"
 #include "dialogue/file_reports.h"
 #include "dialogue/line_input.h"
+#include "menu/menu.h"
 
 ShortString MenuChoice;
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ctl/text/code_page.h"
-#include "ctl/tool.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
+#include "ctl/text/code_page.h"
+#include "ctl/tool.h"
 #include "datafile/alias_file.h"
 #include "tests/fuzz/fuzz_session.h"
 #include "tests/fuzz/memory_file.h"
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.file = DataPath;
   options.encoding = "raw";
   options.dry_run = true;
-  const int planned = RunRepair(options);
+  const ExitStatus planned = RunRepair(options);
   Require(MemoryFileBytes() == bytes, "a dry run changes nothing");
   options.dry_run = false;
-  const int repaired = RunRepair(options);
+  const ExitStatus repaired = RunRepair(options);
   Require(planned == repaired, "the dry run ends as the repair does");
   Require(OpenMemoryFiles() == 0, "the file is closed after the repair");
   const std::string& after = MemoryFileBytes();

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ctl/text/code_page.h"
 #include "ctl/edit/edit_text.h"
+#include "ctl/text/code_page.h"
 #include "datafile/file_rules.h"
 #include "tests/fuzz/fuzz_session.h"
 
