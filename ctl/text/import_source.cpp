@@ -489,6 +489,21 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
   return true;
 }
 
+// Makes row of the JSON value at at, and returns where the next one may
+// begin. What does not parse is a bad row to the end of its line (a value
+// never closed, its first line), and the rows go on after it.
+size_t TakeJsonValue(const std::string& source, size_t at, ImportRow* row) {
+  const size_t end = ValueEnd(source, at);
+  if (end != std::string::npos) {
+    row->Problem = RowProblem();
+    if (TakeJsonRow(source.substr(at, end - at), row)) return end;
+  } else {
+    row->Problem.Fault = RowFault::NotJson;
+  }
+  const size_t line_end = source.find('\n', at);
+  return line_end == std::string::npos ? source.size() : line_end;
+}
+
 }  // namespace
 
 std::string RowProblemWords(const RowProblem& problem) {
@@ -564,20 +579,7 @@ SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
     }
     any = true;
     row.Line = line_of(at);
-    size_t end = ValueEnd(source, at);
-    size_t line_end = source.find('\n', at);
-    if (line_end == std::string::npos) line_end = source.size();
-    bool parsed = false;
-    if (end == std::string::npos) {
-      row.Problem.Fault = RowFault::NotJson;
-    } else {
-      row.Problem = RowProblem();
-      parsed = TakeJsonRow(source.substr(at, end - at), &row);
-    }
-    // What does not parse is a bad row to the end of its line (a value
-    // never closed, its first line), and the rows go on after it.
-    if (!parsed) end = line_end;
-    at = end;
+    at = TakeJsonValue(source, at, &row);
     take(row);
   }
   if (!any) {
