@@ -18,6 +18,9 @@ namespace {
 
 OutputBuffer standard_output(1);
 
+// Whether standard input was found closed: its placeholder is no source.
+bool input_closed = false;
+
 // What the file's journal note says of what stands at the journal's place.
 std::string NoteWords(const JournalNote& note) {
   std::string words = FindingWords(note.Finding);
@@ -37,6 +40,7 @@ void SayJournalNote(const AliasFile& file, const JournalNote& note) {
 void PrepareToolStreams() {
   const ClosedStreams closed = OpenStandardStreams();
   standard_output.SetClosed(closed.Output);
+  input_closed = closed.Input;
   SetJournalNotice(SayJournalNote);
 }
 
@@ -178,6 +182,8 @@ void UsePath(AliasFile& file, const std::string& path) {
 }
 
 OutputBuffer& Output() { return standard_output; }
+
+bool StandardInputClosed() { return input_closed; }
 
 void Print(const std::string& text) {
   standard_output.Write(text.data(), text.size());

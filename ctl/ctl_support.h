@@ -78,6 +78,10 @@ void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
 // Makes path the file's path.
 void UsePath(AliasFile& file, const std::string& path);
 
+// Whether standard input was closed when the tool started: reading it is
+// then a failure (EBADF), not an empty input.
+bool StandardInputClosed();
+
 // Standard output, collected and written in large pieces.
 OutputBuffer& Output();
 

@@ -195,8 +195,12 @@ ExitStatus RunImport(const ToolOptions& options) {
   const std::string& source_name =
       options.source == "-" ? std::string("standard input") : options.source;
   std::string source;
-  const int read_error = ReadWholeSource(
-      options.source == "-" ? nullptr : options.source.c_str(), &source);
+  const bool from_input = options.source == "-";
+  const int read_error =
+      from_input && StandardInputClosed()
+          ? EBADF
+          : ReadWholeSource(from_input ? nullptr : options.source.c_str(),
+                            &source);
   if (read_error != 0) {
     Complain(source_name, strerror(read_error));
     return ExitStatus::FileError;

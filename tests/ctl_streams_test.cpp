@@ -54,6 +54,22 @@ TEST(CtlStreamsTest, AClosedStreamNeverTakesTheDataFilesPlace) {
   }
 }
 
+// An import from a standard input that is closed cannot read its source:
+// a file error, never an empty source refused, and no file is made.
+TEST(CtlStreamsTest, AnImportFromAClosedStandardInputIsAFileError) {
+  TempDir dir;
+  RunOptions options;
+  options.close_stdin = true;
+  const CtlRun closed = Ctl(dir, {"import", "a.dat", "-"}, "", options);
+  EXPECT_EQ(closed.status, 3);
+  EXPECT_EQ(closed.err, "quillonctl: standard input: Bad file descriptor\n");
+  EXPECT_FALSE(FileExists(dir.File("a.dat")));
+  // An empty one is a source without rows.
+  const CtlRun empty = Ctl(dir, {"import", "a.dat", "-"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_FALSE(FileExists(dir.File("a.dat")));
+}
+
 TEST(CtlStreamsTest, ExportIntoANonBlockingPipeWritesEveryByte) {
   TempDir dir;
   WriteWholeFile(dir.File("full.dat"), NumberedFile(32767));
