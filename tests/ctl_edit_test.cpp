@@ -550,6 +550,8 @@ TEST(CtlEditTest, TheEditorIsTheFirstSetOfItsVariables) {
        "VISUAL is passed over, since TERM is dumb"},
       {{{"EDITOR", ""}}, {"editor", "vi"}, "editor", ""},
       {{}, {"sensible-editor", "vi"}, "sensible-editor", ""},
+      {{}, {"sensible-editor", "nano"}, "sensible-editor", ""},
+      {{}, {"sensible-editor"}, "", ""},
       {{}, {"vi"}, "vi", ""},
       {{}, {}, "", ""},
   };
@@ -731,21 +733,46 @@ TEST_F(CtlEditTerminalTest, DeletingMostRecordsAsksFirst) {
 }
 
 // On a terminal a default editor is looked for; with none installed, the
-// edit is a usage error before anything is made.
+// edit is a usage error before anything is made. sensible-editor alone,
+// as a minimal system has it, has no editor to run: it counts for none.
 TEST_F(CtlEditTerminalTest, NoEditorSetAndNoneInstalledIsAUsageError) {
-  mkdir(dir_.File("tmp").c_str(), 0700);
-  const pid_t pid = StartOnTerminal(
-      dir_, false, &master_, {CtlBinary, "edit", "aliases.dat"},
-      {"QUILLON_EDITOR=", "VISUAL=", "EDITOR=", "PATH=" + dir_.File("none"),
-       "TMPDIR=" + dir_.File("tmp")});
-  ASSERT_GE(pid, 0);
-  EXPECT_EQ(Finish(pid), 2);
-  EXPECT_NE(seen_.find("quillonctl: edit: no editor is set (QUILLON_EDITOR, "
-                       "VISUAL or EDITOR) and none of sensible-editor, editor "
-                       "and vi is installed"),
-            std::string::npos)
-      << seen_;
-  EXPECT_TRUE(Entries(dir_.File("tmp")).empty());
+  struct Case {
+    const char* title;
+    bool sensible;  // a sensible-editor in PATH, with nothing to run
+    const char* said;
+  };
+  const Case cases[] = {
+      {"nothing", false,
+       "quillonctl: edit: no editor is set (QUILLON_EDITOR, VISUAL or EDITOR) "
+       "and none of sensible-editor, editor and vi is installed"},
+      {"sensible-editor alone", true,
+       "quillonctl: edit: no editor is set (QUILLON_EDITOR, VISUAL or EDITOR) "
+       "and none is installed for sensible-editor to run (editor, nano or "
+       "vi)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string bin = dir_.File(c.sensible ? "sensible" : "none");
+    const std::string tmp = dir_.File(std::string("tmp-") + c.title[0]);
+    mkdir(bin.c_str(), 0755);
+    mkdir(tmp.c_str(), 0700);
+    if (c.sensible) {
+      WriteWholeFile(bin + "/sensible-editor",
+                     "#!/bin/sh\necho \"Couldn't find an editor!\" >&2\n"
+                     "exit 1\n");
+      chmod((bin + "/sensible-editor").c_str(), 0755);
+    }
+    seen_.clear();
+    const pid_t pid = StartOnTerminal(
+        dir_, false, &master_, {CtlBinary, "edit", "aliases.dat"},
+        {"QUILLON_EDITOR=", "VISUAL=", "EDITOR=", "PATH=" + bin,
+         "TMPDIR=" + tmp});
+    ASSERT_GE(pid, 0);
+    EXPECT_EQ(Finish(pid), 2);
+    EXPECT_NE(seen_.find(c.said), std::string::npos) << seen_;
+    EXPECT_EQ(seen_.find("Couldn't find"), std::string::npos) << seen_;
+    EXPECT_TRUE(Entries(tmp).empty());
+  }
 }
 
 TEST_F(CtlEditTerminalTest, AnEditorBackAtOnceGetsAHint) {

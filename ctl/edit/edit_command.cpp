@@ -313,8 +313,11 @@ Step EditSession::ChooseTheEditor() {
   if (editor_.Command.empty()) {
     Complain("edit", "no editor is set (QUILLON_EDITOR, VISUAL or EDITOR)" +
                          skipped +
-                         " and none of sensible-editor, editor and vi is "
-                         "installed");
+                         (editor_.NothingToRun
+                              ? " and none is installed for sensible-editor "
+                                "to run (editor, nano or vi)"
+                              : " and none of sensible-editor, editor and vi "
+                                "is installed"));
     return ExitStatus::Usage;
   }
   return Step::GoOn();

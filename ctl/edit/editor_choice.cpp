@@ -90,8 +90,15 @@ EditorChoice ChooseEditor(const char* (*lookup)(const char*),
     choice.From = name;
     return choice;
   }
+  // sensible-editor, with no variable set, runs the first of these; with
+  // none of them it only says it found no editor.
+  bool runnable = false;
+  for (const char* name : {"editor", "nano", "nano-tiny", "vi"}) {
+    runnable = runnable || found(name);
+  }
+  choice.NothingToRun = !runnable && found("sensible-editor");
   for (const char* name : {"sensible-editor", "editor", "vi"}) {
-    if (found(name)) {
+    if (runnable && found(name)) {
       choice.Command = name;
       return choice;
     }
