@@ -6,11 +6,17 @@
 // ratio, the bound the ratio is held to and the peak memory, is printed as
 // soon as it is measured.
 //
+// Everything runs on one processor, the last this process may use, so
+// that a scenario and its floor meet the same processor: on a virtual
+// machine the processors' speeds differ from moment to moment, and a
+// ratio between runs on two of them measured that more than the work.
+//
 // Processes are timed as posix_spawn starts them. A program started so from
 // the benchmark is charged the benchmark's own peak memory, so each
 // scenario's peak is measured in one more run, untimed, through the small
 // peak_memory helper.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -314,7 +320,29 @@ void MeasureScenario(Scenario& s) {
 
 }  // namespace
 
+// Keeps this process, and every process it starts, to one processor; the
+// number of it.
+int UseOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+    Fail("sched_getaffinity");
+  }
+  for (size_t cpu = CPU_SETSIZE; cpu-- > 0;) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) != 0) {
+      Fail("sched_setaffinity");
+    }
+    return static_cast<int>(cpu);
+  }
+  Fail("no processor to run on");
+}
+
 int main(int argc, char** argv) {
+  printf("On processor %d alone.\n\n", UseOneProcessor());
   const std::string quillon = argc > 1 ? argv[1] : QUILLON_BINARY;
   const std::string tail_copy = argc > 2 ? argv[2] : TAIL_COPY_BINARY;
   const std::string read_file = argc > 3 ? argv[3] : READ_FILE_BINARY;
