@@ -39,7 +39,7 @@ ValueFault MakeNewName(const char* bytes, size_t size, ShortString& name) {
   if (kept > static_cast<size_t>(NameLimit)) return ValueFault::TooLong;
   name.Length = static_cast<uint8_t>(kept);
   memcpy(name.Chars, bytes, kept);
-  memset(name.Chars + kept, 0, sizeof(name.Chars) - kept);
+  memset(name.Chars + kept, 0, static_cast<size_t>(NameLimit) - kept);
   UpperCaseName(name);
   return kept == 0 ? ValueFault::Empty : ValueFault::None;
 }

@@ -72,9 +72,10 @@ enum class ValueFault {
 };
 
 // Makes a new name of bytes in the file's code page: upper case, its
-// trailing blanks gone. Unlike a typed line, a name too long is refused
-// rather than cut (cut, it would be another name), and so is a control
-// character, which would show as something else on a screen or split a
+// trailing blanks gone, zeros after it up to NameLimit (what lies beyond
+// stays as it was: no name reaches there). Unlike a typed line, a name too long
+// is refused rather than cut (cut, it would be another name), and so is a
+// control character, which would show as something else on a screen or split a
 // listing's line.
 ValueFault MakeNewName(const char* bytes, size_t size, ShortString& name);
 

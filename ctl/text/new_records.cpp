@@ -5,6 +5,15 @@
 
 #include "datafile/file_rules.h"
 
+namespace {
+
+// The words for a fault, or none; most values have none.
+std::string WordsOf(ValueFault fault) {
+  return fault == ValueFault::None ? std::string() : ValueFaultWords(fault);
+}
+
+}  // namespace
+
 std::string ValueFaultWords(ValueFault fault) {
   switch (fault) {
     case ValueFault::None:
@@ -25,14 +34,15 @@ std::string ValueFaultWords(ValueFault fault) {
 
 std::string MakeName(const CodePage& page, const std::string& text,
                      ShortString* name) {
-  std::string bytes;
+  // Kept from name to name, as an import makes two a row.
+  static std::string bytes;
   std::string error;
   if (!page.ToBytes(text, &bytes, &error)) return error;
   return MakeNameOfBytes(bytes, name);
 }
 
 std::string MakeNameOfBytes(const std::string& bytes, ShortString* name) {
-  return ValueFaultWords(MakeNewName(bytes.data(), bytes.size(), *name));
+  return WordsOf(MakeNewName(bytes.data(), bytes.size(), *name));
 }
 
 std::string MakeSearchName(const CodePage& page, const std::string& text,
@@ -48,7 +58,7 @@ std::string MakeSearchName(const CodePage& page, const std::string& text,
 }
 
 std::string MakeSec(const std::string& text, uint8_t* sec) {
-  return ValueFaultWords(MakeNewSec(text.data(), text.size(), *sec));
+  return WordsOf(MakeNewSec(text.data(), text.size(), *sec));
 }
 
 std::string MakeExp(const CodePage& page, const std::string& text,
@@ -56,13 +66,16 @@ std::string MakeExp(const CodePage& page, const std::string& text,
   std::string bytes;
   std::string error;
   if (!page.ToBytes(text, &bytes, &error)) return error;
-  return ValueFaultWords(MakeNewExp(bytes.data(), bytes.size(), *exp));
+  return WordsOf(MakeNewExp(bytes.data(), bytes.size(), *exp));
 }
 
 std::string MakeNewUser(const CodePage& page, const std::string& real,
                         const std::string& alias, const std::string& sec,
                         const std::string& exp, NewUser* user) {
-  ShortString name = {};
+  // Made whole up to NameLimit, all that is kept of it, so not zeroed
+  // first.
+  ShortString name;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  name.Length = 0;
   std::string problem = MakeName(page, real, &name);
   if (!problem.empty()) return "real_name: " + problem;
   user->RealLength = name.Length;
