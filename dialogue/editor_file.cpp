@@ -21,10 +21,6 @@ AliasRecord WorkRecord;
 
 namespace {
 void SayJournalNote(const AliasFile& file, const JournalNote& note);
-
-// The block of the count and the search, which read the file without a
-// reading or a change of their own.
-RecordBlock LookupBlock;
 }  // namespace
 
 void UseDataFileName() {
@@ -38,7 +34,11 @@ Status CountRecords(bool create, int64_t& count, bool& created) {
   Status status = DataFile.Open(
       create ? OpenMode::CreateIfMissing : OpenMode::ReadWrite, &created);
   if (!status.ok()) return status;
-  status = LockAndRecover(DataFile, LookupBlock, false);
+  // The count and the search read the file without a reading or a change:
+  // each has a block of its own, on the stack, where a change's block lies
+  // at other times, so that the two share their memory.
+  RecordBlock block;
+  status = LockAndRecover(DataFile, block, false);
   int64_t length = 0;
   if (status.ok()) status = DataFile.Length(length);
   if (!status.ok()) {
@@ -55,10 +55,11 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
   UseDataFileName();
   Status status = DataFile.Open(OpenMode::ReadWrite);
   if (!status.ok()) return status;
-  status = LockAndRecover(DataFile, LookupBlock, false);
+  RecordBlock block;
+  status = LockAndRecover(DataFile, block, false);
   if (status.ok()) {
     const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
-    status = DataFile.Scan(scan, LookupBlock, buffer, result);
+    status = DataFile.Scan(scan, block, buffer, result);
   }
   if (!status.ok()) {
     DataFile.Abandon();
