@@ -40,12 +40,14 @@ test: build
 	@tools/setup editor test
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Installs the program, its manual page and the license under PREFIX.
+# Installs both programs, their manual pages, the completion and the
+# license under PREFIX; what only the Debian package carries stays out.
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Builds quillon_VERSION-1_ARCH.deb in the build folder.
 package: build
+	@tools/setup package
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The project's own sources, not the fuzz corpus.
