@@ -29,11 +29,8 @@ ExitStatus RunAdd(const ToolOptions& options) {
     return EndRefused(options.file, change, Status());
   }
   if (status.kind == Status::Duplicate) {
-    Complain(options.file, "a name is already carried by record " +
-                               std::to_string(found.RecordNumber) +
-                               "; not added");
-    SayRecord(page, carrier, found.RecordNumber);
-    return EndRefused(options.file, change, Status());
+    return RefuseCarried(options.file, page, change, "a name", carrier,
+                         found.RecordNumber, "not added");
   }
   status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);

@@ -155,6 +155,16 @@ bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
   return true;
 }
 
+ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
+                         FileChange& change, const char* name,
+                         const AliasRecord& carrier, RecordNo number,
+                         const char* not_done) {
+  Complain(file, std::string(name) + " is already carried by record " +
+                     std::to_string(number) + "; " + not_done);
+  SayRecord(page, carrier, number);
+  return EndRefused(file, change, Status());
+}
+
 bool OpenRecordFormat(const std::string& format, const std::string& encoding,
                       RecordFormat* chosen, CodePage* page) {
   *chosen = RecordFormat::Text;

@@ -66,6 +66,13 @@ bool OpenCodePage(const std::string& encoding, bool json, CodePage* page);
 bool OpenRecordFormat(const std::string& format, const std::string& encoding,
                       RecordFormat* chosen, CodePage* page);
 
+// Refuses a change of file for a name that record number, carrier,
+// carries already: says so, shows the record, and ends the change.
+ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
+                         FileChange& change, const char* name,
+                         const AliasRecord& carrier, RecordNo number,
+                         const char* not_done);
+
 // Makes the name to look for from text, as the editor normalises a typed
 // one; false, after saying why, when no record can carry it.
 bool NameToFind(const CodePage& page, const std::string& text,

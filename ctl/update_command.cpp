@@ -79,11 +79,8 @@ ExitStatus RunUpdate(const ToolOptions& options) {
   SearchResult other = {false, 0};
   status = change.Overwrite(after, found.RecordNumber, before, carrier, other);
   if (status.kind == Status::Duplicate) {
-    Complain(options.file, "a new name is already carried by record " +
-                               std::to_string(other.RecordNumber) +
-                               "; not changed");
-    SayRecord(page, carrier, other.RecordNumber);
-    return EndRefused(options.file, change, Status());
+    return RefuseCarried(options.file, page, change, "a new name", carrier,
+                         other.RecordNumber, "not changed");
   }
   status = EndChange(options.file, change, status);
   if (!status.ok()) return FileFailure(options.file, status);
