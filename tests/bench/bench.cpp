@@ -343,6 +343,7 @@ int UseOneProcessor() {
 
 int main(int argc, char** argv) {
   printf("On processor %d alone.\n\n", UseOneProcessor());
+  fflush(stdout);
   const std::string quillon = argc > 1 ? argv[1] : QUILLON_BINARY;
   const std::string tail_copy = argc > 2 ? argv[2] : TAIL_COPY_BINARY;
   const std::string read_file = argc > 3 ? argv[3] : READ_FILE_BINARY;
@@ -641,7 +642,11 @@ int main(int argc, char** argv) {
   for (Scenario& s : scenarios) MeasureScenario(s);
   // The growth sessions are measured together, interleaved: their table
   // is of differences between them.
-  for (int run = 0; run <= TimedRuns; ++run) {
+  // They print nothing until the last run: their progress goes to
+  // standard error, apart from the table.
+  for (int run = 0; run <= TimedRuns && !growth.empty(); ++run) {
+    fprintf(stderr, "bench: growth sessions, run %d of %d\n", run + 1,
+            TimedRuns + 1);
     for (Scenario& s : growth) RunScenario(s, run > 0);
   }
 

@@ -1,0 +1,313 @@
+// The README's examples as a newcomer would copy them: each command block
+// is taken from the README itself, run with the built programs first on
+// the path, and what it prints compared with what the README shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/terminal.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string Folder(const std::string& binary) {
+  return binary.substr(0, binary.rfind('/'));
+}
+
+// The programs' folders first on the path, as after an install.
+std::vector<std::string> ProgramPath() {
+  return {"PATH=" + Folder(QUILLON_BINARY) + ":" + Folder(CtlBinary) +
+          ":/usr/bin:/bin"};
+}
+
+// The number-th code block (indented by four blanks, counted from 0)
+// between the heading and the next, without its indent; empty when there
+// is none.
+std::string Block(const std::string& heading, size_t number) {
+  std::istringstream readme(
+      ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/README.md"));
+  std::string line;
+  while (std::getline(readme, line) && line != heading) {
+  }
+  std::vector<std::string> blocks;
+  std::string block;
+  std::string blanks;  // kept only when the block goes on after them
+  while (std::getline(readme, line) && line.rfind('#', 0) != 0) {
+    if (line.rfind("    ", 0) == 0) {
+      block += blanks + line.substr(4) + "\n";
+      blanks.clear();
+    } else if (line.empty()) {
+      if (!block.empty()) blanks += "\n";
+    } else {
+      if (!block.empty()) blocks.push_back(block);
+      block.clear();
+      blanks.clear();
+    }
+  }
+  if (!block.empty()) blocks.push_back(block);
+  return number < blocks.size() ? blocks[number] : "";
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void Replace(std::string& text, const std::string& from,
+             const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// Runs a bash script in dir with the programs on the path.
+CtlRun Bash(const TempDir& dir, const std::string& script) {
+  RunOptions options;
+  options.binary = "/bin/bash";
+  options.environment = ProgramPath();
+  return Ctl(dir, {"-c", script}, "", options);
+}
+
+TEST(ReadmeTest, BlocksAreFoundUnderTheirHeadings) {
+  EXPECT_EQ(Block("## Build and test", 0).substr(0, 9), "make run ");
+  EXPECT_EQ(Block("## Driving it from a script", 0).substr(0, 20),
+            "# Adds one user; fai");
+  EXPECT_EQ(Block("## Scripts: quillonctl", 1).substr(0, 20),
+            "# Every user, as CSV");
+  EXPECT_EQ(Block("## No such heading", 0), "");
+}
+
+// What the editor writes on a terminal, made as the README shows it: the
+// typed answers echoed, CR LF as LF, the banner's 0xFE as the square it
+// prints on an old PC code page, every menu after the first cut, runs of
+// empty lines as one.
+std::string AsTheReadmeShows(std::string screen) {
+  Replace(screen, "\r", "");
+  Replace(screen, "\xfe", "\u25a0");
+  const std::string menu_head = "Choose from the following options:";
+  const std::string menu_tail = "   [Q] Quit\n";
+  size_t at = screen.find(menu_head);
+  while (at != std::string::npos &&
+         (at = screen.find(menu_head, at + 1)) != std::string::npos) {
+    const size_t end = screen.find(menu_tail, at);
+    if (end == std::string::npos) break;
+    screen.replace(at, end + menu_tail.size() - at,
+                   "[... the menu again ...]\n");
+  }
+  std::string shown;
+  for (const std::string& line : SplitLines(screen)) {
+    if (line.empty() && shown.size() >= 2 &&
+        shown.compare(shown.size() - 2, 2, "\n\n") == 0) {
+      continue;
+    }
+    shown += line + "\n";
+  }
+  return shown;
+}
+
+TEST(ReadmeTest, TheSessionIsWhatTheEditorShowsOnATerminal) {
+  const std::string transcript = Block("## A session", 0);
+  ASSERT_NE(transcript.find("Quillon v1.1"), std::string::npos);
+  TempDir dir;
+  int master = -1;
+  const pid_t pid = StartOnTerminal(dir, false, &master);
+  ASSERT_GT(pid, 0);
+  std::string screen;
+  std::string expected;
+  for (const std::string& line : SplitLines(transcript)) {
+    const size_t open = line.find("\u00ab");
+    const size_t close = line.find("\u00bb");
+    if (open == std::string::npos || close == std::string::npos) {
+      expected += line + "\n";
+      continue;
+    }
+    // The prompt before the answer is on the screen: type the answer.
+    const std::string prompt = line.substr(0, open);
+    std::string typed = line.substr(open + 2, close - open - 2);
+    if (typed == "RETURN") typed.clear();
+    std::string part;
+    ASSERT_TRUE(ReadUntil(master, prompt, part)) << part;
+    screen += part;
+    ASSERT_EQ(write(master, (typed + "\n").data(), typed.size() + 1),
+              static_cast<ssize_t>(typed.size() + 1));
+    expected += prompt + typed + "\n";
+  }
+  std::string rest;
+  ReadUntil(master, "no such text", rest);
+  screen += rest;
+  const int status = WaitWithTimeout(pid);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(AsTheReadmeShows(screen), expected);
+  EXPECT_EQ(
+      ReadWholeFile(dir.File("aliases.dat")),
+      FileBytes({MakeRecord("ANN LEE", "AL"), MakeRecord("MAX ROWE", "MR")}));
+}
+
+TEST(ReadmeTest, TheAddingScriptAddsOnceAndSaysWhyNot) {
+  const std::string script = Block("## Driving it from a script", 0);
+  TempDir dir;
+  CtlRun run = Bash(dir, script);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Writing User #1...\r\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
+            FileBytes({MakeRecord("JANE DOE", "JDOE")}));
+  run = Bash(dir, script);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Jane Doe or jdoe is already in the file\n");
+  EXPECT_EQ(run.out, "");
+  // A data file that cannot be opened.
+  TempDir other;
+  ASSERT_EQ(mkdir(other.File("aliases.dat").c_str(), 0700), 0);
+  run = Bash(other, script);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "aliases.dat cannot be opened\n");
+}
+
+TEST(ReadmeTest, TheQuillonctlCommandsRunOnAFileOfTheirUser) {
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"),
+                 FileBytes({MakeRecord("JANE DOE", "JDOE"),
+                            MakeRecord("MAX ROWE", "MR")}));
+  for (const std::string& line :
+       SplitLines(Block("## Scripts: quillonctl", 0))) {
+    SCOPED_TRACE(line);
+    const CtlRun run = Bash(dir, line);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(ReadmeTest, TheLookUpScriptTellsAUserFromNone) {
+  const std::string script = Block("## Scripts: quillonctl", 1);
+  const struct {
+    std::vector<AliasRecord> records;
+    std::string out;
+  } cases[] = {
+      {{MakeRecord("MAX ROWE", "MR"), MakeRecord("JANE DOE", "JDOE")},
+       "found: #2    R: JANE DOE                   A: JDOE            "
+       "           Sec:0   Exp:N\n"},
+      {{MakeRecord("MAX ROWE", "MR")}, "no such user\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), FileBytes(c.records));
+    const CtlRun run = Bash(dir, script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(ReadWholeFile(dir.File("users.csv")), "");
+  }
+}
+
+// A block of `$ command` lines, each followed by what it prints: each is
+// run in turn in dir, its standard output and error together, and the
+// whole compared with the block.
+void RunAsShown(const TempDir& dir, const std::string& block) {
+  std::string shown;
+  std::string printed;
+  for (const std::string& line : SplitLines(block)) {
+    shown += line + "\n";
+    if (line.rfind("$ ", 0) != 0) continue;
+    printed += line + "\n";
+    printed += Bash(dir, "exec 2>&1; " + line.substr(2)).out;
+  }
+  EXPECT_EQ(printed, shown);
+}
+
+TEST(ReadmeTest, TheChangesPrintWhatTheReadmeShows) {
+  TempDir dir;
+  // users.csv: the export of 4,000 users, as the script above makes it.
+  WriteWholeFile(dir.File("numbered.dat"), NumberedFile(4000));
+  ASSERT_EQ(Bash(dir,
+                 "quillonctl export numbered.dat --format csv "
+                 ">users.csv && rm numbered.dat")
+                .status,
+            0);
+  RunAsShown(dir, Block("## Scripts: quillonctl", 2));
+}
+
+TEST(ReadmeTest, AnInterruptedRemovalIsFoundAndMendedAsShown) {
+  // Record 3 of five removed until the move of record 4 into its place.
+  const std::vector<AliasRecord> left = {
+      MakeRecord("USER1", "ALIAS1"), MakeRecord("USER2", "ALIAS2"),
+      MakeRecord("USER4", "ALIAS4"), MakeRecord("USER4", "ALIAS4"),
+      MakeRecord("USER5", "ALIAS5")};
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"), FileBytes(left));
+  const std::vector<std::string> commands =
+      SplitLines(Block("## When a removal is interrupted", 0));
+  ASSERT_EQ(commands.size(), 3U);
+  const std::string check_shown = Block("## When a removal is interrupted", 1);
+  CtlRun run = Bash(dir, commands[0]);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, check_shown);
+  run = Bash(dir, commands[1]);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(left));
+  run = Bash(dir, commands[2]);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
+            FileBytes({left[0], left[1], left[2], left[4]}));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat.bak")), FileBytes(left));
+  EXPECT_EQ(Bash(dir, "quillonctl check aliases.dat").status, 0);
+}
+
+// The editor of these tests: copies the text it is given to shown.txt and
+// applies the sed script in edit.sed to it.
+const char* const SedEditor =
+    "cp \"$1\" shown.txt && sed -i -E -f edit.sed \"$1\"";
+
+CtlRun Edit(const TempDir& dir, const std::string& sed) {
+  WriteWholeFile(dir.File("edit.sed"), sed);
+  WriteWholeFile(dir.File("editor.sh"), SedEditor);
+  RunOptions options;
+  options.environment = ProgramPath();
+  options.environment.push_back("QUILLON_EDITOR=sh " + dir.File("editor.sh"));
+  return Ctl(dir, {"edit", "aliases.dat"}, "", options);
+}
+
+TEST(ReadmeTest, TheEditShowsTheTextAndTheSummaryOfTheReadme) {
+  const std::string heading = "### Editing the whole list: quillonctl edit";
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"),
+                 FileBytes({MakeRecord("JOHN SMITH", "JSMITH"),
+                            MakeRecord("MARY JONES", "MJ", 7, 'Y'),
+                            MakeRecord("BOB | PIPE", "BP")}));
+  CtlRun run = Edit(dir, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The README's text is of /srv/veltrane/aliases.dat, its comment cut
+  // after its first line.
+  std::string shown = Block(heading, 0);
+  Replace(shown, "/srv/veltrane/aliases.dat", dir.File("aliases.dat"));
+  std::string text = ReadWholeFile(dir.File("shown.txt"));
+  const size_t comment = text.find("\n# NUM");
+  const size_t records = text.find("\n    1 |");
+  ASSERT_NE(comment, std::string::npos);
+  ASSERT_NE(records, std::string::npos);
+  const size_t cut_end = text.find('\n', comment + 1);
+  text.replace(cut_end + 1, records - cut_end, "# ...\n");
+  EXPECT_EQ(text, shown);
+
+  // 43 records: two changed, three deleted before the last five, one added.
+  TempDir big;
+  WriteWholeFile(big.File("aliases.dat"), NumberedFile(43));
+  run = Edit(big,
+             "s/^( +1 \\| )USER1 /\\1FIRST /\n"
+             "s/^( +2 \\| )USER2 /\\1OTHER /\n"
+             "/^ +3[678] \\|/d\n"
+             "$a + | NEW USER | NU | |\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Block(heading, 1));
+}
+
+}  // namespace
