@@ -311,3 +311,32 @@ TEST(ReadmeTest, TheEditShowsTheTextAndTheSummaryOfTheReadme) {
 }
 
 }  // namespace
+
+// Without sudo, a user who is not root is told in one line what to
+// install, each package once, and nothing is tried.
+TEST(ReadmeTest, SetupWithoutSudoSaysWhatToInstall) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  WriteWholeFile(
+      dir.File("setup"),
+      ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/tools/setup"));
+  WriteWholeFile(dir.File("packages"),
+                 "one: quillon-absent-a bash\n"
+                 "two: quillon-absent-a quillon-absent-b\n");
+  // A path with the tools setup uses, and no sudo.
+  ASSERT_EQ(Bash(dir,
+                 "mkdir bin && for tool in dirname grep dpkg-query id; "
+                 "do ln -s \"$(command -v $tool)\" bin/; done")
+                .status,
+            0);
+  RunOptions options;
+  options.binary = "/bin/bash";
+  options.as_nobody = true;  // when run as root
+  options.environment = {"PATH=" + dir.File("bin")};
+  const CtlRun run = Ctl(dir, {dir.File("setup"), "one", "two"}, "", options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "setup: missing quillon-absent-a quillon-absent-b; install them "
+            "as root: apt-get install quillon-absent-a quillon-absent-b\n");
+}
