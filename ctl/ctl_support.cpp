@@ -10,6 +10,7 @@
 #include "ctl/text/new_records.h"
 #include "ctl/text/record_formats.h"
 #include "datafile/alias_file.h"
+#include "datafile/audit_words.h"
 #include "datafile/file_change.h"
 #include "system/output_buffer.h"
 #include "system/standard_streams.h"
@@ -100,6 +101,19 @@ Status EndChange(const std::string& file, FileChange& change,
     ended = outcome;
   }
   return ended;
+}
+
+void AuditChange(const std::string& file, const char* command,
+                 const AliasRecord* before, const AliasRecord* after,
+                 RecordNo number) {
+  AuditRecordChange("quillonctl", file.c_str(), file.size(), command, before,
+                    after, number);
+}
+
+void AuditSummary(const std::string& file, const char* command,
+                  const std::string& words) {
+  AuditWords("quillonctl", file.c_str(), file.size(), command,
+               words.c_str());
 }
 
 std::string JournalNoteWords(const JournalNote& note) {

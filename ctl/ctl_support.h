@@ -35,6 +35,15 @@ std::string StatusWords(const Status& status);
 Status EndChange(const std::string& file, FileChange& change,
                  const Status& outcome);
 
+// The audit line of a change of file by command that landed: a record's
+// (before alone a deletion, after alone an addition), or words of a change
+// of many records (datafile/audit_words.h).
+void AuditChange(const std::string& file, const char* command,
+                 const AliasRecord* before, const AliasRecord* after,
+                 RecordNo number);
+void AuditSummary(const std::string& file, const char* command,
+                  const std::string& words);
+
 // What an open found at the journal's place and did with it, as said on
 // standard error once for each command; HushJournalNotes keeps them for a
 // command that reports them itself.

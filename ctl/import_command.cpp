@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ctl/ctl_support.h"
+#include "ctl/source_rows.h"
 #include "ctl/text/code_page.h"
 #include "ctl/text/import_source.h"
 #include "ctl/text/name_table.h"
@@ -21,12 +22,6 @@
 #include "system/source_reading.h"
 
 namespace {
-
-// A row of the source, as the import keeps it.
-struct RowState {
-  size_t Line;
-  std::string Problem;  // why it cannot be imported as it is, or empty
-};
 
 // Enters the names of the count records of the file in places.
 Status NamesOfFile(FileReading& reading, int64_t count, NamePlaces* places) {
@@ -192,68 +187,13 @@ ExitStatus RunImport(const ToolOptions& options) {
   if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
     return ExitStatus::Usage;
   }
-  const std::string& source_name =
-      options.source == "-" ? std::string("standard input") : options.source;
+  const std::string source_name = SourceName(options);
   std::string source;
-  const bool from_input = options.source == "-";
-  const int read_error =
-      from_input && StandardInputClosed()
-          ? EBADF
-          : ReadWholeSource(from_input ? nullptr : options.source.c_str(),
-                            &source);
-  if (read_error != 0) {
-    Complain(source_name, strerror(read_error));
-    return ExitStatus::FileError;
-  }
+  if (!ReadSource(options, &source)) return ExitStatus::FileError;
   return ImportSource(options, page, source_name, std::move(source));
 }
 
 namespace {
-
-// Converts source from --source-encoding to UTF-8; Done, or how the import
-// ends when it cannot.
-ExitStatus ConvertSource(const ToolOptions& options,
-                         const std::string& source_name, std::string* source) {
-  if (IsUtf8Name(options.source_encoding)) return ExitStatus::Done;
-  size_t at = 0;
-  const int converted = ConvertToUtf8(options.source_encoding, source, &at);
-  if (converted == EINVAL) {
-    Complain("--source-encoding",
-             "'" + options.source_encoding + "' is no encoding iconv knows");
-    return ExitStatus::Usage;
-  }
-  if (converted != 0) {
-    Complain(source_name, "line " + std::to_string(LineOf(*source, at)) +
-                              ": not " + options.source_encoding +
-                              "; nothing imported");
-    return ExitStatus::Refused;
-  }
-  return ExitStatus::Done;
-}
-
-// Reads the rows of source, each made a new user where it can be. What is
-// kept of each row: its line and problem, and the new user, kept small: a
-// full file's worth would be 16.8 MB as records, but is 1.8 MB so, and is
-// made into records as it is written.
-SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
-                        const std::string& source, std::vector<RowState>* rows,
-                        std::vector<NewUser>* users, std::string* error) {
-  const size_t lines =
-      static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
-  rows->reserve(lines);
-  users->reserve(lines);
-  const auto take = [&](const ImportRow& row) {
-    rows->push_back({row.Line, RowProblemWords(row.Problem)});
-    users->emplace_back();
-    if (!row.Problem.ok()) return;
-    rows->back().Problem = MakeNewUser(page, row.Real, row.Alias, row.Sec,
-                                       row.Exp, &users->back());
-  };
-  return options.format == "json"
-             ? ReadJsonRows(source, take, error)
-             : ReadCsvRows(source, {!page.raw(), options.delimiter}, take,
-                           error);
-}
 
 // Under the exclusive lock: the rows checked against the file's records,
 // unless check was made already against a file that still has none, and
@@ -277,14 +217,24 @@ Status AddNewUsers(const ToolOptions& options, bool checked,
     };
     outcome = change.AppendMade(check->Good.size(), make);
   }
-  return EndChange(options.file, change, outcome);
+  outcome = EndChange(options.file, change, outcome);
+  const size_t added = check->Good.size();
+  if (change.committed() && !check->Refused && added > 0) {
+    AuditSummary(options.file, "import",
+                 "added " + std::to_string(added) +
+                     (added == 1 ? " record, #" : " records, #") +
+                     std::to_string(count + 1) + " to #" +
+                     std::to_string(count + static_cast<int64_t>(added)));
+  }
+  return outcome;
 }
 
 }  // namespace
 
 ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
                         const std::string& source_name, std::string source) {
-  const ExitStatus converted = ConvertSource(options, source_name, &source);
+  const ExitStatus converted =
+      ConvertSource(options, source_name, "nothing imported", &source);
   if (converted != ExitStatus::Done) return converted;
   std::vector<RowState> rows;
   std::vector<NewUser> users;

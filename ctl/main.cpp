@@ -162,6 +162,8 @@ const ToolCommand ToolCommands[] = {
     {"delete", "Remove the first record that carries NAME; print it.",
      [](CLI::App* command, ToolOptions* options) {
        AddName(command, options, "real name or alias");
+       command->add_flag("--missing-ok", options->missing_ok,
+                         "a name, or a file, that is not there is no error");
      },
      RunDelete},
     {"update",
@@ -205,6 +207,62 @@ const ToolCommand ToolCommands[] = {
            ->check(NotEmpty());
      },
      RunEdit},
+    {"ensure",
+     "Make the record of REAL and ALIAS hold the values given: add it, "
+     "update it, or leave it.",
+     [](CLI::App* command, ToolOptions* options) {
+       command->add_option("REAL", options->real, "the real name")
+           ->required()
+           ->check(NotEmpty());
+       command->add_option("ALIAS", options->alias, "the alias")
+           ->required()
+           ->check(NotEmpty());
+       command
+           ->add_option("--sec", options->sec,
+                        "Sec, 0 to 255 (a new record's 0; else kept)")
+           ->type_name("N")
+           ->check(SecValue());
+       command
+           ->add_option("--exp", options->exp,
+                        "Exp, one character (a new record's N; else kept)")
+           ->type_name("C")
+           ->check(OneCharacter());
+       AddFormatOf(command, options, {"text", "json"},
+                   "text (default) or json");
+     },
+     RunEnsure},
+    {"apply",
+     "Make the file hold the users of SOURCE, as import reads it, and with "
+     "--prune no other.",
+     [](CLI::App* command, ToolOptions* options) {
+       options->source = "-";
+       command->add_option("SOURCE", options->source,
+                           "the users, - for standard input (the default)");
+       AddFormatOf(command, options, {"csv", "json"},
+                   "the source's: csv (default) or json");
+       command->add_flag("--prune", options->prune,
+                         "delete every record that is not a user of SOURCE");
+       command->add_flag("--dry-run", options->dry_run,
+                         "list what would be added (+), updated (~) and "
+                         "deleted (-); write nothing");
+       command
+           ->add_option("--source-encoding", options->source_encoding,
+                        "the encoding of the source, as iconv names it "
+                        "(default UTF-8)")
+           ->type_name("NAME")
+           ->check(NotEmpty());
+       command
+           ->add_option_function<std::string>(
+               "--delimiter",
+               [options](const std::string& value) {
+                 options->delimiter = value == "tab" ? '\t' : value[0];
+               },
+               "CSV: what parts the fields: , ; or tab (default: found "
+               "from the header line)")
+           ->type_name("C")
+           ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+     },
+     RunApply},
 };
 
 // Help that begins with the usage line, so that its first line is the one a

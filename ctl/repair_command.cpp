@@ -69,6 +69,15 @@ Status Mend(const FileReport& report, FileChange& change) {
   return extras.empty() ? change.CutTail() : Status();
 }
 
+// The audit lines of the mends made: each record removed, or the bytes
+// cut.
+void AuditMends(const std::string& file, const FileReport& report) {
+  for (const ExtraRecord& extra : report.Extras) {
+    AuditChange(file, "repair", &extra.Record, nullptr, extra.Number);
+  }
+  if (report.Extras.empty()) AuditSummary(file, "repair", "cut " + TailLine(report));
+}
+
 }  // namespace
 
 ExitStatus RunRepair(const ToolOptions& options) {
@@ -104,6 +113,7 @@ ExitStatus RunRepair(const ToolOptions& options) {
   Status rechecked;
   if (mended) rechecked = CheckReading(page, reading, &after);
   status = EndChange(options.file, change, status);
+  if (change.committed() && mended) AuditMends(options.file, report);
   if (!status.ok()) return FileFailure(options.file, status);
   SayMends(report, false);
   if (!rechecked.ok()) {

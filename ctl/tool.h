@@ -17,7 +17,7 @@ struct ToolOptions {
   std::string encoding = "CP437";
   std::string format;
   std::string name;    // find, delete, update: the name looked for
-  std::string source;  // import
+  std::string source;  // import, apply
   std::string source_encoding = "UTF-8";
   char delimiter = '\0';  // CSV: found from the header when 0
   std::string real;       // add, update
@@ -29,6 +29,8 @@ struct ToolOptions {
   bool roll_back_journal = false;  // repair: a journal that does not fit
   bool discard_journal = false;    // repair: likewise
   bool skip_bad = false;           // import
+  bool missing_ok = false;         // delete: a name not there is done
+  bool prune = false;              // apply: delete the users not in SOURCE
   bool lock = false;               // edit: hold the exclusive lock throughout
   bool yes = false;                // edit: delete more than half the records
   bool verbose = false;            // edit: list each record the edit touches
@@ -52,6 +54,8 @@ ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
 ExitStatus RunAdd(const ToolOptions& options);
 ExitStatus RunDelete(const ToolOptions& options);
 ExitStatus RunUpdate(const ToolOptions& options);
+ExitStatus RunEnsure(const ToolOptions& options);
+ExitStatus RunApply(const ToolOptions& options);
 ExitStatus RunEdit(const ToolOptions& options);
 
 #endif  // QUILLON_CTL_TOOL_H_

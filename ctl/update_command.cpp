@@ -83,6 +83,9 @@ ExitStatus RunUpdate(const ToolOptions& options) {
                          other.RecordNumber, "not changed");
   }
   status = EndChange(options.file, change, status);
+  if (change.committed()) {
+    AuditChange(options.file, "update", &before, &after, found.RecordNumber);
+  }
   if (!status.ok()) return FileFailure(options.file, status);
   SayRecord(page, before, found.RecordNumber, "before: ");
   SayRecord(page, after, found.RecordNumber, "after:  ");

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "datafile/audit_words.h"
 #include "datafile/decimal.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
@@ -138,6 +139,13 @@ Status EndChange(FileChange& change, const Status& outcome) {
   return ended;
 }
 
+// Writes the audit line of a change that landed.
+void Audit(const char* command, const AliasRecord* before,
+           const AliasRecord* after, RecordNo number) {
+  AuditRecordChange("quillon", DataFileName.Chars, DataFileName.Length,
+                    command, before, after, number);
+}
+
 // Readies a change: what the dialogue has said goes out first, so that a
 // standard output that fails ends the program before the change, not after
 // it.
@@ -155,7 +163,10 @@ Status AppendRecord(const AliasRecord& record, RecordNo& number,
   FileChange change(DataFile, OpenMode::CreateIfUnopened);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
-  return EndChange(change, change.Append(record, number, duplicate, carrier));
+  const Status ended =
+      EndChange(change, change.Append(record, number, duplicate, carrier));
+  if (change.committed()) Audit("add", nullptr, &record, number);
+  return ended;
 }
 
 Status SaveRecordAt(const AliasRecord& record, RecordNo number,
@@ -164,13 +175,17 @@ Status SaveRecordAt(const AliasRecord& record, RecordNo number,
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
   SearchResult carrier;
-  return EndChange(change,
-                   change.Overwrite(record, number, shown, duplicate, carrier));
+  const Status ended = EndChange(
+      change, change.Overwrite(record, number, shown, duplicate, carrier));
+  if (change.committed()) Audit("edit", &shown, &record, number);
+  return ended;
 }
 
 Status RemoveRecordAt(RecordNo number, const AliasRecord& shown) {
   BeginChange();
   FileChange change(DataFile, OpenMode::ReadWrite);
   if (!change.status().ok()) return change.status();
-  return EndChange(change, change.Remove(number, shown));
+  const Status ended = EndChange(change, change.Remove(number, shown));
+  if (change.committed()) Audit("delete", &shown, nullptr, number);
+  return ended;
 }

@@ -166,6 +166,37 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
   Print(out);
 }
 
+// The audit lines of an edit applied: its summary (less the file's name
+// before it), then each record it changed, added or deleted.
+void AuditEdit(const std::string& file, const FileAsRead& read,
+               const EditResult& edited, const std::string& summary) {
+  const size_t words = file.size() + 2;
+  AuditSummary(file, "edit",
+               summary.substr(words, summary.size() - words - 1));
+  std::vector<bool> kept(read.count(), false);
+  for (size_t i = 0; i < edited.Lines.size(); ++i) {
+    const EditedLine& line = edited.Lines[i];
+    const AliasRecord& record = edited.RecordAt(i, read.records());
+    const RecordNo number = static_cast<RecordNo>(i + 1);
+    if (line.From == 0) {
+      AuditChange(file, "edit", nullptr, &record, number);
+      continue;
+    }
+    kept[static_cast<size_t>(line.From - 1)] = true;
+    if (edited.ChangedAt(i, read.records())) {
+      AuditChange(file, "edit",
+                  &read.records()[static_cast<size_t>(line.From - 1)], &record,
+                  number);
+    }
+  }
+  for (size_t j = 0; j < read.count(); ++j) {
+    if (!kept[j]) {
+      AuditChange(file, "edit", &read.records()[j], nullptr,
+                  static_cast<RecordNo>(j + 1));
+    }
+  }
+}
+
 // Writes the edited records that differ from those read, in place: from
 // the first that differs to the last (the file's length as it was), or to
 // the end when the number of records changes.
@@ -803,6 +834,7 @@ Step EditSession::Apply(const EditResult& result, const std::string& summary) {
   if (outcome.kind == Status::Changed) return Reopen(*change, result);
   if (outcome.ok()) outcome = ApplyEdit(*change, read_, result);
   outcome = EndChange(options_.file, *change, outcome);
+  if (change->committed()) AuditEdit(options_.file, read_, result, summary);
   if (outcome.kind == Status::IoFailed && outcome.step == FileStep::Journal &&
       outcome.call == FileCall::Create) {
     // An edit may rewrite the whole file: it is never made unprotected.

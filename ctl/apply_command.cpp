@@ -1,0 +1,384 @@
+// apply: the file made to hold the users of a source, as import reads it:
+// each with its values, added or updated, and with --prune no other. The
+// source is checked whole first, by import's rules; then, under the
+// exclusive lock, the file is read once and matched with it, and what
+// changes is written as one journalled change. A record is a source's user
+// when it carries the user's real name and alias as they are paired; one
+// that carries a name of a user otherwise is in the way of that user: it
+// is deleted with --prune, else the apply is refused.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ctl/ctl_support.h"
+#include "ctl/source_rows.h"
+#include "ctl/text/code_page.h"
+#include "ctl/text/name_table.h"
+#include "ctl/text/new_records.h"
+#include "ctl/tool.h"
+#include "datafile/file_change.h"
+#include "datafile/file_reading.h"
+#include "datafile/file_rules.h"
+
+namespace {
+
+// The users of the source, by their names: place i + 1 is user i.
+struct SourceUsers {
+  std::vector<RowState> Rows;
+  std::vector<NewUser> Users;
+  NamePlaces Places{0};
+};
+
+bool UserNameIs(const NewUser& user, int field, const ShortString& name) {
+  const uint8_t length = field == 0 ? user.RealLength : user.AliasLength;
+  const unsigned char* chars = field == 0 ? user.Real : user.Alias;
+  return length == name.Length && memcmp(chars, name.Chars, length) == 0;
+}
+
+// The user whose real name or alias name is, or -1.
+int64_t UserCarrying(const SourceUsers& source, const ShortString& name) {
+  const uint32_t place =
+      source.Places.Find(HashName(name), [&](uint32_t found) {
+        const NewUser& user = source.Users[found - 1];
+        return UserNameIs(user, 0, name) || UserNameIs(user, 1, name);
+      });
+  return static_cast<int64_t>(place) - 1;
+}
+
+// Reads and checks the source: each row a user, no name twice. Done, or
+// how the apply ends, after saying why.
+ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
+                     SourceUsers* source) {
+  const std::string name = SourceName(options);
+  std::string text;
+  if (!ReadSource(options, &text)) return ExitStatus::FileError;
+  const ExitStatus converted =
+      ConvertSource(options, name, "nothing applied", &text);
+  if (converted != ExitStatus::Done) return converted;
+  std::string error;
+  if (ReadNewUsers(options, page, text, &source->Rows, &source->Users,
+                   &error) != SourceRead::Whole) {
+    Complain(name, error + "; nothing applied");
+    return ExitStatus::Refused;
+  }
+  static const char* const Fields[2] = {"real_name", "alias"};
+  source->Places = NamePlaces(source->Users.size() * 2);
+  size_t bad = 0;
+  for (size_t i = 0; i < source->Rows.size(); ++i) {
+    const RowState& row = source->Rows[i];
+    const std::string where = name + ":" + std::to_string(row.Line);
+    if (!row.Problem.empty()) {
+      Complain(where, row.Problem);
+      ++bad;
+      continue;
+    }
+    const NewUser& user = source->Users[i];
+    bool twice = false;
+    for (int field = 0; field < 2 && !twice; ++field) {
+      const uint32_t earlier = source->Places.Find(
+          HashUserName(user, field), [&](uint32_t place) {
+            return UserCarries(source->Users[place - 1], user, field);
+          });
+      if (earlier == 0) continue;
+      Complain(where, std::string(Fields[field]) + ": already carried by line " +
+                          std::to_string(source->Rows[earlier - 1].Line));
+      twice = true;
+    }
+    if (twice) {
+      ++bad;
+      continue;
+    }
+    const auto place = static_cast<uint32_t>(i + 1);
+    source->Places.Enter(HashUserName(user, 0), place);
+    source->Places.Enter(HashUserName(user, 1), place);
+  }
+  if (bad > 0) {
+    Complain(name, std::to_string(bad) + (bad == 1 ? " bad row" : " bad rows") +
+                       "; nothing applied");
+    return ExitStatus::Refused;
+  }
+  return ExitStatus::Done;
+}
+
+enum class Fate : uint8_t { Kept, Updated, Deleted };
+
+// What the apply does to each record of the file, and the users it adds.
+struct Plan {
+  std::vector<Fate> Fates;          // one for each record
+  std::vector<int64_t> UserOf;      // the user a record is, or -1
+  std::vector<uint32_t> Added;      // the users not in the file, in order
+  std::vector<RecordNo> InTheWay;   // records that carry a user's name
+  size_t Updated = 0;
+  size_t Deleted = 0;
+  size_t Unchanged = 0;             // users there already as they are
+};
+
+// Matches the records with the users.
+Plan MakePlan(const ToolOptions& options, const SourceUsers& source,
+              const std::vector<AliasRecord>& records) {
+  Plan plan;
+  plan.Fates.assign(records.size(), Fate::Kept);
+  plan.UserOf.assign(records.size(), -1);
+  std::vector<bool> matched(source.Users.size(), false);
+  for (size_t j = 0; j < records.size(); ++j) {
+    const AliasRecord& record = records[j];
+    const int64_t real = UserCarrying(source, record.RealName);
+    const int64_t alias = UserCarrying(source, record.Alias);
+    if (real < 0 && alias < 0) {
+      if (options.prune) plan.Fates[j] = Fate::Deleted;
+      continue;
+    }
+    const NewUser* user =
+        real == alias ? &source.Users[static_cast<size_t>(real)] : nullptr;
+    if (user == nullptr || matched[static_cast<size_t>(real)] ||
+        !UserNameIs(*user, 0, record.RealName) ||
+        !UserNameIs(*user, 1, record.Alias)) {
+      plan.Fates[j] = Fate::Deleted;
+      if (!options.prune) plan.InTheWay.push_back(static_cast<RecordNo>(j + 1));
+      continue;
+    }
+    matched[static_cast<size_t>(real)] = true;
+    plan.UserOf[j] = real;
+    if (user->Sec != record.Sec || user->Exp != record.Exp) {
+      plan.Fates[j] = Fate::Updated;
+      ++plan.Updated;
+    } else {
+      ++plan.Unchanged;
+    }
+  }
+  for (size_t i = 0; i < matched.size(); ++i) {
+    if (!matched[i]) plan.Added.push_back(static_cast<uint32_t>(i));
+  }
+  plan.Deleted = static_cast<size_t>(
+      std::count(plan.Fates.begin(), plan.Fates.end(), Fate::Deleted));
+  return plan;
+}
+
+// The records as the apply leaves them, from the first it changes: each
+// the number of a record of the file (from 0), or -1 - i for user i added.
+struct Outcome {
+  size_t First = 0;         // the first record that changes
+  size_t Last = 0;          // with the count kept, the last; else the end
+  size_t Count = 0;         // the records afterwards
+  std::vector<int64_t> From;  // for every record afterwards
+};
+
+Outcome MakeOutcome(const Plan& plan) {
+  Outcome outcome;
+  for (size_t j = 0; j < plan.Fates.size(); ++j) {
+    if (plan.Fates[j] != Fate::Deleted) {
+      outcome.From.push_back(static_cast<int64_t>(j));
+    }
+  }
+  for (const uint32_t user : plan.Added) {
+    outcome.From.push_back(-1 - static_cast<int64_t>(user));
+  }
+  outcome.Count = outcome.From.size();
+  const auto same = [&](size_t i) {
+    return i < plan.Fates.size() && outcome.From[i] == static_cast<int64_t>(i) &&
+           plan.Fates[i] == Fate::Kept;
+  };
+  while (outcome.First < outcome.Count && same(outcome.First)) ++outcome.First;
+  outcome.Last = outcome.Count;
+  if (outcome.Count == plan.Fates.size()) {
+    while (outcome.Last > outcome.First && same(outcome.Last - 1)) {
+      --outcome.Last;
+    }
+  }
+  return outcome;
+}
+
+// Record i of the outcome.
+void MakeRecord(const SourceUsers& source, const std::vector<AliasRecord>& records,
+                const Plan& plan, const Outcome& outcome, size_t i,
+                AliasRecord* record) {
+  const int64_t from = outcome.From[i];
+  if (from < 0) {
+    MakeRecordOf(source.Users[static_cast<size_t>(-1 - from)], record);
+    return;
+  }
+  *record = records[static_cast<size_t>(from)];
+  const int64_t user = plan.UserOf[static_cast<size_t>(from)];
+  if (user >= 0) {
+    // The names are the user's already, to the byte; only the values.
+    record->Sec = source.Users[static_cast<size_t>(user)].Sec;
+    record->Exp = source.Users[static_cast<size_t>(user)].Exp;
+  }
+}
+
+std::string SummaryWords(const Plan& plan, const Outcome& outcome) {
+  return std::to_string(plan.Added.size()) + " added, " +
+         std::to_string(plan.Updated) + " updated, " +
+         std::to_string(plan.Deleted) + " deleted, " +
+         std::to_string(plan.Unchanged) + " unchanged (" +
+         std::to_string(plan.Fates.size()) + " -> " +
+         std::to_string(outcome.Count) + " records)";
+}
+
+// The plan, a line for each record it touches: "+" added, "~" updated,
+// before and after, "-" deleted; numbers as the file has them before and
+// after.
+void SayPlan(const CodePage& page, const SourceUsers& source,
+             const std::vector<AliasRecord>& records, const Plan& plan,
+             const Outcome& outcome) {
+  for (size_t i = 0; i < outcome.Count; ++i) {
+    const int64_t from = outcome.From[i];
+    const auto number = static_cast<RecordNo>(i + 1);
+    if (from >= 0 && plan.Fates[static_cast<size_t>(from)] != Fate::Updated) {
+      continue;
+    }
+    AliasRecord after;
+    MakeRecord(source, records, plan, outcome, i, &after);
+    if (from < 0) {
+      SayRecord(page, after, number, "+ ");
+      continue;
+    }
+    SayRecord(page, records[static_cast<size_t>(from)],
+              static_cast<RecordNo>(from + 1), "~ before: ");
+    SayRecord(page, after, number, "~ after:  ");
+  }
+  for (size_t j = 0; j < plan.Fates.size(); ++j) {
+    if (plan.Fates[j] == Fate::Deleted) {
+      SayRecord(page, records[j], static_cast<RecordNo>(j + 1), "- ");
+    }
+  }
+}
+
+// The audit lines of an apply that landed: its counts and the numbers of
+// the records added, then each record updated or deleted.
+void AuditApply(const std::string& file, const SourceUsers& source,
+                const std::vector<AliasRecord>& records, const Plan& plan,
+                const Outcome& outcome) {
+  std::string words = SummaryWords(plan, outcome);
+  if (!plan.Added.empty()) {
+    words += ", added #" + std::to_string(outcome.Count - plan.Added.size() + 1) +
+             " to #" + std::to_string(outcome.Count);
+  }
+  AuditSummary(file, "apply", words);
+  for (size_t i = 0; i < outcome.Count; ++i) {
+    const int64_t from = outcome.From[i];
+    if (from < 0 || plan.Fates[static_cast<size_t>(from)] != Fate::Updated) {
+      continue;
+    }
+    AliasRecord after;
+    MakeRecord(source, records, plan, outcome, i, &after);
+    AuditChange(file, "apply", &records[static_cast<size_t>(from)], &after,
+                static_cast<RecordNo>(i + 1));
+  }
+  for (size_t j = 0; j < plan.Fates.size(); ++j) {
+    if (plan.Fates[j] == Fate::Deleted) {
+      AuditChange(file, "apply", &records[j], nullptr,
+                  static_cast<RecordNo>(j + 1));
+    }
+  }
+}
+
+// Reads every record of the file; refuses one that needs a repair first.
+Status ReadRecords(FileReading& reading, std::vector<AliasRecord>* records) {
+  int64_t length = 0;
+  Status status = reading.Length(length);
+  if (!status.ok()) return status;
+  records->reserve(static_cast<size_t>(length / RecordSize));
+  for (;;) {
+    const AliasRecord* block = nullptr;
+    size_t got = 0;
+    status = reading.NextBlock(block, got);
+    if (!status.ok() || got == 0) break;
+    records->insert(records->end(), block, block + got);
+  }
+  if (status.ok() && length % RecordSize != 0) return Status::PartialRead();
+  return status;
+}
+
+// Refuses the apply for the records in the way of the source's users.
+ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
+                          const std::vector<AliasRecord>& records,
+                          const Plan& plan) {
+  for (const RecordNo number : plan.InTheWay) {
+    SayRecord(page, records[static_cast<size_t>(number - 1)], number);
+  }
+  Complain(options.file,
+           std::to_string(plan.InTheWay.size()) +
+               (plan.InTheWay.size() == 1 ? " record carries" : " records carry") +
+               " a name of a user of the source with another partner (listed); "
+               "nothing applied (--prune deletes them)");
+  return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
+}
+
+}  // namespace
+
+ExitStatus RunApply(const ToolOptions& options) {
+  CodePage page;
+  if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
+    return ExitStatus::Usage;
+  }
+  SourceUsers source;
+  const ExitStatus read = ReadUsers(options, page, &source);
+  if (read != ExitStatus::Done) return read;
+  AliasFile file;
+  UsePath(file, options.file);
+  std::vector<AliasRecord> records;
+  std::unique_ptr<FileChange> change;
+  Status status;
+  if (options.dry_run) {
+    FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+    status = reading.status();
+    // A file not there yet is one of no records.
+    if (status.ok()) status = ReadRecords(reading, &records);
+    else if (status.kind == Status::CannotOpen && status.missing) status = Status();
+  } else {
+    change = std::make_unique<FileChange>(file, OpenMode::CreateIfMissing);
+    status = change->status();
+    if (status.ok()) {
+      FileReading reading(*change);
+      status = ReadRecords(reading, &records);
+    }
+  }
+  if (!status.ok()) {
+    if (change != nullptr && change->status().ok()) {
+      status = EndChange(options.file, *change, status);
+    }
+    return FileFailure(options.file, status);
+  }
+  const Plan plan = MakePlan(options, source, records);
+  if (!plan.InTheWay.empty()) {
+    const ExitStatus refused = RefuseInTheWay(options, page, records, plan);
+    if (change != nullptr) EndChange(options.file, *change, Status());
+    return refused;
+  }
+  const Outcome outcome = MakeOutcome(plan);
+  if (outcome.Count > static_cast<size_t>(MaxRecordCount)) {
+    Complain(options.file, "the apply would take the file past " +
+                               std::to_string(MaxRecordCount) +
+                               " records; nothing applied");
+    if (change != nullptr) EndChange(options.file, *change, Status());
+    return ExitStatus::Refused;
+  }
+  if (options.dry_run) {
+    SayPlan(page, source, records, plan, outcome);
+    Print(options.file + ": " + SummaryWords(plan, outcome) +
+          "; nothing written (--dry-run)\n");
+    return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+  }
+  const bool changes =
+      outcome.First < outcome.Last || outcome.Count != records.size();
+  if (changes) {
+    const auto make = [&](size_t index, AliasRecord& record) {
+      MakeRecord(source, records, plan, outcome, outcome.First + index,
+                 &record);
+    };
+    status = change->Rewrite(static_cast<RecordNo>(outcome.First + 1),
+                             outcome.Last - outcome.First,
+                             outcome.Count != records.size(), make);
+  }
+  status = EndChange(options.file, *change, status);
+  if (change->committed() && changes) {
+    AuditApply(options.file, source, records, plan, outcome);
+  }
+  if (!status.ok()) return FileFailure(options.file, status);
+  Print(options.file + ": " + SummaryWords(plan, outcome) + "\n");
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+}

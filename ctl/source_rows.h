@@ -1,0 +1,47 @@
+// The users of a source, as import and apply take them: the source read
+// whole (a file, or - for standard input), converted to UTF-8 from
+// --source-encoding, and its rows, CSV or JSON Lines as --format says,
+// each made a new user where it can be, with its line and problem.
+#ifndef QUILLON_CTL_SOURCE_ROWS_H_
+#define QUILLON_CTL_SOURCE_ROWS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ctl/exit_status.h"
+#include "ctl/text/import_source.h"
+#include "ctl/text/new_records.h"
+
+class CodePage;
+struct ToolOptions;
+
+// A row of the source, as the commands keep it.
+struct RowState {
+  size_t Line;
+  std::string Problem;  // why it cannot be taken as it is, or empty
+};
+
+// What messages call options.source: "standard input" for -.
+std::string SourceName(const ToolOptions& options);
+
+// Reads options.source whole into source; false, after saying why, when
+// it cannot be read (standard input closed among it).
+bool ReadSource(const ToolOptions& options, std::string* source);
+
+// Converts source from --source-encoding to UTF-8; Done, or how the
+// command ends when it cannot, saying so with not_done ("nothing
+// imported").
+ExitStatus ConvertSource(const ToolOptions& options,
+                         const std::string& source_name, const char* not_done,
+                         std::string* source);
+
+// Reads the rows of source, each made a new user where it can be. What is
+// kept of each row: its line and problem, and the new user, kept small: a
+// full file's worth would be 16.8 MB as records, but is 1.8 MB so, and is
+// made into records as it is written.
+SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
+                        const std::string& source, std::vector<RowState>* rows,
+                        std::vector<NewUser>* users, std::string* error);
+
+#endif  // QUILLON_CTL_SOURCE_ROWS_H_
