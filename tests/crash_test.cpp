@@ -437,6 +437,20 @@ std::string Rows(int first, int count) {
   return rows;
 }
 
+// The users of a numbered file of count records but the first, with
+// user 300's Sec changed, and 100 new ones, as apply's source.
+std::string AppliedUsers(int count) {
+  std::string rows = "real_name,alias,sec\n";
+  for (int i = 2; i <= count; ++i) {
+    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
+            (i == 300 ? ",5\n" : ",0\n");
+  }
+  for (int i = 1; i <= 100; ++i) {
+    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + ",0\n";
+  }
+  return rows;
+}
+
 // A file of count records with records first and second (from 1) stored
 // twice each, as interrupted removals leave them.
 std::string WithCopies(int count, int first, int second) {
@@ -532,6 +546,12 @@ std::vector<Change> Changes() {
        "",
        "for i in $(seq 100); do echo \"+ | NEW $i | NEWA $i | 0 | N\"; done "
        ">> \"$1\""},
+      {"quillonctl apply pruning record 1, updating 300, adding 100 to 600",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"apply", DataName, "-", "--prune"},
+       AppliedUsers(600)},
   };
 }
 

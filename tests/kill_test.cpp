@@ -34,6 +34,16 @@ std::string Rows(int count) {
   return rows;
 }
 
+// The users of a numbered file of count records but the first, each with
+// Sec 1, as apply's source.
+std::string AppliedUsers(int count) {
+  std::string rows = "real_name,alias,sec\n";
+  for (int i = 2; i <= count; ++i) {
+    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) + ",1\n";
+  }
+  return rows;
+}
+
 std::vector<KilledChange> KilledChanges() {
   const std::string thirty = NumberedFile(30000);
   return {
@@ -57,6 +67,12 @@ std::vector<KilledChange> KilledChanges() {
        thirty.substr(0, 514) + thirty,
        {"repair", "aliases.dat"},
        "",
+       true},
+      {"apply of 30,000 users to 30,000 records, record 1 pruned and each "
+       "other one's Sec changed",
+       thirty,
+       {"apply", "aliases.dat", "rows.csv", "--prune"},
+       AppliedUsers(30000),
        true},
       {"edit deleting record 1 of 30,000 and changing record 2",
        thirty,
