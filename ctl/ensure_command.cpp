@@ -2,7 +2,8 @@
 // one change under the exclusive lock: added when neither name is in the
 // file, written over when it differs, left alone when it is so already. A
 // name carried by a record with another partner is refused, since which
-// of the two records is meant is the operator's to say.
+// of the two records is meant is the operator's to say. A dry run says
+// the same under a shared lock, and writes nothing.
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "ctl/text/new_records.h"
 #include "ctl/tool.h"
 #include "datafile/file_change.h"
+#include "datafile/file_reading.h"
 
 namespace {
 
@@ -50,40 +52,123 @@ void SayOutcome(RecordFormat format, const CodePage& page, Outcome outcome,
         ",\"after\":" + object(after) + "}\n");
 }
 
-// Refuses names carried by records that are not one record of both of
-// them as they are given; each such record is shown.
-ExitStatus RefuseCarriers(const ToolOptions& options, const CodePage& page,
-                          FileChange& change, const SearchResult& real_at,
-                          const AliasRecord& real_carrier,
-                          const SearchResult& alias_at,
-                          const AliasRecord& alias_carrier) {
+// The records that carry the names of made, as found under a change's
+// lock or, for a dry run, a reading's.
+struct Carriers {
+  AliasRecord Real;
+  AliasRecord Alias;
+  SearchResult RealAt = {false, 0};
+  SearchResult AliasAt = {false, 0};
+
+  // Whether one record carries both, as they are paired in made.
+  bool OneRecord(const AliasRecord& made) const {
+    return RealAt.Found && AliasAt.Found &&
+           RealAt.RecordNumber == AliasAt.RecordNumber &&
+           StringsEqual(Real.RealName, made.RealName) &&
+           StringsEqual(Real.Alias, made.Alias);
+  }
+};
+
+// Says why names carried by records that are not one record of both of
+// them, as they are given, are refused; each such record is shown.
+void RefuseCarriers(const ToolOptions& options, const CodePage& page,
+                    const Carriers& found) {
   const std::string real = "'" + options.real + "'";
   const std::string alias = "'" + options.alias + "'";
   const auto record = [](const SearchResult& at) {
     return "record " + std::to_string(at.RecordNumber);
   };
+  const bool two = found.RealAt.Found && found.AliasAt.Found &&
+                   found.RealAt.RecordNumber != found.AliasAt.RecordNumber;
   std::string words;
-  if (real_at.Found && alias_at.Found &&
-      real_at.RecordNumber != alias_at.RecordNumber) {
-    words = real + " is carried by " + record(real_at) + " and " + alias +
-            " by " + record(alias_at);
-  } else if (real_at.Found && alias_at.Found) {
-    words = record(real_at) + " carries " + real + " and " + alias +
+  if (two) {
+    words = real + " is carried by " + record(found.RealAt) + " and " + alias +
+            " by " + record(found.AliasAt);
+  } else if (found.RealAt.Found && found.AliasAt.Found) {
+    words = record(found.RealAt) + " carries " + real + " and " + alias +
             ", but not as its real name and alias";
-  } else if (real_at.Found) {
-    words = real + " is carried by " + record(real_at) +
+  } else if (found.RealAt.Found) {
+    words = real + " is carried by " + record(found.RealAt) +
             ", with another partner";
   } else {
-    words = alias + " is carried by " + record(alias_at) +
+    words = alias + " is carried by " + record(found.AliasAt) +
             ", with another partner";
   }
   Complain(options.file, words + "; not changed");
-  if (real_at.Found) SayRecord(page, real_carrier, real_at.RecordNumber);
-  if (alias_at.Found && (!real_at.Found ||
-                         alias_at.RecordNumber != real_at.RecordNumber)) {
-    SayRecord(page, alias_carrier, alias_at.RecordNumber);
+  if (found.RealAt.Found) SayRecord(page, found.Real, found.RealAt.RecordNumber);
+  if (found.AliasAt.Found && (!found.RealAt.Found || two)) {
+    SayRecord(page, found.Alias, found.AliasAt.RecordNumber);
   }
-  return EndRefused(options.file, change, Status());
+}
+
+
+Status FindCarriers(FileChange& change, const AliasRecord& made,
+                    Carriers* found) {
+  const Status status =
+      change.Find(&made.RealName, 1, 0, found->Real, found->RealAt);
+  return status.ok() ? change.Find(&made.Alias, 1, 0, found->Alias,
+                                   found->AliasAt)
+                     : status;
+}
+
+// A dry run reads under a shared lock; a file not there carries nothing.
+Status FindCarriers(AliasFile& file, const AliasRecord& made,
+                    Carriers* found) {
+  FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+  if (reading.status().kind == Status::CannotOpen && reading.status().missing) {
+    return Status();
+  }
+  if (!reading.status().ok()) return reading.status();
+  Status status = reading.Scan({&made.RealName, 1, 0, false, FileStep::Scan},
+                               found->Real, found->RealAt);
+  reading.Restart();
+  if (status.ok()) {
+    status = reading.Scan({&made.Alias, 1, 0, false, FileStep::Scan},
+                          found->Alias, found->AliasAt);
+  }
+  const Status closed = reading.Close();
+  return status.ok() ? closed : status;
+}
+
+// What ensure makes of the carriers: the outcome and the record after.
+Outcome Decide(const ToolOptions& options, const AliasRecord& made,
+               const Carriers& found, AliasRecord* after) {
+  if (!found.OneRecord(made)) {
+    *after = made;
+    return Outcome::Added;
+  }
+  *after = Wanted(options, made, found.Real);
+  return memcmp(after, &found.Real, sizeof(*after)) == 0 ? Outcome::Unchanged
+                                                          : Outcome::Updated;
+}
+
+ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
+                  const CodePage& page, const AliasRecord& made) {
+  AliasFile file;
+  UsePath(file, options.file);
+  Carriers found;
+  const Status status = FindCarriers(file, made, &found);
+  if (!status.ok()) return FileFailure(options.file, status);
+  if ((found.RealAt.Found || found.AliasAt.Found) && !found.OneRecord(made)) {
+    RefuseCarriers(options, page, found);
+    return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
+  }
+  AliasRecord after;
+  const Outcome outcome = Decide(options, made, found, &after);
+  // An addition would get the number after the last record.
+  RecordNo number = found.RealAt.RecordNumber;
+  if (outcome == Outcome::Added) {
+    int64_t length = 0;
+    FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+    if (reading.status().ok() && reading.Length(length).ok()) {
+      number = length / RecordSize + 1;
+    } else {
+      number = 1;
+    }
+  }
+  SayOutcome(format, page, outcome,
+             outcome == Outcome::Added ? nullptr : &found.Real, after, number);
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }
 
 }  // namespace
@@ -101,39 +186,23 @@ ExitStatus RunEnsure(const ToolOptions& options) {
     Complain(options.file, problem + "; not changed");
     return ExitStatus::Refused;
   }
+  if (options.dry_run) return DryRun(options, format, page, made);
   AliasFile file;
   UsePath(file, options.file);
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
-  AliasRecord real_carrier;
-  AliasRecord alias_carrier;
-  SearchResult real_at = {false, 0};
-  SearchResult alias_at = {false, 0};
-  Status status = change.Find(&made.RealName, 1, 0, real_carrier, real_at);
-  if (status.ok()) {
-    status = change.Find(&made.Alias, 1, 0, alias_carrier, alias_at);
-  }
+  Carriers found;
+  Status status = FindCarriers(change, made, &found);
   if (!status.ok()) {
     return FileFailure(options.file, EndChange(options.file, change, status));
   }
-  const bool one_record =
-      real_at.Found && alias_at.Found &&
-      real_at.RecordNumber == alias_at.RecordNumber &&
-      StringsEqual(real_carrier.RealName, made.RealName) &&
-      StringsEqual(real_carrier.Alias, made.Alias);
-  if ((real_at.Found || alias_at.Found) && !one_record) {
-    return RefuseCarriers(options, page, change, real_at, real_carrier,
-                          alias_at, alias_carrier);
+  if ((found.RealAt.Found || found.AliasAt.Found) && !found.OneRecord(made)) {
+    RefuseCarriers(options, page, found);
+    return EndRefused(options.file, change, Status());
   }
-  RecordNo number = real_at.RecordNumber;
-  Outcome outcome = Outcome::Added;
-  AliasRecord after = made;
-  if (one_record) {
-    after = Wanted(options, made, real_carrier);
-    outcome = memcmp(&after, &real_carrier, sizeof(after)) == 0
-                  ? Outcome::Unchanged
-                  : Outcome::Updated;
-  }
+  AliasRecord after;
+  const Outcome outcome = Decide(options, made, found, &after);
+  RecordNo number = found.RealAt.RecordNumber;
   AliasRecord carrier;
   SearchResult other = {false, 0};
   if (outcome == Outcome::Added) {
@@ -143,17 +212,14 @@ ExitStatus RunEnsure(const ToolOptions& options) {
       return EndRefused(options.file, change, Status());
     }
   } else if (outcome == Outcome::Updated) {
-    status = change.Overwrite(after, number, real_carrier, carrier, other);
+    status = change.Overwrite(after, number, found.Real, carrier, other);
   }
   status = EndChange(options.file, change, status);
+  const AliasRecord* before = outcome == Outcome::Added ? nullptr : &found.Real;
   if (change.committed() && outcome != Outcome::Unchanged) {
-    AuditChange(options.file, "ensure",
-                outcome == Outcome::Added ? nullptr : &real_carrier, &after,
-                number);
+    AuditChange(options.file, "ensure", before, &after, number);
   }
   if (!status.ok()) return FileFailure(options.file, status);
-  SayOutcome(format, page, outcome,
-             outcome == Outcome::Added ? nullptr : &real_carrier, after,
-             number);
+  SayOutcome(format, page, outcome, before, after, number);
   return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }

@@ -229,6 +229,8 @@ const ToolCommand ToolCommands[] = {
            ->check(OneCharacter());
        AddFormatOf(command, options, {"text", "json"},
                    "text (default) or json");
+       command->add_flag("--dry-run", options->dry_run,
+                         "say what would be done, change nothing");
      },
      RunEnsure},
     {"apply",

@@ -129,6 +129,22 @@ TEST(CtlEnsureTest, TheRecordHoldsTheValuesGivenOrIsRefused) {
            "{\"changed\":false,\"before\":" + Json(1, Ann) +
                ",\"after\":" + Json(1, Ann) + "}\n",
            "", before},
+          {"a dry run: added, nothing written", true,
+           {"Jane Doe", "jd", "--sec", "2", "--dry-run"}, "", 0,
+           "added: " + Line(3, jane), "", before},
+          {"a dry run: updated, nothing written", true,
+           {"bob", "b1", "--sec", "1", "--dry-run", "--format", "json"}, "", 0,
+           "{\"changed\":true,\"before\":" + Json(2, Bob) +
+               ",\"after\":" + Json(2, WithSec(Bob, 1)) + "}\n",
+           "", before},
+          {"a dry run and no file: none made", false,
+           {"Jane Doe", "jd", "--sec", "2", "--dry-run"}, "", 0,
+           "added: " + Line(1, jane), "", {}},
+          {"a dry run: refused", true, {"ann", "b1", "--dry-run"}, "", 1,
+           Line(1, Ann) + Line(2, Bob),
+           Err + "'ann' is carried by record 1 and 'b1' by record 2; not "
+                 "changed\n",
+           before},
           {"a name no record may carry", true, {"", "x"}, "", 2, "",
            "quillonctl: REAL: may not be empty\nUsage: quillonctl ensure "
            "[OPTIONS] FILE REAL ALIAS\n",
