@@ -105,69 +105,151 @@ ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
 
 enum class Fate : uint8_t { Kept, Updated, Deleted };
 
-// What the apply does to each record of the file, and the users it adds.
-struct Plan {
-  std::vector<Fate> Fates;          // one for each record
-  std::vector<int64_t> UserOf;      // the user a record is, or -1
-  std::vector<uint32_t> Added;      // the users not in the file, in order
-  std::vector<RecordNo> InTheWay;   // records that carry a user's name
-  size_t Updated = 0;
-  size_t Deleted = 0;
-  size_t Unchanged = 0;             // users there already as they are
+// The records of the file that the apply needs: those it updates or
+// deletes, kept as the plan is made, and, before a rewrite, every record
+// from the first it changes on. The others are read once and not kept: a
+// full file is 16.8 MB.
+class OldRecords {
+ public:
+  size_t count() const { return count_; }
+
+  const AliasRecord& operator[](size_t j) const {
+    if (j >= rest_first_ && j - rest_first_ < rest_.size()) {
+      return rest_[j - rest_first_];
+    }
+    const auto at = std::lower_bound(kept_at_.begin(), kept_at_.end(), j);
+    return kept_[static_cast<size_t>(at - kept_at_.begin())];
+  }
+
+  // Reads the file's records in order, block by block, each lent to take.
+  template <typename Take>
+  Status ReadAll(FileReading& reading, const Take& take) {
+    int64_t length = 0;
+    Status status = reading.Length(length);
+    if (!status.ok()) return status;
+    count_ = static_cast<size_t>(length / RecordSize);
+    size_t j = 0;
+    for (;;) {
+      const AliasRecord* block = nullptr;
+      size_t got = 0;
+      status = reading.NextBlock(block, got);
+      if (!status.ok() || got == 0) break;
+      for (size_t i = 0; i < got && j < count_; ++i, ++j) take(j, block[i]);
+    }
+    // Bytes after the last whole record: a repair comes first.
+    if (status.ok() && length % RecordSize != 0) return Status::PartialRead();
+    return status;
+  }
+
+  void Keep(size_t j, const AliasRecord& record) {
+    kept_at_.push_back(j);
+    kept_.push_back(record);
+  }
+
+  // Reads every record from first on again, and keeps them.
+  Status ReadRest(FileReading& reading, size_t first) {
+    reading.Restart();
+    rest_first_ = first;
+    rest_.reserve(count_ - first);
+    return ReadAll(reading, [this, first](size_t j, const AliasRecord& record) {
+      if (j >= first) rest_.push_back(record);
+    });
+  }
+
+ private:
+  size_t count_ = 0;
+  std::vector<size_t> kept_at_;
+  std::vector<AliasRecord> kept_;
+  size_t rest_first_ = 0;
+  std::vector<AliasRecord> rest_;
 };
 
-// Matches the records with the users.
-Plan MakePlan(const ToolOptions& options, const SourceUsers& source,
-              const std::vector<AliasRecord>& records) {
-  Plan plan;
-  plan.Fates.assign(records.size(), Fate::Kept);
-  plan.UserOf.assign(records.size(), -1);
+// What the apply does to each record of the file, and the users it adds.
+struct Plan {
+  std::vector<Fate> Fates;         // one for each record
+  std::vector<int64_t> UserOf;     // the user a record is, or -1
+  std::vector<uint32_t> Added;     // the users not in the file, in order
+  std::vector<RecordNo> InTheWay;  // records that carry a user's name
+  size_t Updated = 0;
+  size_t Deleted = 0;
+  size_t Unchanged = 0;  // users there already as they are
+};
+
+// Whether user is record: its real name and alias, as they are paired.
+bool UserIs(const NewUser& user, const AliasRecord& record) {
+  return UserNameIs(user, 0, record.RealName) &&
+         UserNameIs(user, 1, record.Alias);
+}
+
+// Matches the records of the file, as reading gives them, with the users,
+// keeping in old those the apply changes. A source in the file's order
+// is matched record by record, without a look-up: the user after the one
+// matched last is tried first.
+Status MakePlan(const ToolOptions& options, const SourceUsers& source,
+                FileReading* reading, OldRecords* old, Plan* plan) {
   std::vector<bool> matched(source.Users.size(), false);
-  for (size_t j = 0; j < records.size(); ++j) {
-    const AliasRecord& record = records[j];
-    const int64_t real = UserCarrying(source, record.RealName);
-    const int64_t alias = UserCarrying(source, record.Alias);
-    if (real < 0 && alias < 0) {
-      if (options.prune) plan.Fates[j] = Fate::Deleted;
-      continue;
-    }
-    const NewUser* user =
-        real == alias ? &source.Users[static_cast<size_t>(real)] : nullptr;
-    if (user == nullptr || matched[static_cast<size_t>(real)] ||
-        !UserNameIs(*user, 0, record.RealName) ||
-        !UserNameIs(*user, 1, record.Alias)) {
-      plan.Fates[j] = Fate::Deleted;
-      if (!options.prune) plan.InTheWay.push_back(static_cast<RecordNo>(j + 1));
-      continue;
-    }
-    matched[static_cast<size_t>(real)] = true;
-    plan.UserOf[j] = real;
-    if (user->Sec != record.Sec || user->Exp != record.Exp) {
-      plan.Fates[j] = Fate::Updated;
-      ++plan.Updated;
+  size_t next = 0;
+  const auto take = [&](size_t j, const AliasRecord& record) {
+    plan->Fates.push_back(Fate::Kept);
+    plan->UserOf.push_back(-1);
+    int64_t user = -1;
+    if (next < source.Users.size() && !matched[next] &&
+        UserIs(source.Users[next], record)) {
+      user = static_cast<int64_t>(next);
     } else {
-      ++plan.Unchanged;
+      const int64_t real = UserCarrying(source, record.RealName);
+      const int64_t alias = UserCarrying(source, record.Alias);
+      if (real < 0 && alias < 0) {
+        if (options.prune) {
+          plan->Fates.back() = Fate::Deleted;
+          old->Keep(j, record);
+        }
+        return;
+      }
+      if (real != alias || matched[static_cast<size_t>(real)] ||
+          !UserIs(source.Users[static_cast<size_t>(real)], record)) {
+        // In the way of a user: deleted with --prune, else refused.
+        plan->Fates.back() = Fate::Deleted;
+        old->Keep(j, record);
+        if (!options.prune) plan->InTheWay.push_back(static_cast<RecordNo>(j + 1));
+        return;
+      }
+      user = real;
     }
-  }
+    matched[static_cast<size_t>(user)] = true;
+    next = static_cast<size_t>(user) + 1;
+    plan->UserOf.back() = user;
+    const NewUser& wanted = source.Users[static_cast<size_t>(user)];
+    if (wanted.Sec != record.Sec || wanted.Exp != record.Exp) {
+      plan->Fates.back() = Fate::Updated;
+      old->Keep(j, record);
+      ++plan->Updated;
+    } else {
+      ++plan->Unchanged;
+    }
+  };
+  const Status status =
+      reading == nullptr ? Status() : old->ReadAll(*reading, take);
   for (size_t i = 0; i < matched.size(); ++i) {
-    if (!matched[i]) plan.Added.push_back(static_cast<uint32_t>(i));
+    if (!matched[i]) plan->Added.push_back(static_cast<uint32_t>(i));
   }
-  plan.Deleted = static_cast<size_t>(
-      std::count(plan.Fates.begin(), plan.Fates.end(), Fate::Deleted));
-  return plan;
+  plan->Deleted = static_cast<size_t>(
+      std::count(plan->Fates.begin(), plan->Fates.end(), Fate::Deleted));
+  return status;
 }
 
 // The records as the apply leaves them, from the first it changes: each
 // the number of a record of the file (from 0), or -1 - i for user i added.
 struct Outcome {
-  size_t First = 0;         // the first record that changes
-  size_t Last = 0;          // with the count kept, the last; else the end
-  size_t Count = 0;         // the records afterwards
+  size_t First = 0;           // the first record that changes
+  size_t Last = 0;            // with the count kept, the last; else the end
+  size_t Count = 0;           // the records afterwards
   std::vector<int64_t> From;  // for every record afterwards
 };
 
 Outcome MakeOutcome(const Plan& plan) {
   Outcome outcome;
+  outcome.From.reserve(plan.Fates.size() + plan.Added.size());
   for (size_t j = 0; j < plan.Fates.size(); ++j) {
     if (plan.Fates[j] != Fate::Deleted) {
       outcome.From.push_back(static_cast<int64_t>(j));
@@ -178,7 +260,8 @@ Outcome MakeOutcome(const Plan& plan) {
   }
   outcome.Count = outcome.From.size();
   const auto same = [&](size_t i) {
-    return i < plan.Fates.size() && outcome.From[i] == static_cast<int64_t>(i) &&
+    return i < plan.Fates.size() &&
+           outcome.From[i] == static_cast<int64_t>(i) &&
            plan.Fates[i] == Fate::Kept;
   };
   while (outcome.First < outcome.Count && same(outcome.First)) ++outcome.First;
@@ -192,7 +275,7 @@ Outcome MakeOutcome(const Plan& plan) {
 }
 
 // Record i of the outcome.
-void MakeRecord(const SourceUsers& source, const std::vector<AliasRecord>& records,
+void MakeRecord(const SourceUsers& source, const OldRecords& old,
                 const Plan& plan, const Outcome& outcome, size_t i,
                 AliasRecord* record) {
   const int64_t from = outcome.From[i];
@@ -200,7 +283,7 @@ void MakeRecord(const SourceUsers& source, const std::vector<AliasRecord>& recor
     MakeRecordOf(source.Users[static_cast<size_t>(-1 - from)], record);
     return;
   }
-  *record = records[static_cast<size_t>(from)];
+  *record = old[static_cast<size_t>(from)];
   const int64_t user = plan.UserOf[static_cast<size_t>(from)];
   if (user >= 0) {
     // The names are the user's already, to the byte; only the values.
@@ -218,94 +301,140 @@ std::string SummaryWords(const Plan& plan, const Outcome& outcome) {
          std::to_string(outcome.Count) + " records)";
 }
 
-// The plan, a line for each record it touches: "+" added, "~" updated,
-// before and after, "-" deleted; numbers as the file has them before and
-// after.
-void SayPlan(const CodePage& page, const SourceUsers& source,
-             const std::vector<AliasRecord>& records, const Plan& plan,
-             const Outcome& outcome) {
+// Calls each(i, old record or nullptr, record after or nullptr, its
+// number) for every record the apply adds or updates, in the order of
+// the file afterwards, then for every record it deletes.
+template <typename Each>
+void EachChange(const SourceUsers& source, const OldRecords& old,
+                const Plan& plan, const Outcome& outcome, const Each& each) {
   for (size_t i = 0; i < outcome.Count; ++i) {
     const int64_t from = outcome.From[i];
-    const auto number = static_cast<RecordNo>(i + 1);
     if (from >= 0 && plan.Fates[static_cast<size_t>(from)] != Fate::Updated) {
       continue;
     }
     AliasRecord after;
-    MakeRecord(source, records, plan, outcome, i, &after);
-    if (from < 0) {
-      SayRecord(page, after, number, "+ ");
-      continue;
-    }
-    SayRecord(page, records[static_cast<size_t>(from)],
-              static_cast<RecordNo>(from + 1), "~ before: ");
-    SayRecord(page, after, number, "~ after:  ");
+    MakeRecord(source, old, plan, outcome, i, &after);
+    each(from < 0 ? nullptr : &old[static_cast<size_t>(from)],
+         from < 0 ? 0 : static_cast<RecordNo>(from + 1), &after,
+         static_cast<RecordNo>(i + 1));
   }
   for (size_t j = 0; j < plan.Fates.size(); ++j) {
     if (plan.Fates[j] == Fate::Deleted) {
-      SayRecord(page, records[j], static_cast<RecordNo>(j + 1), "- ");
+      each(&old[j], static_cast<RecordNo>(j + 1), nullptr, 0);
     }
   }
+}
+
+// The plan, a line for each record it touches: "+" added, "~" updated,
+// before and after, "-" deleted; numbers as the file has them before and
+// after.
+void SayPlan(const CodePage& page, const SourceUsers& source,
+             const OldRecords& old, const Plan& plan, const Outcome& outcome) {
+  EachChange(source, old, plan, outcome,
+             [&page](const AliasRecord* before, RecordNo was,
+                     const AliasRecord* after, RecordNo is) {
+               if (before == nullptr) {
+                 SayRecord(page, *after, is, "+ ");
+               } else if (after == nullptr) {
+                 SayRecord(page, *before, was, "- ");
+               } else {
+                 SayRecord(page, *before, was, "~ before: ");
+                 SayRecord(page, *after, is, "~ after:  ");
+               }
+             });
 }
 
 // The audit lines of an apply that landed: its counts and the numbers of
 // the records added, then each record updated or deleted.
 void AuditApply(const std::string& file, const SourceUsers& source,
-                const std::vector<AliasRecord>& records, const Plan& plan,
+                const OldRecords& old, const Plan& plan,
                 const Outcome& outcome) {
   std::string words = SummaryWords(plan, outcome);
   if (!plan.Added.empty()) {
-    words += ", added #" + std::to_string(outcome.Count - plan.Added.size() + 1) +
-             " to #" + std::to_string(outcome.Count);
+    words += ", added #" +
+             std::to_string(outcome.Count - plan.Added.size() + 1) + " to #" +
+             std::to_string(outcome.Count);
   }
   AuditSummary(file, "apply", words);
-  for (size_t i = 0; i < outcome.Count; ++i) {
-    const int64_t from = outcome.From[i];
-    if (from < 0 || plan.Fates[static_cast<size_t>(from)] != Fate::Updated) {
-      continue;
-    }
-    AliasRecord after;
-    MakeRecord(source, records, plan, outcome, i, &after);
-    AuditChange(file, "apply", &records[static_cast<size_t>(from)], &after,
-                static_cast<RecordNo>(i + 1));
-  }
-  for (size_t j = 0; j < plan.Fates.size(); ++j) {
-    if (plan.Fates[j] == Fate::Deleted) {
-      AuditChange(file, "apply", &records[j], nullptr,
-                  static_cast<RecordNo>(j + 1));
-    }
-  }
-}
-
-// Reads every record of the file; refuses one that needs a repair first.
-Status ReadRecords(FileReading& reading, std::vector<AliasRecord>* records) {
-  int64_t length = 0;
-  Status status = reading.Length(length);
-  if (!status.ok()) return status;
-  records->reserve(static_cast<size_t>(length / RecordSize));
-  for (;;) {
-    const AliasRecord* block = nullptr;
-    size_t got = 0;
-    status = reading.NextBlock(block, got);
-    if (!status.ok() || got == 0) break;
-    records->insert(records->end(), block, block + got);
-  }
-  if (status.ok() && length % RecordSize != 0) return Status::PartialRead();
-  return status;
+  EachChange(source, old, plan, outcome,
+             [&file](const AliasRecord* before, RecordNo was,
+                     const AliasRecord* after, RecordNo is) {
+               if (before != nullptr) {
+                 AuditChange(file, "apply", before, after,
+                             after == nullptr ? was : is);
+               }
+             });
 }
 
 // Refuses the apply for the records in the way of the source's users.
 ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
-                          const std::vector<AliasRecord>& records,
-                          const Plan& plan) {
+                          const OldRecords& old, const Plan& plan) {
   for (const RecordNo number : plan.InTheWay) {
-    SayRecord(page, records[static_cast<size_t>(number - 1)], number);
+    SayRecord(page, old[static_cast<size_t>(number - 1)], number);
   }
   Complain(options.file,
            std::to_string(plan.InTheWay.size()) +
-               (plan.InTheWay.size() == 1 ? " record carries" : " records carry") +
-               " a name of a user of the source with another partner (listed); "
-               "nothing applied (--prune deletes them)");
+               (plan.InTheWay.size() == 1 ? " record carries"
+                                          : " records carry") +
+               " a name of a user of the source with another partner "
+               "(listed); nothing applied (--prune deletes them)");
   return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
+}
+
+// The apply once the source is read: the plan made on reading (none: a
+// file not there, of no records), and for a change, under its lock,
+// written; the change is ended on every path.
+ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
+                      const SourceUsers& source, FileReading* reading,
+                      FileChange* change) {
+  const auto refuse = [&](ExitStatus status) {
+    if (change != nullptr) {
+      const Status ended = EndChange(options.file, *change, Status());
+      if (!ended.ok()) return FileFailure(options.file, ended);
+    }
+    return status;
+  };
+  OldRecords old;
+  Plan plan;
+  Status status = MakePlan(options, source, reading, &old, &plan);
+  if (!status.ok()) {
+    if (change != nullptr) status = EndChange(options.file, *change, status);
+    return FileFailure(options.file, status);
+  }
+  if (!plan.InTheWay.empty()) {
+    return refuse(RefuseInTheWay(options, page, old, plan));
+  }
+  const Outcome outcome = MakeOutcome(plan);
+  if (outcome.Count > static_cast<size_t>(MaxRecordCount)) {
+    Complain(options.file, "the apply would take the file past " +
+                               std::to_string(MaxRecordCount) +
+                               " records; nothing applied");
+    return refuse(ExitStatus::Refused);
+  }
+  if (change == nullptr) {
+    SayPlan(page, source, old, plan, outcome);
+    Print(options.file + ": " + SummaryWords(plan, outcome) +
+          "; nothing written (--dry-run)\n");
+    return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+  }
+  const bool changes =
+      outcome.First < outcome.Last || outcome.Count != old.count();
+  if (changes) status = old.ReadRest(*reading, outcome.First);
+  if (changes && status.ok()) {
+    const auto make = [&](size_t index, AliasRecord& record) {
+      MakeRecord(source, old, plan, outcome, outcome.First + index, &record);
+    };
+    status = change->Rewrite(static_cast<RecordNo>(outcome.First + 1),
+                             outcome.Last - outcome.First,
+                             outcome.Count != old.count(), make);
+  }
+  status = EndChange(options.file, *change, status);
+  if (change->committed() && changes) {
+    AuditApply(options.file, source, old, plan, outcome);
+  }
+  if (!status.ok()) return FileFailure(options.file, status);
+  Print(options.file + ": " + SummaryWords(plan, outcome) + "\n");
+  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }
 
 }  // namespace
@@ -320,65 +449,18 @@ ExitStatus RunApply(const ToolOptions& options) {
   if (read != ExitStatus::Done) return read;
   AliasFile file;
   UsePath(file, options.file);
-  std::vector<AliasRecord> records;
-  std::unique_ptr<FileChange> change;
-  Status status;
   if (options.dry_run) {
     FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
-    status = reading.status();
+    const Status& opened = reading.status();
     // A file not there yet is one of no records.
-    if (status.ok()) status = ReadRecords(reading, &records);
-    else if (status.kind == Status::CannotOpen && status.missing) status = Status();
-  } else {
-    change = std::make_unique<FileChange>(file, OpenMode::CreateIfMissing);
-    status = change->status();
-    if (status.ok()) {
-      FileReading reading(*change);
-      status = ReadRecords(reading, &records);
+    if (opened.kind == Status::CannotOpen && opened.missing) {
+      return ApplyUsers(options, page, source, nullptr, nullptr);
     }
+    if (!opened.ok()) return FileFailure(options.file, opened);
+    return ApplyUsers(options, page, source, &reading, nullptr);
   }
-  if (!status.ok()) {
-    if (change != nullptr && change->status().ok()) {
-      status = EndChange(options.file, *change, status);
-    }
-    return FileFailure(options.file, status);
-  }
-  const Plan plan = MakePlan(options, source, records);
-  if (!plan.InTheWay.empty()) {
-    const ExitStatus refused = RefuseInTheWay(options, page, records, plan);
-    if (change != nullptr) EndChange(options.file, *change, Status());
-    return refused;
-  }
-  const Outcome outcome = MakeOutcome(plan);
-  if (outcome.Count > static_cast<size_t>(MaxRecordCount)) {
-    Complain(options.file, "the apply would take the file past " +
-                               std::to_string(MaxRecordCount) +
-                               " records; nothing applied");
-    if (change != nullptr) EndChange(options.file, *change, Status());
-    return ExitStatus::Refused;
-  }
-  if (options.dry_run) {
-    SayPlan(page, source, records, plan, outcome);
-    Print(options.file + ": " + SummaryWords(plan, outcome) +
-          "; nothing written (--dry-run)\n");
-    return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
-  }
-  const bool changes =
-      outcome.First < outcome.Last || outcome.Count != records.size();
-  if (changes) {
-    const auto make = [&](size_t index, AliasRecord& record) {
-      MakeRecord(source, records, plan, outcome, outcome.First + index,
-                 &record);
-    };
-    status = change->Rewrite(static_cast<RecordNo>(outcome.First + 1),
-                             outcome.Last - outcome.First,
-                             outcome.Count != records.size(), make);
-  }
-  status = EndChange(options.file, *change, status);
-  if (change->committed() && changes) {
-    AuditApply(options.file, source, records, plan, outcome);
-  }
-  if (!status.ok()) return FileFailure(options.file, status);
-  Print(options.file + ": " + SummaryWords(plan, outcome) + "\n");
-  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+  FileChange change(file, OpenMode::CreateIfMissing);
+  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  FileReading reading(change);
+  return ApplyUsers(options, page, source, &reading, &change);
 }

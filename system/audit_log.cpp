@@ -1,8 +1,14 @@
 // The audit trail through syslog(3): the lines are made in fixed buffers,
-// with no allocation, since the editor makes them too.
+// with no allocation, since the editor makes them too. A change of many
+// records writes a line for each: what stays the same from line to line
+// (the operator, the working folder, whether a system log is there at
+// all) is found once.
 #include "system/audit_log.h"
 
+#include <errno.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <string.h>
 #include <syslog.h>
@@ -48,9 +54,12 @@ void PutEscapedWord(AuditText& text, const char* word) {
   PutEscaped(text, reinterpret_cast<const unsigned char*>(word), strlen(word));
 }
 
-}  // namespace
+// The operator's words, made at the first line.
+char operator_words[1024];
+bool operator_made = false;
 
-void PutOperator(AuditText& text) {
+void MakeOperatorWords() {
+  AuditText text = {operator_words, operator_words + sizeof(operator_words) - 1};
   const uid_t uid = getuid();
   passwd entry;
   passwd* found = nullptr;
@@ -69,16 +78,62 @@ void PutOperator(AuditText& text) {
     PutText(text, " sudo_user=");
     PutEscapedWord(text, sudo_user);
   }
+  *text.At = '\0';
+  operator_made = true;
+}
+
+// The working folder, escaped and with a slash after it, made at the
+// first line with a relative path; the programs never change it.
+char folder_words[4 * 4096 + 2];
+bool folder_made = false;
+
+void MakeFolderWords() {
+  AuditText text = {folder_words, folder_words + sizeof(folder_words) - 1};
+  char folder[4096];
+  if (getcwd(folder, sizeof(folder)) != nullptr) {
+    PutEscapedWord(text, folder);
+    if (strcmp(folder, "/") != 0) PutText(text, "/");
+  }
+  *text.At = '\0';
+  folder_made = true;
+}
+
+// Whether a system log listens at /dev/log, asked once: syslog(3) tries
+// to reach a missing one again at every line, which for a change of
+// thousands of records would cost more than the change.
+bool log_asked = false;
+bool log_there = false;
+
+bool SystemLogThere(const char* identity) {
+  if (log_asked) return log_there;
+  log_asked = true;
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, "/dev/log");
+  // A log that takes streams only refuses a datagram socket so; syslog(3)
+  // then uses a stream.
+  log_there = connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                      sizeof(address)) == 0 ||
+              errno == EPROTOTYPE;
+  close(fd);
+  if (log_there) openlog(identity, LOG_PID | LOG_NDELAY, LOG_AUTHPRIV);
+  return log_there;
+}
+
+}  // namespace
+
+void PutOperator(AuditText& text) {
+  if (!operator_made) MakeOperatorWords();
+  PutText(text, operator_words);
 }
 
 void PutPath(AuditText& text, const char* path, size_t length) {
   PutText(text, "\"");
   if (length == 0 || path[0] != '/') {
-    char folder[4096];
-    if (getcwd(folder, sizeof(folder)) != nullptr) {
-      PutEscapedWord(text, folder);
-      if (strcmp(folder, "/") != 0) PutText(text, "/");
-    }
+    if (!folder_made) MakeFolderWords();
+    PutText(text, folder_words);
   }
   PutEscaped(text, reinterpret_cast<const unsigned char*>(path), length);
   PutText(text, "\"");
@@ -86,7 +141,5 @@ void PutPath(AuditText& text, const char* path, size_t length) {
 
 void WriteAuditLine(const char* identity, char* line, const AuditText& text) {
   *text.At = '\0';
-  openlog(identity, LOG_PID, LOG_AUTHPRIV);
-  syslog(LOG_AUTHPRIV | LOG_NOTICE, "%s", line);
-  closelog();
+  if (SystemLogThere(identity)) syslog(LOG_AUTHPRIV | LOG_NOTICE, "%s", line);
 }

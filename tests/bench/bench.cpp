@@ -519,6 +519,31 @@ int main(int argc, char** argv) {
                       folder + "/imported32767.dat"};
   import_all.bound = 2;
   scenarios.push_back(import_all);
+  // quillonctl apply of the same users to the file the import made: with
+  // nothing to do, against the check of the file; with 1,000 users' Sec
+  // changed, spread over the file, against the import reference.
+  std::string changed_rows = "real_name,alias,sec\n";
+  for (int i = 1, changed = 0; i <= 32767; ++i) {
+    const bool change = i % 32 == 1 && changed < 1000;
+    changed += change ? 1 : 0;
+    changed_rows += "new user " + std::to_string(i) + ",new alias " +
+                    std::to_string(i) + (change ? ",1\n" : ",0\n");
+  }
+  WriteFile(folder + "/changed32767.csv", changed_rows);
+  const std::string imported = folder + "/imported32767.dat";
+  scenarios.push_back(MakeScenario(
+      "quillonctl apply, nothing to do", "quillonctl check", 32767,
+      {ctl, "apply", work, folder + "/rows32767.csv"}, "/dev/null",
+      {ctl, "check", work}, true, imported, work));
+  scenarios.back().bound = 1.5;
+  const std::string floor_import = folder + "/floor_import.dat";
+  scenarios.push_back(MakeScenario(
+      "quillonctl apply changing 1,000 users", "import reference", 32767,
+      {ctl, "apply", work, folder + "/changed32767.csv"}, "/dev/null",
+      {import_floor, floor_import, folder + "/rows32767.csv"}, true, imported,
+      work));
+  scenarios.back().cleanup = {floor_import};
+  scenarios.back().bound = 1.3;
   scenarios.push_back(MakeScenario(
       "quillonctl import of 1,000 users", "cat FILE, append 1,000, sync", 31000,
       {ctl, "import", work, folder + "/rows1000.csv"}, "/dev/null",

@@ -1,0 +1,152 @@
+// The configuration engine's modules (contrib/ansible/library) run by the
+// engine itself against this machine over the local connection: a first
+// run changes, a second changes nothing, check mode changes nothing and
+// says what it would, diff mode shows before and after, and a refusal
+// fails the task with quillonctl's message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char* const Playbook = "/usr/bin/ansible-playbook";
+
+std::string Folder(const std::string& binary) {
+  return binary.substr(0, binary.rfind('/'));
+}
+
+// Runs the play of tasks (YAML, indented for a play's task list) with the
+// options, and returns each task's result on localhost, in order.
+std::vector<nlohmann::json> RunPlay(const TempDir& dir,
+                                    const std::string& tasks,
+                                    const std::vector<std::string>& options) {
+  WriteWholeFile(dir.File("play.yml"),
+                 "- hosts: localhost\n"
+                 "  connection: local\n"
+                 "  gather_facts: false\n"
+                 "  vars:\n"
+                 "    dir: " + dir.path() + "\n"
+                 "  tasks:\n" + tasks);
+  RunOptions run_options;
+  run_options.binary = Playbook;
+  run_options.environment = {
+      "HOME=" + dir.path(),
+      "PATH=" + Folder(CtlBinary) + ":/usr/bin:/bin",
+      "ANSIBLE_LIBRARY=" + std::string(QUILLON_SOURCE_DIR) +
+          "/contrib/ansible/library",
+      "ANSIBLE_LOCAL_TEMP=" + dir.File(".ansible-tmp"),
+      "ANSIBLE_STDOUT_CALLBACK=json",
+      "ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3",
+      "ANSIBLE_NOCOLOR=1",
+      "ANSIBLE_LOCALHOST_WARNING=0",
+      "ANSIBLE_INVENTORY_UNPARSED_WARNING=0",
+  };
+  std::vector<std::string> args = {"-i", "localhost,", dir.File("play.yml")};
+  args.insert(args.end(), options.begin(), options.end());
+  const CtlRun run = Ctl(dir, args, "", run_options);
+  std::vector<nlohmann::json> results;
+  const nlohmann::json output = nlohmann::json::parse(run.out, nullptr, false);
+  if (output.is_discarded()) {
+    ADD_FAILURE() << "not JSON: " << run.out << run.err;
+    return results;
+  }
+  for (const auto& task : output["plays"][0]["tasks"]) {
+    results.push_back(task["hosts"]["localhost"]);
+  }
+  return results;
+}
+
+std::vector<bool> Changed(const std::vector<nlohmann::json>& results) {
+  std::vector<bool> changed;
+  for (const auto& result : results) {
+    changed.push_back(result.value("changed", false));
+  }
+  return changed;
+}
+
+const char* const Tasks =
+    "    - quillon_aliases:\n"
+    "        path: '{{ dir }}/aliases.dat'\n"
+    "        src: '{{ dir }}/users.csv'\n"
+    "    - quillon_alias:\n"
+    "        path: '{{ dir }}/aliases.dat'\n"
+    "        real_name: Jane Doe\n"
+    "        alias: jd\n"
+    "        sec: 3\n"
+    "    - quillon_alias:\n"
+    "        path: '{{ dir }}/aliases.dat'\n"
+    "        real_name: Old User\n"
+    "        state: absent\n";
+
+TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
+  if (access(Playbook, X_OK) != 0) {
+    GTEST_SKIP() << "ansible-playbook is missing (Debian: ansible-core)";
+  }
+  TempDir dir;
+  WriteWholeFile(dir.File("aliases.dat"),
+                 FileBytes({MakeRecord("OLD USER", "OU")}));
+  WriteWholeFile(dir.File("users.csv"),
+                 "real_name,alias,sec,exp\nAnn Lee,al,0,N\nMax Rowe,mr,3,Y\n");
+  const std::string done = FileBytes(
+      {MakeRecord("ANN LEE", "AL"), MakeRecord("MAX ROWE", "MR", 3, 'Y'),
+       MakeRecord("JANE DOE", "JD", 3, 'N')});
+
+  // The first run makes every change, the second none.
+  std::vector<nlohmann::json> results = RunPlay(dir, Tasks, {});
+  EXPECT_EQ(Changed(results), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
+  results = RunPlay(dir, Tasks, {});
+  EXPECT_EQ(Changed(results), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
+
+  // Check and diff mode: what would change, and nothing changed.
+  WriteWholeFile(dir.File("users.csv"),
+                 "real_name,alias,sec,exp\nAnn Lee,al,0,N\nMax Rowe,mr,4,Y\n");
+  const std::string tasks = std::string(Tasks) +
+                            "    - quillon_alias:\n"
+                            "        path: '{{ dir }}/aliases.dat'\n"
+                            "        real_name: Jane Doe\n"
+                            "        state: absent\n";
+  results = RunPlay(dir, tasks, {"--check", "--diff"});
+  EXPECT_EQ(Changed(results), (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
+  ASSERT_EQ(results.size(), 4U);
+  const std::string plan = results[0]["diff"].dump();
+  EXPECT_NE(plan.find("~ before: #2    R: MAX ROWE"), std::string::npos)
+      << plan;
+  EXPECT_NE(plan.find("Sec:4"), std::string::npos) << plan;
+  const std::string gone = results[3]["diff"].dump();
+  EXPECT_NE(gone.find("JANE DOE | JD | Sec 3 | Exp N"), std::string::npos)
+      << gone;
+
+  // A refusal fails the task with quillonctl's own words.
+  WriteWholeFile(dir.File("bad.csv"), "real_name,alias,sec\nZed,z,300\n");
+  results = RunPlay(dir,
+                    "    - quillon_alias:\n"
+                    "        path: '{{ dir }}/aliases.dat'\n"
+                    "        real_name: Ann Lee\n"
+                    "        alias: zz\n"
+                    "      ignore_errors: true\n"
+                    "    - quillon_aliases:\n"
+                    "        path: '{{ dir }}/aliases.dat'\n"
+                    "        src: '{{ dir }}/bad.csv'\n"
+                    "      ignore_errors: true\n",
+                    {});
+  ASSERT_EQ(results.size(), 2U);
+  EXPECT_TRUE(results[0].value("failed", false));
+  EXPECT_EQ(results[0].value("msg", ""),
+            "quillonctl: " + dir.File("aliases.dat") +
+                ": 'Ann Lee' is carried by record 1, with another partner; "
+                "not changed");
+  EXPECT_TRUE(results[1].value("failed", false));
+  EXPECT_NE(results[1].value("msg", "").find("1 bad row; nothing applied"),
+            std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
+}
+
+}  // namespace
