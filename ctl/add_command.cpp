@@ -33,7 +33,8 @@ ExitStatus RunAdd(const ToolOptions& options) {
                          found.RecordNumber, "not added");
   }
   status = EndChange(options.file, change, status);
-  if (change.committed()) AuditChange(options.file, "add", nullptr, &record, number);
+  if (change.committed())
+    AuditChange(options.file, "add", nullptr, &record, number);
   if (!status.ok()) return FileFailure(options.file, status);
   Print(std::to_string(number) + "\n");
   return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;

@@ -78,12 +78,13 @@ ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
     const NewUser& user = source->Users[i];
     bool twice = false;
     for (int field = 0; field < 2 && !twice; ++field) {
-      const uint32_t earlier = source->Places.Find(
-          HashUserName(user, field), [&](uint32_t place) {
+      const uint32_t earlier =
+          source->Places.Find(HashUserName(user, field), [&](uint32_t place) {
             return UserCarries(source->Users[place - 1], user, field);
           });
       if (earlier == 0) continue;
-      Complain(where, std::string(Fields[field]) + ": already carried by line " +
+      Complain(where, std::string(Fields[field]) +
+                          ": already carried by line " +
                           std::to_string(source->Rows[earlier - 1].Line));
       twice = true;
     }
@@ -211,7 +212,8 @@ Status MakePlan(const ToolOptions& options, const SourceUsers& source,
         // In the way of a user: deleted with --prune, else refused.
         plan->Fates.back() = Fate::Deleted;
         old->Keep(j, record);
-        if (!options.prune) plan->InTheWay.push_back(static_cast<RecordNo>(j + 1));
+        if (!options.prune)
+          plan->InTheWay.push_back(static_cast<RecordNo>(j + 1));
         return;
       }
       user = real;
@@ -372,12 +374,12 @@ ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
   for (const RecordNo number : plan.InTheWay) {
     SayRecord(page, old[static_cast<size_t>(number - 1)], number);
   }
-  Complain(options.file,
-           std::to_string(plan.InTheWay.size()) +
-               (plan.InTheWay.size() == 1 ? " record carries"
-                                          : " records carry") +
-               " a name of a user of the source with another partner "
-               "(listed); nothing applied (--prune deletes them)");
+  Complain(
+      options.file,
+      std::to_string(plan.InTheWay.size()) +
+          (plan.InTheWay.size() == 1 ? " record carries" : " records carry") +
+          " a name of a user of the source with another partner "
+          "(listed); nothing applied (--prune deletes them)");
   return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
 }
 

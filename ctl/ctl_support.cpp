@@ -112,8 +112,7 @@ void AuditChange(const std::string& file, const char* command,
 
 void AuditSummary(const std::string& file, const char* command,
                   const std::string& words) {
-  AuditWords("quillonctl", file.c_str(), file.size(), command,
-               words.c_str());
+  AuditWords("quillonctl", file.c_str(), file.size(), command, words.c_str());
 }
 
 std::string JournalNoteWords(const JournalNote& note) {

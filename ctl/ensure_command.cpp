@@ -95,25 +95,24 @@ void RefuseCarriers(const ToolOptions& options, const CodePage& page,
             ", with another partner";
   }
   Complain(options.file, words + "; not changed");
-  if (found.RealAt.Found) SayRecord(page, found.Real, found.RealAt.RecordNumber);
+  if (found.RealAt.Found)
+    SayRecord(page, found.Real, found.RealAt.RecordNumber);
   if (found.AliasAt.Found && (!found.RealAt.Found || two)) {
     SayRecord(page, found.Alias, found.AliasAt.RecordNumber);
   }
 }
 
-
 Status FindCarriers(FileChange& change, const AliasRecord& made,
                     Carriers* found) {
   const Status status =
       change.Find(&made.RealName, 1, 0, found->Real, found->RealAt);
-  return status.ok() ? change.Find(&made.Alias, 1, 0, found->Alias,
-                                   found->AliasAt)
-                     : status;
+  return status.ok()
+             ? change.Find(&made.Alias, 1, 0, found->Alias, found->AliasAt)
+             : status;
 }
 
 // A dry run reads under a shared lock; a file not there carries nothing.
-Status FindCarriers(AliasFile& file, const AliasRecord& made,
-                    Carriers* found) {
+Status FindCarriers(AliasFile& file, const AliasRecord& made, Carriers* found) {
   FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
   if (reading.status().kind == Status::CannotOpen && reading.status().missing) {
     return Status();
@@ -139,7 +138,7 @@ Outcome Decide(const ToolOptions& options, const AliasRecord& made,
   }
   *after = Wanted(options, made, found.Real);
   return memcmp(after, &found.Real, sizeof(*after)) == 0 ? Outcome::Unchanged
-                                                          : Outcome::Updated;
+                                                         : Outcome::Updated;
 }
 
 ExitStatus DryRun(const ToolOptions& options, RecordFormat format,

@@ -75,7 +75,8 @@ void AuditMends(const std::string& file, const FileReport& report) {
   for (const ExtraRecord& extra : report.Extras) {
     AuditChange(file, "repair", &extra.Record, nullptr, extra.Number);
   }
-  if (report.Extras.empty()) AuditSummary(file, "repair", "cut " + TailLine(report));
+  if (report.Extras.empty())
+    AuditSummary(file, "repair", "cut " + TailLine(report));
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 #include "system/source_reading.h"
 
 std::string SourceName(const ToolOptions& options) {
-  return options.source == "-" ? std::string("standard input")
-                               : options.source;
+  return options.source == "-" ? std::string("standard input") : options.source;
 }
 
 bool ReadSource(const ToolOptions& options, std::string* source) {

@@ -142,8 +142,8 @@ Status EndChange(FileChange& change, const Status& outcome) {
 // Writes the audit line of a change that landed.
 void Audit(const char* command, const AliasRecord* before,
            const AliasRecord* after, RecordNo number) {
-  AuditRecordChange("quillon", DataFileName.Chars, DataFileName.Length,
-                    command, before, after, number);
+  AuditRecordChange("quillon", DataFileName.Chars, DataFileName.Length, command,
+                    before, after, number);
 }
 
 // Readies a change: what the dialogue has said goes out first, so that a

@@ -7,10 +7,10 @@
 
 #include <errno.h>
 #include <pwd.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -38,8 +38,9 @@ void PutEscaped(AuditText& text, const unsigned char* bytes, size_t length) {
 void PutNumber(AuditText& text, long long number) {
   char digits[24];
   size_t count = 0;
-  unsigned long long rest = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
-                                       : static_cast<unsigned long long>(number);
+  unsigned long long rest = number < 0
+                                ? 0ULL - static_cast<unsigned long long>(number)
+                                : static_cast<unsigned long long>(number);
   do {
     digits[count++] = static_cast<char>('0' + rest % 10);
     rest /= 10;
@@ -59,7 +60,8 @@ char operator_words[1024];
 bool operator_made = false;
 
 void MakeOperatorWords() {
-  AuditText text = {operator_words, operator_words + sizeof(operator_words) - 1};
+  AuditText text = {operator_words,
+                    operator_words + sizeof(operator_words) - 1};
   const uid_t uid = getuid();
   passwd entry;
   passwd* found = nullptr;

@@ -30,8 +30,11 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
                  "  connection: local\n"
                  "  gather_facts: false\n"
                  "  vars:\n"
-                 "    dir: " + dir.path() + "\n"
-                 "  tasks:\n" + tasks);
+                 "    dir: " +
+                     dir.path() +
+                     "\n"
+                     "  tasks:\n" +
+                     tasks);
   RunOptions run_options;
   run_options.binary = Playbook;
   run_options.environment = {
@@ -92,9 +95,9 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
                  FileBytes({MakeRecord("OLD USER", "OU")}));
   WriteWholeFile(dir.File("users.csv"),
                  "real_name,alias,sec,exp\nAnn Lee,al,0,N\nMax Rowe,mr,3,Y\n");
-  const std::string done = FileBytes(
-      {MakeRecord("ANN LEE", "AL"), MakeRecord("MAX ROWE", "MR", 3, 'Y'),
-       MakeRecord("JANE DOE", "JD", 3, 'N')});
+  const std::string done = FileBytes({MakeRecord("ANN LEE", "AL"),
+                                      MakeRecord("MAX ROWE", "MR", 3, 'Y'),
+                                      MakeRecord("JANE DOE", "JD", 3, 'N')});
 
   // The first run makes every change, the second none.
   std::vector<nlohmann::json> results = RunPlay(dir, Tasks, {});

@@ -51,59 +51,102 @@ TEST(AuditTest, EachChangeThatLandsWritesItsLines) {
   const std::string ann_words = "real=\"ANN\" alias=\"A1\" sec=0 exp=N";
   const std::string bob_words = "real=\"BOB\" alias=\"B1\" sec=7 exp=Y";
   const AuditCase cases[] = {
-      {"the editor's Add", {}, {"quillon", "aliases.dat"},
-       "1\nAnn Lee\nal\nn\nq\n", {},
+      {"the editor's Add",
+       {},
+       {"quillon", "aliases.dat"},
+       "1\nAnn Lee\nal\nn\nq\n",
+       {},
        {"add: added #1 real=\"ANN LEE\" alias=\"AL\" sec=0 exp=N"}},
-      {"the editor's Edit", {jane}, {"quillon", "aliases.dat"},
-       "3\njd\ny\n\njane\ny\nn\nq\n", {},
+      {"the editor's Edit",
+       {jane},
+       {"quillon", "aliases.dat"},
+       "3\njd\ny\n\njane\ny\nn\nq\n",
+       {},
        {"edit: changed #1 " + jane_words +
         " -> real=\"JANE DOE\" alias=\"JANE\" sec=0 exp=N"}},
-      {"the editor's Delete", {ann, bob}, {"quillon", "aliases.dat"},
-       "2\nb1\ny\nn\nq\n", {}, {"delete: deleted #2 " + bob_words}},
-      {"the editor's refused Add writes nothing", {ann},
-       {"quillon", "aliases.dat"}, "1\nann\nx\nn\nq\n", {}, {}},
+      {"the editor's Delete",
+       {ann, bob},
+       {"quillon", "aliases.dat"},
+       "2\nb1\ny\nn\nq\n",
+       {},
+       {"delete: deleted #2 " + bob_words}},
+      {"the editor's refused Add writes nothing",
+       {ann},
+       {"quillon", "aliases.dat"},
+       "1\nann\nx\nn\nq\n",
+       {},
+       {}},
       {"add, with bytes escaped",
        {ann},
-       {"quillonctl", "add", "aliases.dat", "Zo\u00eb \"Q\"", "z", "--sec",
-        "3", "--exp", "Y"},
+       {"quillonctl", "add", "aliases.dat", "Zo\u00eb \"Q\"", "z", "--sec", "3",
+        "--exp", "Y"},
        "",
        {},
        {"add: added #2 real=\"ZO\\x89 \\x22Q\\x22\" alias=\"Z\" sec=3 exp=Y"}},
-      {"update", {jane},
-       {"quillonctl", "update", "aliases.dat", "jd", "--sec", "5"}, "", {},
+      {"update",
+       {jane},
+       {"quillonctl", "update", "aliases.dat", "jd", "--sec", "5"},
+       "",
+       {},
        {"update: changed #1 " + jane_words +
         " -> real=\"JANE DOE\" alias=\"JD\" sec=5 exp=N"}},
-      {"delete", {ann, jane}, {"quillonctl", "delete", "aliases.dat", "jd"},
-       "", {}, {"delete: deleted #2 " + jane_words}},
-      {"a refused delete writes nothing", {ann},
-       {"quillonctl", "delete", "aliases.dat", "nobody"}, "", {}, {}},
-      {"import, by its counts and range", {ann},
-       {"quillonctl", "import", "aliases.dat", "users.csv"}, "",
+      {"delete",
+       {ann, jane},
+       {"quillonctl", "delete", "aliases.dat", "jd"},
+       "",
+       {},
+       {"delete: deleted #2 " + jane_words}},
+      {"a refused delete writes nothing",
+       {ann},
+       {"quillonctl", "delete", "aliases.dat", "nobody"},
+       "",
+       {},
+       {}},
+      {"import, by its counts and range",
+       {ann},
+       {"quillonctl", "import", "aliases.dat", "users.csv"},
+       "",
        {{"users.csv", "real_name,alias\nBob,b1\nCarl,c1\n"}},
        {"import: added 2 records, #2 to #3"}},
       {"repair, each record removed",
        {MakeRecord("USER1", "ALIAS1"), MakeRecord("USER2", "ALIAS2"),
         MakeRecord("USER2", "ALIAS2")},
-       {"quillonctl", "repair", "aliases.dat"}, "", {},
+       {"quillonctl", "repair", "aliases.dat"},
+       "",
+       {},
        {"repair: deleted #3 real=\"USER2\" alias=\"ALIAS2\" sec=0 exp=N"}},
-      {"edit, its summary and each record", {ann, bob},
-       {"quillonctl", "edit", "aliases.dat"}, "",
+      {"edit, its summary and each record",
+       {ann, bob},
+       {"quillonctl", "edit", "aliases.dat"},
+       "",
        {{"edit.sed", "s/^( +1 \\| ANN +\\| )A1 /\\1AX /\n/^ +2 \\|/d\n"}},
        {"edit: 1 changed, 0 added, 1 deleted, 0 renumbered (2 -> 1 records)",
         "edit: changed #1 " + ann_words +
             " -> real=\"ANN\" alias=\"AX\" sec=0 exp=N",
         "edit: deleted #2 " + bob_words}},
-      {"ensure, added", {ann},
-       {"quillonctl", "ensure", "aliases.dat", "Jane Doe", "jd"}, "", {},
+      {"ensure, added",
+       {ann},
+       {"quillonctl", "ensure", "aliases.dat", "Jane Doe", "jd"},
+       "",
+       {},
        {"ensure: added #2 " + jane_words}},
-      {"ensure, updated", {bob},
-       {"quillonctl", "ensure", "aliases.dat", "bob", "b1", "--sec", "0"}, "",
-       {}, {"ensure: changed #1 " + bob_words +
-            " -> real=\"BOB\" alias=\"B1\" sec=0 exp=Y"}},
-      {"ensure, unchanged, writes nothing", {bob},
-       {"quillonctl", "ensure", "aliases.dat", "bob", "b1"}, "", {}, {}},
-      {"apply, its counts and each record changed or deleted", {ann, bob},
-       {"quillonctl", "apply", "aliases.dat", "users.csv", "--prune"}, "",
+      {"ensure, updated",
+       {bob},
+       {"quillonctl", "ensure", "aliases.dat", "bob", "b1", "--sec", "0"},
+       "",
+       {},
+       {"ensure: changed #1 " + bob_words +
+        " -> real=\"BOB\" alias=\"B1\" sec=0 exp=Y"}},
+      {"ensure, unchanged, writes nothing",
+       {bob},
+       {"quillonctl", "ensure", "aliases.dat", "bob", "b1"},
+       "",
+       {},
+       {}},
+      {"apply, its counts and each record changed or deleted",
+       {ann, bob},
+       {"quillonctl", "apply", "aliases.dat", "users.csv", "--prune"},
+       "",
        {{"users.csv", "real_name,alias,sec,exp\nAnn,a1,4,N\nCarl,c1,0,N\n"}},
        {"apply: 1 added, 1 updated, 1 deleted, 0 unchanged (2 -> 2 records), "
         "added #2 to #2",
@@ -134,7 +177,8 @@ TEST(AuditTest, EachChangeThatLandsWritesItsLines) {
       texts.push_back(entry.text);
     }
     std::vector<std::string> expected;
-    for (const std::string& line : c.lines) expected.push_back(Head(dir) + line);
+    for (const std::string& line : c.lines)
+      expected.push_back(Head(dir) + line);
     EXPECT_EQ(texts, expected);
   }
 }
@@ -145,8 +189,8 @@ TEST(AuditTest, AChangeLandsWhereNoSystemLogIs) {
   const std::string why = WhyNoPrivateDev();
   if (!why.empty()) GTEST_SKIP() << why;
   TempDir dir;
-  CtlRun run = RunWithLog(dir, "",
-                          {CtlBinary, "add", "aliases.dat", "Jane Doe", "jd"});
+  CtlRun run =
+      RunWithLog(dir, "", {CtlBinary, "add", "aliases.dat", "Jane Doe", "jd"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "1\n");
   EXPECT_EQ(run.err, "");
@@ -155,9 +199,9 @@ TEST(AuditTest, AChangeLandsWhereNoSystemLogIs) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Writing User #2..."), std::string::npos);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")),
-            FileBytes({MakeRecord("JANE DOE", "JD"),
-                       MakeRecord("ANN LEE", "AL")}));
+  EXPECT_EQ(
+      ReadWholeFile(dir.File("aliases.dat")),
+      FileBytes({MakeRecord("JANE DOE", "JD"), MakeRecord("ANN LEE", "AL")}));
 }
 
 }  // namespace

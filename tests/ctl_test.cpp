@@ -783,7 +783,7 @@ TEST(CtlUsageTest, ErrorsGiveStatusTwoAndTheUsageLine) {
       {"exprot", "unknown command 'exprot'; did you mean 'export'?"},
       {"help",
        "unknown command 'help'; the commands are export, find, check, repair, "
-       "import, add, delete, update, edit"},
+       "import, add, delete, update, edit, ensure, apply"},
   };
   for (const auto& u : unknown) {
     const CtlRun run = Ctl(dir, {u.word, "a.dat"});

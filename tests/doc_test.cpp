@@ -94,8 +94,8 @@ std::string Completions(const std::string& words, int current) {
 
 TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
   EXPECT_EQ(Completions("quillonctl ''", 1),
-            "export find check repair import add delete update edit --help "
-            "--version\n");
+            "export find check repair import add delete update edit ensure "
+            "apply --help --version\n");
   EXPECT_EQ(Completions("quillonctl ch", 1), "check\n");
   EXPECT_EQ(Completions("quillonctl import a.dat --", 3),
             "--delimiter --encoding --format --help --skip-bad "
@@ -110,6 +110,13 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
       Completions("quillonctl edit a.dat --", 3),
       "--dry-run --encoding --format --help --lock --resume --verbose --yes\n");
   EXPECT_EQ(Completions("quillonctl edit a.dat --format ''", 4), "text csv\n");
+  EXPECT_EQ(Completions("quillonctl apply a.dat --", 3),
+            "--delimiter --dry-run --encoding --format --help --prune "
+            "--source-encoding\n");
+  EXPECT_EQ(Completions("quillonctl ensure a.dat --", 3),
+            "--dry-run --encoding --exp --format --help --sec\n");
+  EXPECT_EQ(Completions("quillonctl delete a.dat --", 3),
+            "--encoding --help --missing-ok\n");
 }
 
 }  // namespace

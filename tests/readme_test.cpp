@@ -236,6 +236,16 @@ TEST(ReadmeTest, TheChangesPrintWhatTheReadmeShows) {
   RunAsShown(dir, Block("## Scripts: quillonctl", 2));
 }
 
+TEST(ReadmeTest, EnsureAndApplyPrintWhatTheReadmeShows) {
+  TempDir dir;
+  WriteWholeFile(dir.File("users.csv"),
+                 "real_name,alias,sec,exp\nJane Doe,jdoe,3,N\n"
+                 "Max Rowe,mr,0,N\n");
+  RunAsShown(dir, Block("### Many machines, one list: ensure, apply, and the "
+                        "configuration engine",
+                        0));
+}
+
 TEST(ReadmeTest, AnInterruptedRemovalIsFoundAndMendedAsShown) {
   // Record 3 of five removed until the move of record 4 into its place.
   const std::vector<AliasRecord> left = {

@@ -171,8 +171,7 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
 void AuditEdit(const std::string& file, const FileAsRead& read,
                const EditResult& edited, const std::string& summary) {
   const size_t words = file.size() + 2;
-  AuditSummary(file, "edit",
-               summary.substr(words, summary.size() - words - 1));
+  AuditSummary(file, "edit", summary.substr(words, summary.size() - words - 1));
   std::vector<bool> kept(read.count(), false);
   for (size_t i = 0; i < edited.Lines.size(); ++i) {
     const EditedLine& line = edited.Lines[i];

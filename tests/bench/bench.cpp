@@ -531,10 +531,10 @@ int main(int argc, char** argv) {
   }
   WriteFile(folder + "/changed32767.csv", changed_rows);
   const std::string imported = folder + "/imported32767.dat";
-  scenarios.push_back(MakeScenario(
-      "quillonctl apply, nothing to do", "quillonctl check", 32767,
-      {ctl, "apply", work, folder + "/rows32767.csv"}, "/dev/null",
-      {ctl, "check", work}, true, imported, work));
+  scenarios.push_back(
+      MakeScenario("quillonctl apply, nothing to do", "quillonctl check", 32767,
+                   {ctl, "apply", work, folder + "/rows32767.csv"}, "/dev/null",
+                   {ctl, "check", work}, true, imported, work));
   scenarios.back().bound = 1.5;
   const std::string floor_import = folder + "/floor_import.dat";
   scenarios.push_back(MakeScenario(

@@ -23,7 +23,8 @@ const char* const PrivateDev =
     " for node in null zero full random urandom tty; do"
     "   touch /dev/$node; mount --bind \"$old/$node\" /dev/$node; done;"
     " mkdir /dev/pts /dev/shm; mount --rbind \"$old/pts\" /dev/pts;"
-    " mount --rbind \"$old/shm\" /dev/shm; ln -s pts/ptmx /dev/ptmx; ln -s /proc/self/fd /dev/fd;"
+    " mount --rbind \"$old/shm\" /dev/shm; ln -s pts/ptmx /dev/ptmx; ln -s "
+    "/proc/self/fd /dev/fd;"
     " if [ -n \"$log\" ]; then touch /dev/log; mount --bind \"$log\" /dev/log;"
     " fi; exec \"$@\"";
 
@@ -43,8 +44,8 @@ SystemLog::SystemLog(const TempDir& dir) : path_(dir.File("log")) {
     throw std::runtime_error("cannot make the log's socket");
   }
   memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-  if (bind(fd_, reinterpret_cast<const sockaddr*>(&address),
-           sizeof(address)) != 0) {
+  if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+      0) {
     throw std::runtime_error("cannot bind the log's socket");
   }
 }
