@@ -55,8 +55,8 @@ void SayOutcome(RecordFormat format, const CodePage& page, Outcome outcome,
 // The records that carry the names of made, as found under a change's
 // lock or, for a dry run, a reading's.
 struct Carriers {
-  AliasRecord Real;
-  AliasRecord Alias;
+  AliasRecord Real = {};
+  AliasRecord Alias = {};
   SearchResult RealAt = {false, 0};
   SearchResult AliasAt = {false, 0};
 

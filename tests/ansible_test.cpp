@@ -66,6 +66,7 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
 
 std::vector<bool> Changed(const std::vector<nlohmann::json>& results) {
   std::vector<bool> changed;
+  changed.reserve(results.size());
   for (const auto& result : results) {
     changed.push_back(result.value("changed", false));
   }

@@ -19,6 +19,8 @@ namespace {
 
 // What every line begins with: the operator and the file.
 std::string Head(const TempDir& dir) {
+  // The test has one thread, so the plain lookup is safe.
+  // cppcheck-suppress getpwuidCalled
   const passwd* user = getpwuid(getuid());
   return "user=" + std::string(user != nullptr ? user->pw_name : "?") +
          " uid=" + std::to_string(getuid()) + " sudo_user=op file=\"" +
