@@ -20,21 +20,32 @@ std::string Folder(const std::string& binary) {
   return binary.substr(0, binary.rfind('/'));
 }
 
-// Runs the play of tasks (YAML, indented for a play's task list) with the
-// options, and returns each task's result on localhost, in order.
+// Runs the play of tasks (YAML, indented for a play's task list, each
+// registering its result as r0, r1, ... in order) with the options, and
+// returns the results on localhost, in order. They are written by a last
+// task that runs in check mode too: ansible-core alone has no stdout
+// callback that writes JSON.
 std::vector<nlohmann::json> RunPlay(const TempDir& dir,
-                                    const std::string& tasks,
+                                    const std::string& tasks, size_t count,
                                     const std::vector<std::string>& options) {
+  std::string results = "[";
+  for (size_t i = 0; i < count; ++i) {
+    results += (i == 0 ? "r" : ", r") + std::to_string(i);
+  }
+  results += "]";
   WriteWholeFile(dir.File("play.yml"),
                  "- hosts: localhost\n"
                  "  connection: local\n"
                  "  gather_facts: false\n"
                  "  vars:\n"
-                 "    dir: " +
-                     dir.path() +
-                     "\n"
-                     "  tasks:\n" +
-                     tasks);
+                 "    dir: " + dir.path() + "\n"
+                 "  tasks:\n" + tasks +
+                 "    - copy:\n"
+                 "        dest: '{{ dir }}/results.json'\n"
+                 "        content: '{{ " + results + " | to_json }}'\n"
+                 "      check_mode: false\n"
+                 "      diff: false\n");
+  unlink(dir.File("results.json").c_str());
   RunOptions run_options;
   run_options.binary = Playbook;
   run_options.environment = {
@@ -43,7 +54,6 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
       "ANSIBLE_LIBRARY=" + std::string(QUILLON_SOURCE_DIR) +
           "/contrib/ansible/library",
       "ANSIBLE_LOCAL_TEMP=" + dir.File(".ansible-tmp"),
-      "ANSIBLE_STDOUT_CALLBACK=json",
       "ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3",
       "ANSIBLE_NOCOLOR=1",
       "ANSIBLE_LOCALHOST_WARNING=0",
@@ -52,16 +62,13 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
   std::vector<std::string> args = {"-i", "localhost,", dir.File("play.yml")};
   args.insert(args.end(), options.begin(), options.end());
   const CtlRun run = Ctl(dir, args, "", run_options);
-  std::vector<nlohmann::json> results;
-  const nlohmann::json output = nlohmann::json::parse(run.out, nullptr, false);
-  if (output.is_discarded()) {
-    ADD_FAILURE() << "not JSON: " << run.out << run.err;
-    return results;
+  const nlohmann::json output = nlohmann::json::parse(
+      ReadWholeFile(dir.File("results.json")), nullptr, false);
+  if (output.is_discarded() || !output.is_array()) {
+    ADD_FAILURE() << "no results: " << run.out << run.err;
+    return {};
   }
-  for (const auto& task : output["plays"][0]["tasks"]) {
-    results.push_back(task["hosts"]["localhost"]);
-  }
-  return results;
+  return std::vector<nlohmann::json>(output.begin(), output.end());
 }
 
 std::vector<bool> Changed(const std::vector<nlohmann::json>& results) {
@@ -77,15 +84,18 @@ const char* const Tasks =
     "    - quillon_aliases:\n"
     "        path: '{{ dir }}/aliases.dat'\n"
     "        src: '{{ dir }}/users.csv'\n"
+    "      register: r0\n"
     "    - quillon_alias:\n"
     "        path: '{{ dir }}/aliases.dat'\n"
     "        real_name: Jane Doe\n"
     "        alias: jd\n"
     "        sec: 3\n"
+    "      register: r1\n"
     "    - quillon_alias:\n"
     "        path: '{{ dir }}/aliases.dat'\n"
     "        real_name: Old User\n"
-    "        state: absent\n";
+    "        state: absent\n"
+    "      register: r2\n";
 
 TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
   if (access(Playbook, X_OK) != 0) {
@@ -101,10 +111,10 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
                                       MakeRecord("JANE DOE", "JD", 3, 'N')});
 
   // The first run makes every change, the second none.
-  std::vector<nlohmann::json> results = RunPlay(dir, Tasks, {});
+  std::vector<nlohmann::json> results = RunPlay(dir, Tasks, 3, {});
   EXPECT_EQ(Changed(results), (std::vector<bool>{true, true, true}));
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
-  results = RunPlay(dir, Tasks, {});
+  results = RunPlay(dir, Tasks, 3, {});
   EXPECT_EQ(Changed(results), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
 
@@ -115,8 +125,9 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
                             "    - quillon_alias:\n"
                             "        path: '{{ dir }}/aliases.dat'\n"
                             "        real_name: Jane Doe\n"
-                            "        state: absent\n";
-  results = RunPlay(dir, tasks, {"--check", "--diff"});
+                            "        state: absent\n"
+                            "      register: r3\n";
+  results = RunPlay(dir, tasks, 4, {"--check", "--diff"});
   EXPECT_EQ(Changed(results), (std::vector<bool>{true, false, false, true}));
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
   ASSERT_EQ(results.size(), 4U);
@@ -136,11 +147,13 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
                     "        real_name: Ann Lee\n"
                     "        alias: zz\n"
                     "      ignore_errors: true\n"
+                    "      register: r0\n"
                     "    - quillon_aliases:\n"
                     "        path: '{{ dir }}/aliases.dat'\n"
                     "        src: '{{ dir }}/bad.csv'\n"
-                    "      ignore_errors: true\n",
-                    {});
+                    "      ignore_errors: true\n"
+                    "      register: r1\n",
+                    2, {});
   ASSERT_EQ(results.size(), 2U);
   EXPECT_TRUE(results[0].value("failed", false));
   EXPECT_EQ(results[0].value("msg", ""),
