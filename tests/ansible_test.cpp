@@ -38,13 +38,18 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
                  "  connection: local\n"
                  "  gather_facts: false\n"
                  "  vars:\n"
-                 "    dir: " + dir.path() + "\n"
-                 "  tasks:\n" + tasks +
-                 "    - copy:\n"
-                 "        dest: '{{ dir }}/results.json'\n"
-                 "        content: '{{ " + results + " | to_json }}'\n"
-                 "      check_mode: false\n"
-                 "      diff: false\n");
+                 "    dir: " +
+                     dir.path() +
+                     "\n"
+                     "  tasks:\n" +
+                     tasks +
+                     "    - copy:\n"
+                     "        dest: '{{ dir }}/results.json'\n"
+                     "        content: '{{ " +
+                     results +
+                     " | to_json }}'\n"
+                     "      check_mode: false\n"
+                     "      diff: false\n");
   unlink(dir.File("results.json").c_str());
   RunOptions run_options;
   run_options.binary = Playbook;
