@@ -84,6 +84,56 @@ void AddName(CLI::App* command, ToolOptions* options, const char* what) {
       ->check(NotEmpty());
 }
 
+// A new user's names, REAL and ALIAS.
+void AddNames(CLI::App* command, ToolOptions* options) {
+  command->add_option("REAL", options->real, "the real name")
+      ->required()
+      ->check(NotEmpty());
+  command->add_option("ALIAS", options->alias, "the alias")
+      ->required()
+      ->check(NotEmpty());
+}
+
+// A new user's values, --sec and --exp.
+void AddValues(CLI::App* command, ToolOptions* options, const char* sec_help,
+               const char* exp_help) {
+  command->add_option("--sec", options->sec, sec_help)
+      ->type_name("N")
+      ->check(SecValue());
+  command->add_option("--exp", options->exp, exp_help)
+      ->type_name("C")
+      ->check(OneCharacter());
+}
+
+// The users to read, SOURCE, and their --format.
+void AddSource(CLI::App* command, ToolOptions* options, const std::string& what,
+               const char* format_help) {
+  options->source = "-";
+  command->add_option("SOURCE", options->source,
+                      what + ", - for standard input (the default)");
+  AddFormatOf(command, options, {"csv", "json"}, format_help);
+}
+
+// How the source is read: its encoding and its CSV delimiter.
+void AddSourceReading(CLI::App* command, ToolOptions* options) {
+  command
+      ->add_option("--source-encoding", options->source_encoding,
+                   "the encoding of the source, as iconv names it "
+                   "(default UTF-8)")
+      ->type_name("NAME")
+      ->check(NotEmpty());
+  command
+      ->add_option_function<std::string>(
+          "--delimiter",
+          [options](const std::string& value) {
+            options->delimiter = value == "tab" ? '\t' : value[0];
+          },
+          "CSV: what parts the fields: , ; or tab (default: found "
+          "from the header line)")
+      ->type_name("C")
+      ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+}
+
 const ToolCommand ToolCommands[] = {
     {"export", "Write every record, in file order, to standard output.",
      AddFormat, RunExport},
@@ -118,45 +168,18 @@ const ToolCommand ToolCommands[] = {
      "Add users from CSV or JSON; one bad row and none are added, unless "
      "--skip-bad.",
      [](CLI::App* command, ToolOptions* options) {
-       options->source = "-";
-       command->add_option("SOURCE", options->source,
-                           "the rows to import, - for standard input "
-                           "(the default)");
-       AddFormatOf(command, options, {"csv", "json"}, "csv (default) or json");
+       AddSource(command, options, "the rows to import",
+                 "csv (default) or json");
        command->add_flag("--skip-bad", options->skip_bad,
                          "add the good rows and list the bad ones");
-       command
-           ->add_option("--source-encoding", options->source_encoding,
-                        "the encoding of the source, as iconv names it "
-                        "(default UTF-8)")
-           ->type_name("NAME")
-           ->check(NotEmpty());
-       command
-           ->add_option_function<std::string>(
-               "--delimiter",
-               [options](const std::string& value) {
-                 options->delimiter = value == "tab" ? '\t' : value[0];
-               },
-               "CSV: what parts the fields: , ; or tab (default: found "
-               "from the header line)")
-           ->type_name("C")
-           ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+       AddSourceReading(command, options);
      },
      RunImport},
     {"add", "Add one user; print the record number it got.",
      [](CLI::App* command, ToolOptions* options) {
-       command->add_option("REAL", options->real, "the real name")
-           ->required()
-           ->check(NotEmpty());
-       command->add_option("ALIAS", options->alias, "the alias")
-           ->required()
-           ->check(NotEmpty());
-       command->add_option("--sec", options->sec, "Sec, 0 to 255 (0)")
-           ->type_name("N")
-           ->check(SecValue());
-       command->add_option("--exp", options->exp, "Exp, one character (N)")
-           ->type_name("C")
-           ->check(OneCharacter());
+       AddNames(command, options);
+       AddValues(command, options, "Sec, 0 to 255 (0)",
+                 "Exp, one character (N)");
      },
      RunAdd},
     {"delete", "Remove the first record that carries NAME; print it.",
@@ -211,22 +234,10 @@ const ToolCommand ToolCommands[] = {
      "Make the record of REAL and ALIAS hold the values given: add it, "
      "update it, or leave it.",
      [](CLI::App* command, ToolOptions* options) {
-       command->add_option("REAL", options->real, "the real name")
-           ->required()
-           ->check(NotEmpty());
-       command->add_option("ALIAS", options->alias, "the alias")
-           ->required()
-           ->check(NotEmpty());
-       command
-           ->add_option("--sec", options->sec,
-                        "Sec, 0 to 255 (a new record's 0; else kept)")
-           ->type_name("N")
-           ->check(SecValue());
-       command
-           ->add_option("--exp", options->exp,
-                        "Exp, one character (a new record's N; else kept)")
-           ->type_name("C")
-           ->check(OneCharacter());
+       AddNames(command, options);
+       AddValues(command, options,
+                 "Sec, 0 to 255 (a new record's 0; else kept)",
+                 "Exp, one character (a new record's N; else kept)");
        AddFormatOf(command, options, {"text", "json"},
                    "text (default) or json");
        command->add_flag("--dry-run", options->dry_run,
@@ -237,32 +248,14 @@ const ToolCommand ToolCommands[] = {
      "Make the file hold the users of SOURCE, as import reads it, and with "
      "--prune no other.",
      [](CLI::App* command, ToolOptions* options) {
-       options->source = "-";
-       command->add_option("SOURCE", options->source,
-                           "the users, - for standard input (the default)");
-       AddFormatOf(command, options, {"csv", "json"},
-                   "the source's: csv (default) or json");
+       AddSource(command, options, "the users",
+                 "the source's: csv (default) or json");
        command->add_flag("--prune", options->prune,
                          "delete every record that is not a user of SOURCE");
        command->add_flag("--dry-run", options->dry_run,
                          "list what would be added (+), updated (~) and "
                          "deleted (-); write nothing");
-       command
-           ->add_option("--source-encoding", options->source_encoding,
-                        "the encoding of the source, as iconv names it "
-                        "(default UTF-8)")
-           ->type_name("NAME")
-           ->check(NotEmpty());
-       command
-           ->add_option_function<std::string>(
-               "--delimiter",
-               [options](const std::string& value) {
-                 options->delimiter = value == "tab" ? '\t' : value[0];
-               },
-               "CSV: what parts the fields: , ; or tab (default: found "
-               "from the header line)")
-           ->type_name("C")
-           ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+       AddSourceReading(command, options);
      },
      RunApply},
 };

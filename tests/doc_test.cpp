@@ -93,30 +93,36 @@ std::string Completions(const std::string& words, int current) {
 }
 
 TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
-  EXPECT_EQ(Completions("quillonctl ''", 1),
-            "export find check repair import add delete update edit ensure "
-            "apply --help --version\n");
-  EXPECT_EQ(Completions("quillonctl ch", 1), "check\n");
-  EXPECT_EQ(Completions("quillonctl import a.dat --", 3),
-            "--delimiter --encoding --format --help --skip-bad "
-            "--source-encoding\n");
-  EXPECT_EQ(Completions("quillonctl update a.dat --", 3),
-            "--alias --encoding --exp --help --real --sec\n");
-  EXPECT_EQ(Completions("quillonctl import a.dat --format ''", 4),
-            "csv json\n");
-  EXPECT_EQ(Completions("quillonctl export a.dat --format ''", 4),
-            "text csv json\n");
-  EXPECT_EQ(
-      Completions("quillonctl edit a.dat --", 3),
-      "--dry-run --encoding --format --help --lock --resume --verbose --yes\n");
-  EXPECT_EQ(Completions("quillonctl edit a.dat --format ''", 4), "text csv\n");
-  EXPECT_EQ(Completions("quillonctl apply a.dat --", 3),
-            "--delimiter --dry-run --encoding --format --help --prune "
-            "--source-encoding\n");
-  EXPECT_EQ(Completions("quillonctl ensure a.dat --", 3),
-            "--dry-run --encoding --exp --format --help --sec\n");
-  EXPECT_EQ(Completions("quillonctl delete a.dat --", 3),
-            "--encoding --help --missing-ok\n");
+  const struct {
+    const char* words;
+    int current;
+    const char* offered;
+  } cases[] = {
+      {"quillonctl ''", 1,
+       "export find check repair import add delete update edit ensure apply "
+       "--help --version\n"},
+      {"quillonctl ch", 1, "check\n"},
+      {"quillonctl import a.dat --", 3,
+       "--delimiter --encoding --format --help --skip-bad "
+       "--source-encoding\n"},
+      {"quillonctl update a.dat --", 3,
+       "--alias --encoding --exp --help --real --sec\n"},
+      {"quillonctl import a.dat --format ''", 4, "csv json\n"},
+      {"quillonctl export a.dat --format ''", 4, "text csv json\n"},
+      {"quillonctl edit a.dat --", 3,
+       "--dry-run --encoding --format --help --lock --resume --verbose "
+       "--yes\n"},
+      {"quillonctl edit a.dat --format ''", 4, "text csv\n"},
+      {"quillonctl apply a.dat --", 3,
+       "--delimiter --dry-run --encoding --format --help --prune "
+       "--source-encoding\n"},
+      {"quillonctl ensure a.dat --", 3,
+       "--dry-run --encoding --exp --format --help --sec\n"},
+      {"quillonctl delete a.dat --", 3, "--encoding --help --missing-ok\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Completions(c.words, c.current), c.offered) << c.words;
+  }
 }
 
 }  // namespace
