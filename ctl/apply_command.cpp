@@ -106,6 +106,27 @@ ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
 
 enum class Fate : uint8_t { Kept, Updated, Deleted };
 
+// Lends each whole record of the file to take(j, record), in order, a
+// block at a time, and sets count to how many there are. Bytes after the
+// last whole record are Partial: a repair comes first.
+template <typename Take>
+Status EachRecord(FileReading& reading, size_t* count, const Take& take) {
+  int64_t length = 0;
+  Status status = reading.Length(length);
+  if (!status.ok()) return status;
+  *count = static_cast<size_t>(length / RecordSize);
+  size_t j = 0;
+  for (;;) {
+    const AliasRecord* block = nullptr;
+    size_t got = 0;
+    status = reading.NextBlock(block, got);
+    if (!status.ok() || got == 0) break;
+    for (size_t i = 0; i < got && j < *count; ++i, ++j) take(j, block[i]);
+  }
+  if (status.ok() && length % RecordSize != 0) return Status::PartialRead();
+  return status;
+}
+
 // The records of the file that the apply needs: those it updates or
 // deletes, kept as the plan is made, and, before a rewrite, every record
 // from the first it changes on. The others are read once and not kept: a
@@ -113,33 +134,15 @@ enum class Fate : uint8_t { Kept, Updated, Deleted };
 class OldRecords {
  public:
   size_t count() const { return count_; }
+  void SetCount(size_t count) { count_ = count; }
 
-  const AliasRecord& operator[](size_t j) const {
+  // Record j, from 0: one kept, or of the rest.
+  const AliasRecord& At(size_t j) const {
     if (j >= rest_first_ && j - rest_first_ < rest_.size()) {
       return rest_[j - rest_first_];
     }
     const auto at = std::lower_bound(kept_at_.begin(), kept_at_.end(), j);
     return kept_[static_cast<size_t>(at - kept_at_.begin())];
-  }
-
-  // Reads the file's records in order, block by block, each lent to take.
-  template <typename Take>
-  Status ReadAll(FileReading& reading, const Take& take) {
-    int64_t length = 0;
-    Status status = reading.Length(length);
-    if (!status.ok()) return status;
-    count_ = static_cast<size_t>(length / RecordSize);
-    size_t j = 0;
-    for (;;) {
-      const AliasRecord* block = nullptr;
-      size_t got = 0;
-      status = reading.NextBlock(block, got);
-      if (!status.ok() || got == 0) break;
-      for (size_t i = 0; i < got && j < count_; ++i, ++j) take(j, block[i]);
-    }
-    // Bytes after the last whole record: a repair comes first.
-    if (status.ok() && length % RecordSize != 0) return Status::PartialRead();
-    return status;
   }
 
   void Keep(size_t j, const AliasRecord& record) {
@@ -152,9 +155,11 @@ class OldRecords {
     reading.Restart();
     rest_first_ = first;
     rest_.reserve(count_ - first);
-    return ReadAll(reading, [this, first](size_t j, const AliasRecord& record) {
-      if (j >= first) rest_.push_back(record);
-    });
+    size_t count = 0;
+    return EachRecord(reading, &count,
+                      [this, first](size_t j, const AliasRecord& record) {
+                        if (j >= first) rest_.push_back(record);
+                      });
   }
 
  private:
@@ -230,8 +235,10 @@ Status MakePlan(const ToolOptions& options, const SourceUsers& source,
       ++plan->Unchanged;
     }
   };
+  size_t count = 0;
   const Status status =
-      reading == nullptr ? Status() : old->ReadAll(*reading, take);
+      reading == nullptr ? Status() : EachRecord(*reading, &count, take);
+  old->SetCount(count);
   for (size_t i = 0; i < matched.size(); ++i) {
     if (!matched[i]) plan->Added.push_back(static_cast<uint32_t>(i));
   }
@@ -285,7 +292,7 @@ void MakeRecord(const SourceUsers& source, const OldRecords& old,
     MakeRecordOf(source.Users[static_cast<size_t>(-1 - from)], record);
     return;
   }
-  *record = old[static_cast<size_t>(from)];
+  *record = old.At(static_cast<size_t>(from));
   const int64_t user = plan.UserOf[static_cast<size_t>(from)];
   if (user >= 0) {
     // The names are the user's already, to the byte; only the values.
@@ -316,13 +323,13 @@ void EachChange(const SourceUsers& source, const OldRecords& old,
     }
     AliasRecord after;
     MakeRecord(source, old, plan, outcome, i, &after);
-    each(from < 0 ? nullptr : &old[static_cast<size_t>(from)],
+    each(from < 0 ? nullptr : &old.At(static_cast<size_t>(from)),
          from < 0 ? 0 : static_cast<RecordNo>(from + 1), &after,
          static_cast<RecordNo>(i + 1));
   }
   for (size_t j = 0; j < plan.Fates.size(); ++j) {
     if (plan.Fates[j] == Fate::Deleted) {
-      each(&old[j], static_cast<RecordNo>(j + 1), nullptr, 0);
+      each(&old.At(j), static_cast<RecordNo>(j + 1), nullptr, 0);
     }
   }
 }
@@ -372,7 +379,7 @@ void AuditApply(const std::string& file, const SourceUsers& source,
 ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
                           const OldRecords& old, const Plan& plan) {
   for (const RecordNo number : plan.InTheWay) {
-    SayRecord(page, old[static_cast<size_t>(number - 1)], number);
+    SayRecord(page, old.At(static_cast<size_t>(number - 1)), number);
   }
   Complain(
       options.file,

@@ -102,28 +102,64 @@ void RefuseCarriers(const ToolOptions& options, const CodePage& page,
   }
 }
 
+// Finds the carriers with find(names, count, record, at), a search from
+// the first record: one search for both names, the only one when neither
+// is carried or one record carries both, and a second for a name the
+// record found first does not carry.
+template <typename Find>
+Status FindCarriers(const Find& find, const AliasRecord& made,
+                    Carriers* found) {
+  const ShortString names[2] = {made.RealName, made.Alias};
+  AliasRecord first;
+  SearchResult at = {false, 0};
+  Status status = find(names, 2, first, at);
+  if (!status.ok() || !at.Found) return status;
+  AliasRecord* const records[2] = {&found->Real, &found->Alias};
+  SearchResult* const places[2] = {&found->RealAt, &found->AliasAt};
+  for (int i = 0; i < 2 && status.ok(); ++i) {
+    if (StringsEqual(first.RealName, names[i]) ||
+        StringsEqual(first.Alias, names[i])) {
+      *records[i] = first;
+      *places[i] = at;
+    } else {
+      status = find(&names[i], 1, *records[i], *places[i]);
+    }
+  }
+  return status;
+}
+
 Status FindCarriers(FileChange& change, const AliasRecord& made,
                     Carriers* found) {
-  const Status status =
-      change.Find(&made.RealName, 1, 0, found->Real, found->RealAt);
-  return status.ok()
-             ? change.Find(&made.Alias, 1, 0, found->Alias, found->AliasAt)
-             : status;
+  return FindCarriers(
+      [&change](const ShortString* names, int count, AliasRecord& record,
+                SearchResult& at) {
+        return change.Find(names, count, 0, record, at);
+      },
+      made, found);
 }
 
 // A dry run reads under a shared lock; a file not there carries nothing.
-Status FindCarriers(AliasFile& file, const AliasRecord& made, Carriers* found) {
+// records is how many the file holds.
+Status FindCarriers(AliasFile& file, const AliasRecord& made, Carriers* found,
+                    int64_t* records) {
+  *records = 0;
   FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
   if (reading.status().kind == Status::CannotOpen && reading.status().missing) {
     return Status();
   }
   if (!reading.status().ok()) return reading.status();
-  Status status = reading.Scan({&made.RealName, 1, 0, false, FileStep::Scan},
-                               found->Real, found->RealAt);
-  reading.Restart();
+  int64_t length = 0;
+  Status status = reading.Length(length);
+  *records = length / RecordSize;
   if (status.ok()) {
-    status = reading.Scan({&made.Alias, 1, 0, false, FileStep::Scan},
-                          found->Alias, found->AliasAt);
+    status = FindCarriers(
+        [&reading](const ShortString* names, int count, AliasRecord& record,
+                   SearchResult& at) {
+          reading.Restart();
+          return reading.Scan({names, count, 0, false, FileStep::Scan}, record,
+                              at);
+        },
+        made, found);
   }
   const Status closed = reading.Close();
   return status.ok() ? closed : status;
@@ -146,7 +182,8 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
   AliasFile file;
   UsePath(file, options.file);
   Carriers found;
-  const Status status = FindCarriers(file, made, &found);
+  int64_t count = 0;
+  const Status status = FindCarriers(file, made, &found, &count);
   if (!status.ok()) return FileFailure(options.file, status);
   if ((found.RealAt.Found || found.AliasAt.Found) && !found.OneRecord(made)) {
     RefuseCarriers(options, page, found);
@@ -155,16 +192,8 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
   AliasRecord after;
   const Outcome outcome = Decide(options, made, found, &after);
   // An addition would get the number after the last record.
-  RecordNo number = found.RealAt.RecordNumber;
-  if (outcome == Outcome::Added) {
-    int64_t length = 0;
-    FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
-    if (reading.status().ok() && reading.Length(length).ok()) {
-      number = length / RecordSize + 1;
-    } else {
-      number = 1;
-    }
-  }
+  const RecordNo number =
+      outcome == Outcome::Added ? count + 1 : found.RealAt.RecordNumber;
   SayOutcome(format, page, outcome,
              outcome == Outcome::Added ? nullptr : &found.Real, after, number);
   return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;

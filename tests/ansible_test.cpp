@@ -16,10 +16,6 @@ namespace {
 
 const char* const Playbook = "/usr/bin/ansible-playbook";
 
-std::string Folder(const std::string& binary) {
-  return binary.substr(0, binary.rfind('/'));
-}
-
 // Runs the play of tasks (YAML, indented for a play's task list, each
 // registering its result as r0, r1, ... in order) with the options, and
 // returns the results on localhost, in order. They are written by a last
@@ -55,7 +51,7 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
   run_options.binary = Playbook;
   run_options.environment = {
       "HOME=" + dir.path(),
-      "PATH=" + Folder(CtlBinary) + ":/usr/bin:/bin",
+      "PATH=" + FolderOf(CtlBinary) + ":/usr/bin:/bin",
       "ANSIBLE_LIBRARY=" + std::string(QUILLON_SOURCE_DIR) +
           "/contrib/ansible/library",
       "ANSIBLE_LOCAL_TEMP=" + dir.File(".ansible-tmp"),

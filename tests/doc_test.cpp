@@ -78,8 +78,7 @@ TEST(DocTest, TheCheckSeesAMessageNoProgramWrites) {
 // What the bash completion offers after words, with quillonctl's folder
 // first on the path.
 std::string Completions(const std::string& words, int current) {
-  const std::string folder =
-      std::string(CtlBinary).substr(0, std::string(CtlBinary).rfind('/'));
+  const std::string folder = FolderOf(CtlBinary);
   const std::string script = "PATH='" + folder + "':$PATH; source '" +
                              QUILLON_SOURCE_DIR +
                              "/completion/quillonctl'; COMP_WORDS=(" + words +

@@ -15,13 +15,9 @@
 
 namespace {
 
-std::string Folder(const std::string& binary) {
-  return binary.substr(0, binary.rfind('/'));
-}
-
 // The programs' folders first on the path, as after an install.
 std::vector<std::string> ProgramPath() {
-  return {"PATH=" + Folder(QUILLON_BINARY) + ":" + Folder(CtlBinary) +
+  return {"PATH=" + FolderOf(QUILLON_BINARY) + ":" + FolderOf(CtlBinary) +
           ":/usr/bin:/bin"};
 }
 
@@ -349,4 +345,30 @@ TEST(ReadmeTest, SetupWithoutSudoSaysWhatToInstall) {
   EXPECT_EQ(run.err,
             "setup: missing quillon-absent-a quillon-absent-b; install them "
             "as root: apt-get install quillon-absent-a quillon-absent-b\n");
+}
+
+// A build step's output goes to its log: one line when it is done; when
+// it fails, its own part of the log without the lines that say nothing
+// of the failure, and its status.
+TEST(ReadmeTest, QuietKeepsTheOutputInTheLogAndShowsItOnAFailure) {
+  TempDir dir;
+  const std::string quiet = std::string(QUILLON_SOURCE_DIR) + "/tools/quiet";
+  const std::string log = dir.File("build/build.log");
+  CtlRun run = Bash(dir, quiet + " " + log + " build sh -c 'echo chatter'");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("build: done in ", 0), 0U) << run.out;
+  EXPECT_NE(run.out.find(" s (log: " + log + ")\n"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+  const std::string failing =
+      "echo 'gmake[2]: Entering directory /x'; echo '3 warnings generated.'; "
+      "echo 'real problem'; exit 4";
+  run = Bash(dir, quiet + " " + log + " lint sh -c \"" + failing + "\"");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "=== lint: sh -c " + failing +
+                         "\nreal problem\nlint: FAILED with status 4 (log: " +
+                         log + ")\n");
+  const std::string kept = ReadWholeFile(log);
+  EXPECT_NE(kept.find("chatter\n"), std::string::npos);
+  EXPECT_NE(kept.find("3 warnings generated.\n"), std::string::npos);
 }

@@ -422,6 +422,10 @@ CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
   return {run.output, ReadWholeFile(options.stderr_path), run.exit_status};
 }
 
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
 std::string WithLf(std::string text) {
   for (size_t at = text.find("\r\n"); at != std::string::npos;
        at = text.find("\r\n", at)) {

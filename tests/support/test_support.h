@@ -41,6 +41,9 @@ std::string FileBytes(const std::vector<AliasRecord>& records);
 // A file of count records named USER<i> / ALIAS<i>, i from 1.
 std::string NumberedFile(int count);
 
+// The folder of path: all before its last slash.
+std::string FolderOf(const std::string& path);
+
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);

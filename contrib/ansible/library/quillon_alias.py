@@ -79,9 +79,10 @@ def record_text(record):
     return "%(real_name)s | %(alias)s | Sec %(sec)s | Exp %(exp)s\n" % record
 
 
-def run(module, args):
+def run(module, args, allowed=(0,)):
+    """Runs quillonctl; any status but those allowed fails the task."""
     rc, out, err = module.run_command(args)
-    if rc != 0 and not (rc == 1 and args[1] == "find"):
+    if rc not in allowed:
         module.fail_json(msg=err.strip() or "quillonctl ended with status %d" % rc,
                          rc=rc, stdout=out, stderr=err, cmd=args)
     return rc, out
@@ -111,8 +112,9 @@ def absent(module, quillonctl):
         module.fail_json(msg="state=absent needs real_name or alias")
     if not os.path.exists(p["path"]):
         return False, None, None
+    # find ends with 1, writing nothing, when no record carries the name.
     rc, out = run(module, [quillonctl, "find", p["path"], name,
-                           "--format", "json"])
+                           "--format", "json"], allowed=(0, 1))
     if rc == 1:
         return False, None, None
     before = json.loads(out)
