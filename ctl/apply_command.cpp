@@ -375,6 +375,50 @@ void AuditApply(const std::string& file, const SourceUsers& source,
              });
 }
 
+// Writes an outcome that deletes nothing: each record updated in place,
+// runs of them at a time, and the users added after the last; the
+// journal then holds just the records updated.
+Status PatchFile(const SourceUsers& source, const OldRecords& old,
+                 const Plan& plan, const Outcome& outcome, FileChange* change) {
+  std::vector<RecordRun> runs;
+  std::vector<size_t> updated;  // the records written over, in order
+  for (size_t j = 0; j < plan.Fates.size(); ++j) {
+    if (plan.Fates[j] != Fate::Updated) continue;
+    const auto number = static_cast<RecordNo>(j + 1);
+    if (!runs.empty() &&
+        runs.back().First + static_cast<RecordNo>(runs.back().Count) ==
+            number) {
+      ++runs.back().Count;
+    } else {
+      runs.push_back({number, 1});
+    }
+    updated.push_back(j);
+  }
+  const auto make = [&](size_t index, AliasRecord& record) {
+    // The outcome keeps every record in its place; the added follow.
+    const size_t i = index < updated.size()
+                         ? updated[index]
+                         : plan.Fates.size() + index - updated.size();
+    MakeRecord(source, old, plan, outcome, i, &record);
+  };
+  return change->Patch(runs.data(), runs.size(), plan.Added.size(), make);
+}
+
+// Writes an outcome that deletes records: every record from the first
+// that changes on, read again, moved down and rewritten.
+Status RewriteFile(const SourceUsers& source, OldRecords* old, const Plan& plan,
+                   const Outcome& outcome, FileReading* reading,
+                   FileChange* change) {
+  const Status status = old->ReadRest(*reading, outcome.First);
+  if (!status.ok()) return status;
+  const auto make = [&](size_t index, AliasRecord& record) {
+    MakeRecord(source, *old, plan, outcome, outcome.First + index, &record);
+  };
+  return change->Rewrite(static_cast<RecordNo>(outcome.First + 1),
+                         outcome.Last - outcome.First,
+                         outcome.Count != old->count(), make);
+}
+
 // Refuses the apply for the records in the way of the source's users.
 ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
                           const OldRecords& old, const Plan& plan) {
@@ -428,14 +472,10 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
   }
   const bool changes =
       outcome.First < outcome.Last || outcome.Count != old.count();
-  if (changes) status = old.ReadRest(*reading, outcome.First);
-  if (changes && status.ok()) {
-    const auto make = [&](size_t index, AliasRecord& record) {
-      MakeRecord(source, old, plan, outcome, outcome.First + index, &record);
-    };
-    status = change->Rewrite(static_cast<RecordNo>(outcome.First + 1),
-                             outcome.Last - outcome.First,
-                             outcome.Count != old.count(), make);
+  if (changes) {
+    status = plan.Deleted == 0
+                 ? PatchFile(source, old, plan, outcome, change)
+                 : RewriteFile(source, &old, plan, outcome, reading, change);
   }
   status = EndChange(options.file, *change, status);
   if (change->committed() && changes) {

@@ -270,6 +270,48 @@ Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
   return status;
 }
 
+Status FileChange::Patch(const RecordRun* runs, size_t count, size_t added,
+                         RecordMaker make) {
+  const int64_t records = record_count();
+  for (size_t i = 0; i < count; ++i) {
+    const RecordNo after =
+        i > 0 ? runs[i - 1].First + static_cast<RecordNo>(runs[i - 1].Count)
+              : 1;
+    if (runs[i].First < after || runs[i].Count == 0 ||
+        runs[i].First - 1 + static_cast<RecordNo>(runs[i].Count) > records) {
+      return Status::Refused(Status::Full);
+    }
+  }
+  if (!HasRoom(static_cast<int64_t>(added))) {
+    return Status::Refused(Status::Full);
+  }
+  const int64_t whole = records * RecordSize;
+  const int64_t goes_to =
+      added > 0 ? whole + static_cast<int64_t>(added) * RecordSize : length_;
+  journal_.Require();
+  Status status = journal_.Commit();
+  if (status.ok()) {
+    status = journal_.BeginPieces(length_, goes_to, runs, count, block_);
+  }
+  // The change is under way, though the file is as it was.
+  status.began = true;
+  if (!status.ok()) return status;
+  size_t made = 0;
+  const auto next = [&](size_t index, AliasRecord& record) {
+    make(made + index, record);
+  };
+  for (size_t i = 0; i < count && status.ok(); ++i) {
+    status = WriteMade((runs[i].First - 1) * RecordSize, runs[i].Count, next);
+    made += runs[i].Count;
+  }
+  if (status.ok()) status = WriteMade(whole, added, next);
+  if (status.ok()) status = file_.Sync();
+  if (!status.ok()) return Failed(status);
+  length_ = goes_to;
+  status.began = true;
+  return status;
+}
+
 Status FileChange::Copy(const char* path) {
   // Made whole beside its place and then put there, so that a copy cut
   // short (a full disk, a kill) never stands where an old one stood.

@@ -120,6 +120,17 @@ class FileChange {
   Status Rewrite(RecordNo first, size_t count, bool ends_file,
                  RecordMaker make);
 
+  // Writes records made by make over those of count runs (in increasing
+  // order, apart), in place, and then added more after the last whole
+  // record (over any bytes after it): make's index runs over the runs'
+  // records in order, then over the added ones. Other records stay as they
+  // are, and so does the file's length when nothing is added. The caller
+  // has checked their names. Refused as Full when a run lies outside the
+  // records or the added would not fit. One journal of pieces saves just
+  // what it overwrites; it writes nothing without one.
+  Status Patch(const RecordRun* runs, size_t count, size_t added,
+               RecordMaker make);
+
   // Saves every record from number first on in the change's journal now,
   // so that the steps that follow, at or after it, make one change: all of
   // them or none stay after a kill or a power cut.

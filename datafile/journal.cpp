@@ -26,16 +26,53 @@ bool Journal::Covers(int64_t from, int64_t to, int64_t goes_to) const {
       goes_to > Larger(header_.Length, header_.GoesTo)) {
     return false;
   }
-  const int64_t saved_to = header_.Offset + header_.Count;
-  // Bytes past the old end go with the old length; a journal that saved
-  // everything from its offset to the old end covers all after it.
+  // Bytes past the old end go with the old length.
   if (from >= header_.Length) return true;
+  if (IsPiecesJournal(header_)) return false;
+  const int64_t saved_to = header_.Offset + header_.Count;
+  // A journal that saved everything from its offset to the old end covers
+  // all after it.
   return from >= header_.Offset &&
          (to <= saved_to || saved_to == header_.Length);
 }
 
 Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
                       RecordBlock& block) {
+  Status status = Start(length, goes_to, from);
+  if (!status.ok() || !fd_.is_open()) return status;
+  from_ = from;
+  to_ = to;
+  runs_ = nullptr;
+  run_count_ = 0;
+  header_.Count = to - from;
+  return WriteAndPlace(block);
+}
+
+Status Journal::BeginPieces(int64_t length, int64_t goes_to,
+                            const RecordRun* runs, size_t count,
+                            RecordBlock& block) {
+  const int64_t whole = length / RecordSize * RecordSize;
+  const int64_t first =
+      count > 0 ? (runs[0].First - 1) * static_cast<int64_t>(RecordSize)
+                : whole;
+  Status status = Start(length, goes_to, first);
+  if (!status.ok() || !fd_.is_open()) return status;
+  memcpy(header_.Magic, JournalPiecesMagic, sizeof(JournalPiecesMagic));
+  from_ = whole;
+  to_ = whole;
+  runs_ = runs;
+  run_count_ = count;
+  status = WriteAndPlace(block);
+  runs_ = nullptr;
+  run_count_ = 0;
+  return status;
+}
+
+// Fills the header of a journal of a change of a file length long that
+// the change makes goes_to long, whose saved bytes begin at from, and
+// makes the journal's file; with no descriptor, the change goes ahead
+// without it (block() says why).
+Status Journal::Start(int64_t length, int64_t goes_to, int64_t from) {
   const char* path = file_.journal_path();
   if (path[0] == '\0') return Blocked(JournalBlock::TooLong, ENAMETOOLONG);
   // What the open left alone at the journal's place stays in the way.
@@ -51,35 +88,34 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
   header_.Length = length;
   header_.GoesTo = goes_to;
   header_.Offset = from;
-  header_.Count = to - from;
   status = DigestBefore(file_, from, FileStep::Journal, header_.Before);
   if (!status.ok()) return status;
   // Made without a name and named once whole and synced, so that a journal
   // at its place is always whole; where the file system cannot, made at
   // its place, its magic written first so that a kill leaves it known.
-  bool named = false;
+  named_ = false;
   int error = CreateUnnamedFileLike(path, facts, fd_.Receive());
   if (error == EOPNOTSUPP) {
-    named = true;
+    named_ = true;
     error = CreateFileLike(path, facts, fd_.Receive());
   }
   if (error != 0) return CannotPlace(error);
-  return WriteAndPlace(path, named, from, to, block);
+  return Status();
 }
 
-// Writes the journal made for Begin, syncs it and puts it at its place,
+// Writes the journal Start made, syncs it and puts it at its place,
 // unless it was made there.
-Status Journal::WriteAndPlace(const char* path, bool named, int64_t from,
-                              int64_t to, RecordBlock& block) {
+Status Journal::WriteAndPlace(RecordBlock& block) {
+  const char* path = file_.journal_path();
   Status status;
-  if (named) status = WriteHeader();
-  status = status.ok() ? SaveBytes(from, to, block) : status;
+  if (named_) status = WriteHeader();
+  status = status.ok() ? SaveBytes(block) : status;
   if (status.ok()) status = WriteHeader();
   if (status.ok()) {
     status = Status::Of(SyncFile(fd_.get()), FileCall::Sync, FileStep::Journal);
   }
-  bool placed = named;
-  if (status.ok() && !named) {
+  bool placed = named_;
+  if (status.ok() && !named_) {
     const int error = NameFile(fd_.get(), path);
     if (error != 0) {
       // Taken since the open looked: the change goes ahead without it.
@@ -120,23 +156,65 @@ Status Journal::WriteHeader() {
                     FileCall::Write, FileStep::Journal);
 }
 
-// Copies the bytes from to to of the data file after the header, and the
-// header's checksum of them.
-Status Journal::SaveBytes(int64_t from, int64_t to, RecordBlock& block) {
+// Copies the bytes to save after the header (one run, or each piece after
+// where it stood), and the header's checksum of them.
+Status Journal::SaveBytes(RecordBlock& block) {
+  if (!IsPiecesJournal(header_)) {
+    JournalDigest digest(header_);
+    const Status status =
+        SaveRun(from_, to_, JournalHeaderBytes, digest, block);
+    header_.Checksum = digest.Value();
+    return status;
+  }
+  // The count is in the checksum: it is known before the pieces are read.
+  int64_t count = 0;
+  const int64_t whole = header_.Length / RecordSize * RecordSize;
+  const size_t pieces = run_count_ + (whole < header_.Length ? 1 : 0);
+  for (size_t i = 0; i < run_count_; ++i) {
+    count += static_cast<int64_t>(runs_[i].Count) * RecordSize;
+  }
+  count += static_cast<int64_t>(pieces) * JournalPieceBytes +
+           (header_.Length - whole);
+  header_.Count = count;
   JournalDigest digest(header_);
   Status status;
-  for (int64_t at = from; at < to && status.ok();) {
-    const size_t bytes = static_cast<size_t>(
-        Smaller(to - at, static_cast<int64_t>(RecordBlock::Bytes)));
-    status = file_.ReadWhole(block.Records, bytes, at, FileStep::Journal);
-    if (!status.ok()) break;
-    digest.Add(block.Records, bytes);
-    status = Status::Of(WriteFileAt(fd_.get(), block.Records, bytes,
-                                    JournalHeaderBytes + at - from),
+  int64_t at = JournalHeaderBytes;
+  for (size_t i = 0; i < pieces && status.ok(); ++i) {
+    JournalPiece piece = {whole, header_.Length - whole};
+    if (i < run_count_) {
+      piece = {(runs_[i].First - 1) * static_cast<int64_t>(RecordSize),
+               static_cast<int64_t>(runs_[i].Count) * RecordSize};
+    }
+    digest.Add(&piece, sizeof(piece));
+    status = Status::Of(WriteFileAt(fd_.get(), &piece, sizeof(piece), at),
                         FileCall::Write, FileStep::Journal);
-    at += static_cast<int64_t>(bytes);
+    at += JournalPieceBytes;
+    if (status.ok()) {
+      status =
+          SaveRun(piece.Offset, piece.Offset + piece.Count, at, digest, block);
+    }
+    at += piece.Count;
   }
   header_.Checksum = digest.Value();
+  return status;
+}
+
+// Copies the bytes from to to of the data file to at in the journal,
+// adding them to digest.
+Status Journal::SaveRun(int64_t from, int64_t to, int64_t at,
+                        JournalDigest& digest, RecordBlock& block) {
+  Status status;
+  for (int64_t offset = from; offset < to && status.ok();) {
+    const size_t bytes = static_cast<size_t>(
+        Smaller(to - offset, static_cast<int64_t>(RecordBlock::Bytes)));
+    status = file_.ReadWhole(block.Records, bytes, offset, FileStep::Journal);
+    if (!status.ok()) break;
+    digest.Add(block.Records, bytes);
+    status = Status::Of(
+        WriteFileAt(fd_.get(), block.Records, bytes, at + offset - from),
+        FileCall::Write, FileStep::Journal);
+    offset += static_cast<int64_t>(bytes);
+  }
   return status;
 }
 

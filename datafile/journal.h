@@ -8,6 +8,10 @@
 // syncs that file and its folder entry. Then it changes the data file and
 // syncs it, and commits by removing the journal and syncing the folder.
 //
+// A change that overwrites records here and there (an apply that updates
+// some users of a full file) saves just those, as pieces, each with where
+// it stood.
+//
 // The folder may be shared, so a journal counts only when it is plainly
 // ours (journal_site.h): a regular file of one name, made by a user who may
 // change the data file, beginning with the journal's magic; and it is
@@ -23,13 +27,16 @@
 #ifndef QUILLON_DATAFILE_JOURNAL_H_
 #define QUILLON_DATAFILE_JOURNAL_H_
 
+#include <cstddef>
 #include <cstdint>
 
+#include "datafile/alias_record.h"
 #include "datafile/record_block.h"
 #include "datafile/status.h"
 #include "system/descriptor.h"
 
 class AliasFile;
+class JournalDigest;
 
 // What a journal says of its change; the old bytes follow it.
 struct JournalHeader {
@@ -51,6 +58,22 @@ enum class JournalBlock : uint8_t {
   NoRoom,    // the folder does not let this user make a file
   TooLong,   // the journal's path would be too long
   Occupied,  // something stands at its place (AliasFile::journal_note)
+};
+
+// A run of records a change overwrites in place, saved in a journal of
+// pieces: Count records from number First.
+struct RecordRun {
+  RecordNo First;
+  size_t Count;
+};
+
+// In a journal of pieces (one that saves bytes that do not lie together,
+// the records a change overwrites here and there), what stands before each
+// piece of old bytes; the header's Offset is then the first piece's, and
+// its Count the bytes of all the pieces with what stands before each.
+struct JournalPiece {
+  int64_t Offset;  // where the old bytes stood in the data file
+  int64_t Count;   // how many follow
 };
 
 // The journal of one change of the file, written by its first step that
@@ -87,6 +110,14 @@ class Journal {
   Status Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
                RecordBlock& block);
 
+  // As Begin, for a change that overwrites the records of count runs in
+  // place (in increasing order, apart) and then writes after the last
+  // whole record, leaving the file goes_to long: saves each run, and the
+  // bytes after the last whole record, as a piece. Such a journal covers
+  // nothing but bytes after the old end.
+  Status BeginPieces(int64_t length, int64_t goes_to, const RecordRun* runs,
+                     size_t count, RecordBlock& block);
+
   // Removes the journal, synced: the change can no longer be undone.
   Status Commit();
 
@@ -95,18 +126,27 @@ class Journal {
   Status RollBack(RecordBlock& block);
 
  private:
-  Status WriteAndPlace(const char* path, bool named, int64_t from, int64_t to,
-                       RecordBlock& block);
+  Status Start(int64_t length, int64_t goes_to, int64_t from);
+  Status WriteAndPlace(RecordBlock& block);
   Status CannotPlace(int error);
   Status Blocked(JournalBlock block, int error);
   Status WriteHeader();
-  Status SaveBytes(int64_t from, int64_t to, RecordBlock& block);
+  Status SaveBytes(RecordBlock& block);
+  Status SaveRun(int64_t from, int64_t to, int64_t at, JournalDigest& digest,
+                 RecordBlock& block);
 
   AliasFile& file_;
   Descriptor fd_;
   JournalBlock block_ = JournalBlock::None;
   bool required_ = false;
   JournalHeader header_ = {};
+  bool named_ = false;  // made at its place, not named once written
+  // What Begin or BeginPieces saves, for the length of the call: the bytes
+  // from from_ to to_, or the runs and the tail from to_ on as pieces.
+  int64_t from_ = 0;
+  int64_t to_ = 0;
+  const RecordRun* runs_ = nullptr;
+  size_t run_count_ = 0;
 };
 
 // For a change that may not go ahead unprotected, asked before its work

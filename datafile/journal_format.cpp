@@ -23,23 +23,28 @@ Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied) {
 
 Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header,
                        RecordBlock& block) {
-  for (int64_t at = 0; at < header.Count;) {
-    const size_t bytes = static_cast<size_t>(
-        header.Count - at < static_cast<int64_t>(RecordBlock::Bytes)
-            ? header.Count - at
-            : static_cast<int64_t>(RecordBlock::Bytes));
-    size_t got = 0;
-    const int error =
-        ReadFileAt(fd, block.Records, bytes, JournalHeaderBytes + at, &got);
-    if (error != 0)
-      return Status::Io(error, FileCall::Read, FileStep::Recovery);
-    if (got < bytes) return Status::PartialRead(FileStep::Recovery);
-    const Status status = file.WriteAt(block.Records, bytes, header.Offset + at,
-                                       FileStep::Recovery);
-    if (!status.ok()) return status;
-    at += static_cast<int64_t>(bytes);
-  }
-  Status status = file.Cut(header.Length);
+  const auto copy = [&](const JournalPiece& piece, int64_t from) {
+    for (int64_t at = 0; at < piece.Count;) {
+      const size_t bytes = static_cast<size_t>(
+          piece.Count - at < static_cast<int64_t>(RecordBlock::Bytes)
+              ? piece.Count - at
+              : static_cast<int64_t>(RecordBlock::Bytes));
+      size_t got = 0;
+      const int error = ReadFileAt(fd, block.Records, bytes, from + at, &got);
+      if (error != 0) {
+        return Status::Io(error, FileCall::Read, FileStep::Recovery);
+      }
+      if (got < bytes) return Status::PartialRead(FileStep::Recovery);
+      const Status status = file.WriteAt(block.Records, bytes,
+                                         piece.Offset + at, FileStep::Recovery);
+      if (!status.ok()) return status;
+      at += static_cast<int64_t>(bytes);
+    }
+    return Status();
+  };
+  Status status = EachPiece(fd, header, FileStep::Recovery, copy);
+  if (!status.ok()) return status;
+  status = file.Cut(header.Length);
   if (status.ok()) status = file.Sync();
   if (!status.ok()) status.step = FileStep::Recovery;
   return status;

@@ -14,11 +14,53 @@
 
 #include "datafile/alias_file.h"
 #include "datafile/journal.h"
+#include "system/file_io.h"
 
-// The last byte is the form's version: a journal of another form is no
-// journal this program reads.
+// The last byte is the form's version: 2 for a journal of one run of old
+// bytes, 3 for one of pieces; a journal of another form is no journal this
+// program reads.
 constexpr char JournalMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
+constexpr char JournalPiecesMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
 constexpr int64_t JournalHeaderBytes = sizeof(JournalHeader);
+constexpr int64_t JournalPieceBytes = sizeof(JournalPiece);
+
+// Whether the first count bytes of magic (at most 8) begin either form.
+inline bool BeginsJournal(const char* magic, size_t count) {
+  return memcmp(magic, JournalMagic, count) == 0 ||
+         memcmp(magic, JournalPiecesMagic, count) == 0;
+}
+
+inline bool IsPiecesJournal(const JournalHeader& header) {
+  return memcmp(header.Magic, JournalPiecesMagic, sizeof(header.Magic)) == 0;
+}
+
+// Calls take(piece, at) for each piece of old bytes of the journal open as
+// fd, whose header is header, where at is where its bytes lie in the
+// journal; a journal of one run is one piece. Stops at take's first
+// failure, and fails as a partial read when the pieces, read in turn, run
+// past the header's count.
+template <typename Take>
+Status EachPiece(int fd, const JournalHeader& header, FileStep step,
+                 const Take& take) {
+  if (!IsPiecesJournal(header)) {
+    return take(JournalPiece{header.Offset, header.Count}, JournalHeaderBytes);
+  }
+  const int64_t end = JournalHeaderBytes + header.Count;
+  for (int64_t at = JournalHeaderBytes; at < end;) {
+    JournalPiece piece = {};
+    size_t got = 0;
+    const int error = ReadFileAt(fd, &piece, sizeof(piece), at, &got);
+    if (error != 0) return Status::Io(error, FileCall::Read, step);
+    at += JournalPieceBytes;
+    if (got < sizeof(piece) || piece.Count < 0 || piece.Count > end - at) {
+      return Status::PartialRead(step);
+    }
+    const Status status = take(piece, at);
+    if (!status.ok()) return status;
+    at += piece.Count;
+  }
+  return Status();
+}
 
 // The checksum of a journal: its header with 0 as the checksum, then the
 // old bytes.

@@ -27,17 +27,50 @@ bool MayChangeFile(unsigned owner, const FileFacts& data) {
 // Whether a header's counts are those a change could have written: the
 // saved bytes within the old length, a change that shortens the file
 // saving everything it cuts, and one that lengthens it staying within the
-// most records a file is given.
+// most records a file is given. The pieces of a journal of pieces are
+// looked at by PiecesBounded.
 bool Bounded(const JournalHeader& header) {
   if (header.Length < 0 || header.GoesTo < 0 || header.Offset < 0 ||
-      header.Count < 0 || header.Offset > header.Length - header.Count) {
+      header.Count < 0) {
     return false;
   }
+  const bool pieces = IsPiecesJournal(header);
+  if (!pieces && header.Offset > header.Length - header.Count) return false;
   if (header.GoesTo < header.Length) {
-    return header.Offset + header.Count == header.Length &&
-           header.Offset <= header.GoesTo;
+    return pieces || (header.Offset + header.Count == header.Length &&
+                      header.Offset <= header.GoesTo);
   }
   return header.GoesTo <= static_cast<int64_t>(MaxRecordCount) * RecordSize;
+}
+
+// Whether the pieces of a journal are as a change writes them: the first
+// at the header's offset, each after the one before and within the old
+// length, together its count exactly; for a change that shortens the
+// file, the last saving everything it cuts.
+Status PiecesBounded(int fd, const JournalHeader& header, bool* bounded) {
+  *bounded = true;
+  JournalPiece last = {-1, 0};
+  const Status status = EachPiece(
+      fd, header, FileStep::Recovery, [&](const JournalPiece& piece, int64_t) {
+        const bool first = last.Offset < 0;
+        if (piece.Offset < 0 || piece.Offset < last.Offset + last.Count ||
+            piece.Count > header.Length - piece.Offset ||
+            (first && piece.Offset != header.Offset)) {
+          *bounded = false;
+        }
+        last = piece;
+        return Status();
+      });
+  if (header.GoesTo < header.Length &&
+      (last.Offset + last.Count != header.Length ||
+       last.Offset > header.GoesTo)) {
+    *bounded = false;
+  }
+  if (status.kind == Status::Partial) {
+    *bounded = false;
+    return Status();
+  }
+  return status;
 }
 
 // The finding for what stands at a journal's place that is no file.
@@ -129,7 +162,7 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
   int error = ReadFileAt(fd_.get(), &header_, want, 0, &got);
   if (error != 0) return Io(error, FileCall::Read);
   const size_t magic = got < sizeof(JournalMagic) ? got : sizeof(JournalMagic);
-  if (memcmp(header_.Magic, JournalMagic, magic) != 0) {
+  if (!BeginsJournal(header_.Magic, magic)) {
     finding_ = JournalFinding::NotJournal;
     return Status();
   }
@@ -151,6 +184,10 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
   if (digest.Value() != header_.Checksum) return Status();
   finding_ = JournalFinding::Unfit;
   bounded_ = Bounded(header_);
+  if (bounded_ && IsPiecesJournal(header_)) {
+    const Status pieces = PiecesBounded(fd_.get(), header_, &bounded_);
+    if (!pieces.ok()) return pieces;
+  }
   if (!bounded_) return Status();
   FileFacts data = {};
   int64_t length = 0;

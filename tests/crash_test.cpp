@@ -451,6 +451,22 @@ std::string AppliedUsers(int count) {
   return rows;
 }
 
+// The users of a numbered file of count records, with the Sec of users 2,
+// 3 and 300 changed, and 100 new ones: an apply that updates records in
+// place, two of them side by side, and appends.
+std::string UpdatedUsers(int count) {
+  std::string rows = "real_name,alias,sec\n";
+  for (int i = 1; i <= count; ++i) {
+    const bool changed = i == 2 || i == 3 || i == 300;
+    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
+            (changed ? ",5\n" : ",0\n");
+  }
+  for (int i = 1; i <= 100; ++i) {
+    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + ",0\n";
+  }
+  return rows;
+}
+
 // A file of count records with records first and second (from 1) stored
 // twice each, as interrupted removals leave them.
 std::string WithCopies(int count, int first, int second) {
@@ -552,6 +568,12 @@ std::vector<Change> Changes() {
        FaultyCtlBinary,
        {"apply", DataName, "-", "--prune"},
        AppliedUsers(600)},
+      {"quillonctl apply updating records 2, 3 and 300, adding 100 to 600",
+       true,
+       NumberedFile(600),
+       FaultyCtlBinary,
+       {"apply", DataName, "-"},
+       UpdatedUsers(600)},
   };
 }
 

@@ -194,6 +194,42 @@ TEST_F(DataLayerTest, AppendMadeWritesManyBlocksInOrder) {
   EXPECT_TRUE(Contents() == NumberedFile(1300));
 }
 
+TEST_F(DataLayerTest, PatchWritesItsRunsInPlaceAndAppendsTheRest) {
+  const std::string before = NumberedFile(1300);
+  AliasFile& file = FileOf(before);
+  FileChange change(file, OpenMode::ReadWrite);
+  auto make = [](size_t index, AliasRecord& record) {
+    record =
+        MakeRecord("MADE" + std::to_string(index), "M" + std::to_string(index));
+  };
+  // Runs out of order, overlapping, empty or past the last record.
+  const RecordRun refused[][2] = {{{5, 1}, {2, 1}},
+                                  {{2, 3}, {4, 1}},
+                                  {{2, 0}, {9, 1}},
+                                  {{2, 1}, {1300, 2}}};
+  for (const auto& runs : refused) {
+    EXPECT_EQ(change.Patch(runs, 2, 0, make).kind, Status::Full);
+  }
+  EXPECT_EQ(Contents(), before);
+  const RecordRun runs[] = {{2, 2}, {1300, 1}};
+  EXPECT_TRUE(change.Patch(runs, 2, 600, make).ok());
+  EXPECT_TRUE(change.End(Status()).ok());
+  // Records 2, 3 and 1,300 made 0, 1 and 2; then 600 more, 3 on.
+  std::string after = before;
+  AliasRecord made;
+  const size_t at[] = {1, 2, 1299};
+  for (size_t i = 0; i < 3; ++i) {
+    make(i, made);
+    after.replace(at[i] * sizeof(made), sizeof(made), Bytes(made));
+  }
+  for (size_t i = 3; i < 603; ++i) {
+    make(i, made);
+    after += Bytes(made);
+  }
+  EXPECT_TRUE(Contents() == after);
+  EXPECT_FALSE(FileExists(path() + "-journal"));
+}
+
 TEST_F(DataLayerTest, OverwriteChecksTheRecordShownAndTheNewNames) {
   AliasFile& file = FileOf(NumberedFile(3));
   FileChange change(file, OpenMode::ReadWrite);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -525,30 +526,109 @@ TEST(JournalPlaceTest, WhatStandsThereIsSaidOnceARun) {
   EXPECT_EQ(exported.err, "quillonctl: " + notice);
 }
 
-// A whole journal whose counts no change could have written (a file grown
-// past the most records a file holds) is never rolled back, even when
-// asked; it can only be discarded.
+// A whole journal of pieces, each old bytes at its offset, laid out as
+// MakeJournal's; its offset is the first piece's.
+std::string MakePiecesJournal(
+    uint64_t inode, int64_t length, int64_t goes_to,
+    const std::vector<std::pair<int64_t, std::string>>& pieces) {
+  std::string body;
+  for (const auto& piece : pieces) {
+    const JournalPiece head = {piece.first,
+                               static_cast<int64_t>(piece.second.size())};
+    body += std::string(reinterpret_cast<const char*>(&head), sizeof(head)) +
+            piece.second;
+  }
+  JournalHeader header = {};
+  memcpy(header.Magic, JournalPiecesMagic, sizeof(JournalPiecesMagic));
+  header.Inode = inode;
+  header.Length = length;
+  header.GoesTo = goes_to;
+  header.Offset = pieces.empty() ? 0 : pieces.front().first;
+  header.Count = static_cast<int64_t>(body.size());
+  JournalDigest digest(header);
+  digest.Add(body.data(), body.size());
+  header.Checksum = digest.Value();
+  return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) +
+         body;
+}
+
+// A whole journal whose counts no change could have written is never
+// rolled back, even when asked; it can only be discarded.
 TEST(JournalPlaceTest, AJournalNoChangeCouldHaveWrittenIsNeverRolledBack) {
+  const int64_t length = FileRecords * RecordSize;
+  const std::string evil = Bytes(Evil);
+  const struct {
+    const char* what;
+    std::function<std::string(uint64_t inode)> journal;
+  } cases[] = {
+      {"a file grown past the most records a file holds",
+       [&](uint64_t inode) {
+         return MakeJournal(inode, length,
+                            (int64_t{MaxRecordCount} + 1) * RecordSize, 0,
+                            evil);
+       }},
+      {"pieces out of order",
+       [&](uint64_t inode) {
+         return MakePiecesJournal(inode, length, length,
+                                  {{5 * RecordSize, evil}, {0, evil}});
+       }},
+      {"a piece past the old end",
+       [&](uint64_t inode) {
+         return MakePiecesJournal(inode, length, length + RecordSize,
+                                  {{0, evil}, {length, evil}});
+       }},
+      {"a shortened file whose cut bytes are not saved",
+       [&](uint64_t inode) {
+         return MakePiecesJournal(inode, length, length - RecordSize,
+                                  {{0, evil}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string data = dir.File("aliases.dat");
+    const std::string original = NumberedFile(FileRecords);
+    WriteWholeFile(data, original);
+    WriteWholeFile(data + "-journal", c.journal(InodeOf(data)));
+    const CtlRun asked =
+        Ctl(dir, {"repair", "aliases.dat", "--roll-back-journal"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_NE(asked.err.find("aliases.dat-journal: a journal of another file"),
+              std::string::npos)
+        << asked.err;
+    EXPECT_NE(asked.err.find("; left alone"), std::string::npos) << asked.err;
+    EXPECT_TRUE(ReadWholeFile(data) == original);
+    EXPECT_TRUE(FileExists(data + "-journal"));
+    const CtlRun discarded =
+        Ctl(dir, {"repair", "aliases.dat", "--discard-journal"});
+    EXPECT_EQ(discarded.status, 0) << discarded.err;
+    EXPECT_TRUE(ReadWholeFile(data) == original);
+    EXPECT_FALSE(FileExists(data + "-journal"));
+  }
+}
+
+// A whole journal of pieces that fits the file is rolled back by the next
+// open: each piece to its place, the length as it was.
+TEST(JournalPlaceTest, AJournalOfPiecesPutsEachPieceBack) {
   TempDir dir;
   const std::string data = dir.File("aliases.dat");
   const std::string original = NumberedFile(FileRecords);
-  WriteWholeFile(data, original);
+  // Records 1, 2 and 10 overwritten and one appended, mid-change.
+  std::string changed = original + Bytes(Evil);
+  for (const int64_t at : {int64_t{0}, int64_t{1}, int64_t{9}}) {
+    changed.replace(static_cast<size_t>(at * RecordSize), RecordSize,
+                    Bytes(Evil));
+  }
+  WriteWholeFile(data, changed);
   WriteWholeFile(
       data + "-journal",
-      MakeJournal(InodeOf(data), FileRecords * RecordSize,
-                  (int64_t{MaxRecordCount} + 1) * RecordSize, 0, Bytes(Evil)));
-  const CtlRun asked =
-      Ctl(dir, {"repair", "aliases.dat", "--roll-back-journal"});
-  EXPECT_EQ(asked.status, 0) << asked.err;
-  EXPECT_NE(asked.err.find("aliases.dat-journal: a journal of another file"),
-            std::string::npos)
-      << asked.err;
-  EXPECT_NE(asked.err.find("; left alone"), std::string::npos) << asked.err;
-  EXPECT_TRUE(ReadWholeFile(data) == original);
-  EXPECT_TRUE(FileExists(data + "-journal"));
-  const CtlRun discarded =
-      Ctl(dir, {"repair", "aliases.dat", "--discard-journal"});
-  EXPECT_EQ(discarded.status, 0) << discarded.err;
+      MakePiecesJournal(
+          InodeOf(data), FileRecords * RecordSize,
+          (FileRecords + 1) * RecordSize,
+          {{0, original.substr(0, 2 * RecordSize)},
+           {9 * RecordSize, original.substr(9 * RecordSize, RecordSize)}}));
+  const CtlRun exported = Ctl(dir, {"export", "aliases.dat"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_TRUE(ReadWholeFile(data) == original);
   EXPECT_FALSE(FileExists(data + "-journal"));
 }

@@ -44,6 +44,20 @@ std::string AppliedUsers(int count) {
   return rows;
 }
 
+// The users of a numbered file of count records, every eighth one's Sec
+// changed, and 100 new ones: an apply that updates in place and appends.
+std::string SpreadUsers(int count) {
+  std::string rows = "real_name,alias,sec\n";
+  for (int i = 1; i <= count; ++i) {
+    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
+            (i % 8 == 0 ? ",1\n" : ",0\n");
+  }
+  for (int i = 1; i <= 100; ++i) {
+    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + ",0\n";
+  }
+  return rows;
+}
+
 std::vector<KilledChange> KilledChanges() {
   const std::string thirty = NumberedFile(30000);
   return {
@@ -73,6 +87,12 @@ std::vector<KilledChange> KilledChanges() {
        thirty,
        {"apply", "aliases.dat", "rows.csv", "--prune"},
        AppliedUsers(30000),
+       true},
+      {"apply of 30,000 users to 30,000 records, every eighth one's Sec "
+       "changed, and 100 new ones",
+       thirty,
+       {"apply", "aliases.dat", "rows.csv"},
+       SpreadUsers(30000),
        true},
       {"edit deleting record 1 of 30,000 and changing record 2",
        thirty,
