@@ -25,11 +25,24 @@
 
 namespace {
 
-// The users of the source, by their names: place i + 1 is user i.
+// The users of the source, and a table of their names, made when the
+// plan first needs it: place i + 1 is user i.
 struct SourceUsers {
   std::vector<RowState> Rows;
   std::vector<NewUser> Users;
-  NamePlaces Places{0};
+  // A cache, made by the first look-up.
+  mutable NamePlaces Places{0};
+  mutable bool Placed = false;
+
+  void PlaceNames() const {
+    Places = NamePlaces(Users.size() * 2);
+    for (size_t i = 0; i < Users.size(); ++i) {
+      const auto place = static_cast<uint32_t>(i + 1);
+      Places.Enter(HashUserName(Users[i], 0), place);
+      Places.Enter(HashUserName(Users[i], 1), place);
+    }
+    Placed = true;
+  }
 };
 
 bool UserNameIs(const NewUser& user, int field, const ShortString& name) {
@@ -40,12 +53,89 @@ bool UserNameIs(const NewUser& user, int field, const ShortString& name) {
 
 // The user whose real name or alias name is, or -1.
 int64_t UserCarrying(const SourceUsers& source, const ShortString& name) {
+  if (!source.Placed) source.PlaceNames();
   const uint32_t place =
       source.Places.Find(HashName(name), [&](uint32_t found) {
         const NewUser& user = source.Users[found - 1];
         return UserNameIs(user, 0, name) || UserNameIs(user, 1, name);
       });
   return static_cast<int64_t>(place) - 1;
+}
+
+// Whether a name may stand twice among the users of the good rows: the
+// common case of none is told by the names' hashes alone, a part of them
+// at a time, as the check of a file does.
+bool AnyNameTwice(const SourceUsers& source) {
+  std::vector<NameHash> hashes;
+  std::vector<uint32_t> users;  // the user of hashes 2k and 2k + 1
+  hashes.reserve(source.Users.size() * 2);
+  users.reserve(source.Users.size());
+  for (size_t i = 0; i < source.Users.size(); ++i) {
+    if (!source.Rows[i].Problem.empty()) continue;
+    hashes.push_back(HashUserName(source.Users[i], 0));
+    hashes.push_back(HashUserName(source.Users[i], 1));
+    users.push_back(static_cast<uint32_t>(i));
+  }
+  const auto name = [&](uint32_t place) {
+    const NewUser& user = source.Users[users[(place - 1) / 2]];
+    return (place - 1) % 2 == 0 ? &user.RealLength : &user.AliasLength;
+  };
+  bool twice = false;
+  FindRepeatedNames(
+      hashes,
+      [&](uint32_t earlier, uint32_t place) {
+        const uint8_t* a = name(earlier);
+        const uint8_t* b = name(place);
+        return *a == *b && memcmp(a + 1, b + 1, *a) == 0;
+      },
+      [&](uint32_t, uint32_t) {
+        twice = true;
+        return false;
+      });
+  return twice;
+}
+
+// Says why each row of the source that cannot be a user cannot, in order:
+// its problem, or a name an earlier row carries; returns how many.
+size_t SayBadRows(const std::string& name, SourceUsers* source) {
+  static const char* const Fields[2] = {"real_name", "alias"};
+  // Where a name may stand twice, the rows are looked at in order, each
+  // against those before it, to say which line carried it first.
+  const bool twice_here = AnyNameTwice(*source);
+  if (twice_here) source->Places = NamePlaces(source->Users.size() * 2);
+  size_t bad = 0;
+  for (size_t i = 0; i < source->Rows.size(); ++i) {
+    const RowState& row = source->Rows[i];
+    if (!row.Problem.empty()) {
+      Complain(name + ":" + std::to_string(row.Line), row.Problem);
+      ++bad;
+      continue;
+    }
+    if (!twice_here) continue;
+    const NewUser& user = source->Users[i];
+    bool twice = false;
+    for (int field = 0; field < 2 && !twice; ++field) {
+      const uint32_t earlier =
+          source->Places.Find(HashUserName(user, field), [&](uint32_t place) {
+            return UserCarries(source->Users[place - 1], user, field);
+          });
+      if (earlier == 0) continue;
+      Complain(name + ":" + std::to_string(row.Line),
+               std::string(Fields[field]) + ": already carried by line " +
+                   std::to_string(source->Rows[earlier - 1].Line));
+      twice = true;
+    }
+    if (twice) {
+      ++bad;
+      continue;
+    }
+    const auto place = static_cast<uint32_t>(i + 1);
+    source->Places.Enter(HashUserName(user, 0), place);
+    source->Places.Enter(HashUserName(user, 1), place);
+  }
+  // With no bad row, the table holds every user.
+  source->Placed = twice_here;
+  return bad;
 }
 
 // Reads and checks the source: each row a user, no name twice. Done, or
@@ -64,38 +154,7 @@ ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
     Complain(name, error + "; nothing applied");
     return ExitStatus::Refused;
   }
-  static const char* const Fields[2] = {"real_name", "alias"};
-  source->Places = NamePlaces(source->Users.size() * 2);
-  size_t bad = 0;
-  for (size_t i = 0; i < source->Rows.size(); ++i) {
-    const RowState& row = source->Rows[i];
-    const std::string where = name + ":" + std::to_string(row.Line);
-    if (!row.Problem.empty()) {
-      Complain(where, row.Problem);
-      ++bad;
-      continue;
-    }
-    const NewUser& user = source->Users[i];
-    bool twice = false;
-    for (int field = 0; field < 2 && !twice; ++field) {
-      const uint32_t earlier =
-          source->Places.Find(HashUserName(user, field), [&](uint32_t place) {
-            return UserCarries(source->Users[place - 1], user, field);
-          });
-      if (earlier == 0) continue;
-      Complain(where, std::string(Fields[field]) +
-                          ": already carried by line " +
-                          std::to_string(source->Rows[earlier - 1].Line));
-      twice = true;
-    }
-    if (twice) {
-      ++bad;
-      continue;
-    }
-    const auto place = static_cast<uint32_t>(i + 1);
-    source->Places.Enter(HashUserName(user, 0), place);
-    source->Places.Enter(HashUserName(user, 1), place);
-  }
+  const size_t bad = SayBadRows(name, source);
   if (bad > 0) {
     Complain(name, std::to_string(bad) + (bad == 1 ? " bad row" : " bad rows") +
                        "; nothing applied");

@@ -30,17 +30,22 @@ void TrimName(ShortString& name) {
 }
 
 ValueFault MakeNewName(const char* bytes, size_t size, ShortString& name) {
-  for (size_t i = 0; i < size; ++i) {
+  // Trailing blanks are no control characters: the rest is looked at once,
+  // as it is copied and upper-cased.
+  size_t kept = size;
+  while (kept > 0 && bytes[kept - 1] == ' ') --kept;
+  for (size_t i = 0; i < kept; ++i) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c < 32 || c == 127) return ValueFault::ControlCharacter;
   }
-  size_t kept = size;
-  while (kept > 0 && bytes[kept - 1] == ' ') --kept;
   if (kept > static_cast<size_t>(NameLimit)) return ValueFault::TooLong;
   name.Length = static_cast<uint8_t>(kept);
-  memcpy(name.Chars, bytes, kept);
+  for (size_t i = 0; i < kept; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    name.Chars[i] =
+        IsLowerCase(c) ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+  }
   memset(name.Chars + kept, 0, static_cast<size_t>(NameLimit) - kept);
-  UpperCaseName(name);
   return kept == 0 ? ValueFault::Empty : ValueFault::None;
 }
 

@@ -166,35 +166,68 @@ Status Journal::SaveBytes(RecordBlock& block) {
     header_.Checksum = digest.Value();
     return status;
   }
-  // The count is in the checksum: it is known before the pieces are read.
-  int64_t count = 0;
+  return SavePieces(block);
+}
+
+// The pieces of a journal of pieces: each run, then the bytes after the
+// last whole record, when there are any.
+size_t Journal::PieceCount() const {
   const int64_t whole = header_.Length / RecordSize * RecordSize;
-  const size_t pieces = run_count_ + (whole < header_.Length ? 1 : 0);
-  for (size_t i = 0; i < run_count_; ++i) {
-    count += static_cast<int64_t>(runs_[i].Count) * RecordSize;
+  return run_count_ + (whole < header_.Length ? 1 : 0);
+}
+
+JournalPiece Journal::Piece(size_t i) const {
+  if (i < run_count_) {
+    return {(runs_[i].First - 1) * static_cast<int64_t>(RecordSize),
+            static_cast<int64_t>(runs_[i].Count) * RecordSize};
   }
-  count += static_cast<int64_t>(pieces) * JournalPieceBytes +
-           (header_.Length - whole);
-  header_.Count = count;
+  const int64_t whole = header_.Length / RecordSize * RecordSize;
+  return {whole, header_.Length - whole};
+}
+
+// Copies each piece after what stands before it, and the header's count
+// and checksum of them.
+Status Journal::SavePieces(RecordBlock& block) {
+  // The count is in the checksum: it is known before the pieces are read.
+  header_.Count = 0;
+  for (size_t i = 0; i < PieceCount(); ++i) {
+    header_.Count += JournalPieceBytes + Piece(i).Count;
+  }
+  // The pieces are gathered in block and written a block at a time: a
+  // piece is often one record.
+  auto* const buffer = reinterpret_cast<unsigned char*>(block.Records);
+  size_t filled = 0;
+  int64_t at = JournalHeaderBytes;  // where the buffer's bytes go
   JournalDigest digest(header_);
+  const auto flush = [&] {
+    digest.Add(buffer, filled);
+    const Status written =
+        Status::Of(WriteFileAt(fd_.get(), buffer, filled, at), FileCall::Write,
+                   FileStep::Journal);
+    at += static_cast<int64_t>(filled);
+    filled = 0;
+    return written;
+  };
   Status status;
-  int64_t at = JournalHeaderBytes;
-  for (size_t i = 0; i < pieces && status.ok(); ++i) {
-    JournalPiece piece = {whole, header_.Length - whole};
-    if (i < run_count_) {
-      piece = {(runs_[i].First - 1) * static_cast<int64_t>(RecordSize),
-               static_cast<int64_t>(runs_[i].Count) * RecordSize};
-    }
-    digest.Add(&piece, sizeof(piece));
-    status = Status::Of(WriteFileAt(fd_.get(), &piece, sizeof(piece), at),
-                        FileCall::Write, FileStep::Journal);
-    at += JournalPieceBytes;
-    if (status.ok()) {
+  for (size_t i = 0; i < PieceCount() && status.ok(); ++i) {
+    const JournalPiece piece = Piece(i);
+    if (filled + sizeof(piece) > RecordBlock::Bytes) status = flush();
+    memcpy(buffer + filled, &piece, sizeof(piece));
+    filled += sizeof(piece);
+    for (int64_t offset = piece.Offset;
+         offset < piece.Offset + piece.Count && status.ok();) {
+      if (filled == RecordBlock::Bytes) status = flush();
+      if (!status.ok()) break;
+      const size_t bytes = static_cast<size_t>(
+          Smaller(piece.Offset + piece.Count - offset,
+                  static_cast<int64_t>(RecordBlock::Bytes - filled)));
       status =
-          SaveRun(piece.Offset, piece.Offset + piece.Count, at, digest, block);
+          file_.ReadWhole(buffer + filled, bytes, offset, FileStep::Journal);
+      filled += bytes;
+      offset += static_cast<int64_t>(bytes);
     }
-    at += piece.Count;
   }
+  if (status.ok() && filled > 0) status = flush();
   header_.Checksum = digest.Value();
   return status;
 }

@@ -132,6 +132,9 @@ class Journal {
   Status Blocked(JournalBlock block, int error);
   Status WriteHeader();
   Status SaveBytes(RecordBlock& block);
+  Status SavePieces(RecordBlock& block);
+  size_t PieceCount() const;
+  JournalPiece Piece(size_t i) const;
   Status SaveRun(int64_t from, int64_t to, int64_t at, JournalDigest& digest,
                  RecordBlock& block);
 

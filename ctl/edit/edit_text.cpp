@@ -759,7 +759,7 @@ class CsvLineTaker {
  private:
   // A field the row left as the export showed it keeps the stored bytes,
   // which the export may have shown as U+FFFD.
-  bool FieldOf(const std::string& field, const unsigned char* stored,
+  bool FieldOf(std::string_view field, const unsigned char* stored,
                size_t length, std::string* bytes, std::string* error) {
     if (stored != nullptr) {
       shown_.clear();

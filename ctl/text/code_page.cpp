@@ -67,7 +67,7 @@ size_t Utf8SequenceAt(const unsigned char* s, size_t count) {
 
 }  // namespace
 
-bool IsValidUtf8(const std::string& text, size_t* at) {
+bool IsValidUtf8(std::string_view text, size_t* at) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
@@ -216,11 +216,11 @@ size_t CodePage::ShownLength(const unsigned char* bytes, size_t count) const {
   return point >= 0xA0 && point != 0xFFFD ? length : 0;
 }
 
-bool CodePage::ToBytes(const std::string& text, std::string* bytes,
+bool CodePage::ToBytes(std::string_view text, std::string* bytes,
                        std::string* error) const {
   bytes->clear();
   if (raw_) {
-    *bytes = text;
+    bytes->assign(text);
     return true;
   }
   if (utf8_) {
@@ -229,44 +229,45 @@ bool CodePage::ToBytes(const std::string& text, std::string* bytes,
       *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
       return false;
     }
-    *bytes = text;
+    bytes->assign(text);
     return true;
   }
   // One pass converts and checks the UTF-8: text that is no UTF-8 is said
   // to be so even after a character the code page cannot represent.
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  bytes->resize(text.size());
-  size_t out = 0;
-  size_t unmapped = text.size();
+  const size_t n = text.size();
+  bytes->resize(n);
+  char* out = &(*bytes)[0];
+  size_t made = 0;
+  size_t unmapped = n;
   size_t unmapped_length = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t length =
-        s[i] < 0x80 ? 1 : Utf8SequenceAt(s + i, text.size() - i);
-    if (length == 0) {
-      *error = "invalid UTF-8 at byte " + std::to_string(i + 1);
-      return false;
-    }
-    const uint32_t point = CodePoint(s + i, length);
+  for (size_t i = 0; i < n;) {
     int byte = -1;
-    if (point < 128) {
-      byte = byte_of_ascii_[point];
+    size_t length = 1;
+    if (s[i] < 0x80) {
+      byte = byte_of_ascii_[s[i]];
     } else {
-      const auto found = byte_of_character_.find(point);
+      length = Utf8SequenceAt(s + i, n - i);
+      if (length == 0) {
+        *error = "invalid UTF-8 at byte " + std::to_string(i + 1);
+        return false;
+      }
+      const auto found = byte_of_character_.find(CodePoint(s + i, length));
       if (found != byte_of_character_.end()) byte = found->second;
     }
-    if (byte < 0 && unmapped == text.size()) {
+    if (byte < 0 && unmapped == n) {
       unmapped = i;
       unmapped_length = length;
     }
-    (*bytes)[out++] = static_cast<char>(byte);
+    out[made++] = static_cast<char>(byte);
     i += length;
   }
-  if (unmapped < text.size()) {
-    *error = "'" + text.substr(unmapped, unmapped_length) +
+  if (unmapped < n) {
+    *error = "'" + std::string(text.substr(unmapped, unmapped_length)) +
              "' cannot be written in " + name_;
     return false;
   }
-  bytes->resize(out);
+  bytes->resize(made);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "datafile/short_string.h"
@@ -53,7 +54,7 @@ class CodePage {
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code
   // page's bytes; false when the text is no valid UTF-8 or holds a
   // character the code page cannot represent, with the reason in error.
-  bool ToBytes(const std::string& text, std::string* bytes,
+  bool ToBytes(std::string_view text, std::string* bytes,
                std::string* error) const;
 
  private:
@@ -83,7 +84,7 @@ class CodePage {
 
 // Tells whether text is valid UTF-8; *at receives the offset of the first
 // byte that is not.
-bool IsValidUtf8(const std::string& text, size_t* at);
+bool IsValidUtf8(std::string_view text, size_t* at);
 
 // Tells whether name, as iconv knows encodings, is UTF-8.
 bool IsUtf8Name(const std::string& name);

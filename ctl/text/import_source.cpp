@@ -3,6 +3,7 @@
 #include "ctl/text/import_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -52,6 +53,20 @@ void FieldText(const std::string& source, const CsvField& field,
   text->resize(kept);
 }
 
+// The bytes that end a plain run of a field's bytes: its separator, a
+// quote and the line ends; a table, as a field's bytes are looked at one
+// by one.
+struct CsvSyntax {
+  explicit CsvSyntax(char separator) : Separator(separator) {
+    Ends.fill(false);
+    for (const char c : {separator, '"', '\n', '\r'}) {
+      Ends[static_cast<unsigned char>(c)] = true;
+    }
+  }
+  char Separator;
+  std::array<bool, 256> Ends;
+};
+
 // Where a field stands in its reading.
 enum class FieldState : uint8_t { Start, Plain, Quoted, Closed };
 
@@ -77,7 +92,7 @@ void PassQuoted(const char* s, size_t n, size_t& i, size_t& line,
 // Takes the byte at i of a field not inside its quotes (nor a separator
 // or a line end), with the rest of a plain field at once; i ends on the
 // last byte taken.
-void TakeFieldBytes(const char* s, size_t n, char separator, size_t& i,
+void TakeFieldBytes(const char* s, size_t n, const CsvSyntax& syntax, size_t& i,
                     size_t line, CsvRecord* record, CsvField* field,
                     FieldState& state, size_t& quote_line) {
   const char c = s[i];
@@ -92,8 +107,7 @@ void TakeFieldBytes(const char* s, size_t n, char separator, size_t& i,
     record->Problem = RowFault::TextAfterQuote;
   } else if (state != FieldState::Closed && c != '"') {
     state = FieldState::Plain;
-    while (i + 1 < n && s[i + 1] != separator && s[i + 1] != '\n' &&
-           s[i + 1] != '\r' && s[i + 1] != '"') {
+    while (i + 1 < n && !syntax.Ends[static_cast<unsigned char>(s[i + 1])]) {
       ++i;
     }
   }
@@ -106,8 +120,9 @@ void TakeFieldBytes(const char* s, size_t n, char separator, size_t& i,
 // that would run on into the next lines. A record longer than RowLimit is
 // no longer split. False when a quote opened is never closed, at
 // open_line.
-bool NextCsvRecord(const std::string& source, char separator, size_t* at,
-                   size_t* line, CsvRecord* record, size_t* open_line) {
+bool NextCsvRecord(const std::string& source, const CsvSyntax& syntax,
+                   size_t* at, size_t* line, CsvRecord* record,
+                   size_t* open_line) {
   record->Line = *line;
   record->Count = 0;
   record->HasText = false;
@@ -129,14 +144,13 @@ bool NextCsvRecord(const std::string& source, char separator, size_t* at,
       ++i;
       ++*line;
       break;
-    } else if (c == separator) {
+    } else if (c == syntax.Separator) {
       if (state != FieldState::Closed) field->Length = i - field->At;
       ++i;
       if (i - start <= RowLimit + 1) field = NewField(record, i);
       state = FieldState::Start;
     } else {
-      TakeFieldBytes(s, n, separator, i, *line, record, field, state,
-                     quote_line);
+      TakeFieldBytes(s, n, syntax, i, *line, record, field, state, quote_line);
       ++i;
     }
   }
@@ -212,14 +226,27 @@ const char ColumnNames[] =
     "the columns are real_name, alias, sec and exp (and record, which is "
     "passed over)";
 
-void TakeField(const std::string& source, const CsvRecord& record, int at,
-               std::string* field) {
-  if (at >= 0) {
-    FieldText(source, record.Fields[static_cast<size_t>(at)], field);
-  } else {
-    field->clear();
+// The text of column at of record, or empty where there is no such
+// column: the source's bytes, or, where its quotes are doubled, buffer's.
+std::string_view TakeField(const std::string& source, const CsvRecord& record,
+                           int at, std::string* buffer) {
+  if (at < 0) return std::string_view();
+  const CsvField& field = record.Fields[static_cast<size_t>(at)];
+  if (!field.Doubled) {
+    return std::string_view(source).substr(field.At, field.Length);
   }
+  FieldText(source, field, buffer);
+  return *buffer;
 }
+
+// The reader's buffers of one row's fields, one a column.
+struct RowBuffers {
+  std::string Real;
+  std::string Alias;
+  std::string Sec;
+  std::string Exp;
+  std::string Record;
+};
 
 // Finds where the known columns stand in the header; false, after saying
 // why in error, for a column unknown or named twice, or a header without
@@ -257,7 +284,8 @@ bool FindColumns(const std::string& source, const CsvRecord& header,
 // Makes row of record, whose header has header_count columns: its fields,
 // or why it cannot be used.
 void TakeCsvRow(const std::string& source, const CsvRecord& record,
-                size_t header_count, const Columns& columns, ImportRow* row) {
+                size_t header_count, const Columns& columns,
+                RowBuffers* buffers, ImportRow* row) {
   row->Line = record.Line;
   row->Problem = RowProblem();
   if (record.Bytes > RowLimit) {
@@ -269,11 +297,11 @@ void TakeCsvRow(const std::string& source, const CsvRecord& record,
     row->Problem.Count = record.Count;
     row->Problem.Expected = header_count;
   } else {
-    TakeField(source, record, columns.Real, &row->Real);
-    TakeField(source, record, columns.Alias, &row->Alias);
-    TakeField(source, record, columns.Sec, &row->Sec);
-    TakeField(source, record, columns.Exp, &row->Exp);
-    TakeField(source, record, columns.Record, &row->Record);
+    row->Real = TakeField(source, record, columns.Real, &buffers->Real);
+    row->Alias = TakeField(source, record, columns.Alias, &buffers->Alias);
+    row->Sec = TakeField(source, record, columns.Sec, &buffers->Sec);
+    row->Exp = TakeField(source, record, columns.Exp, &buffers->Exp);
+    row->Record = TakeField(source, record, columns.Record, &buffers->Record);
   }
 }
 
@@ -306,14 +334,14 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     return SourceRead::Unreadable;
   }
   size_t at = MarkLength(source);
-  const char separator =
-      dialect.Separator != '\0' ? dialect.Separator : FindSeparator(source, at);
+  const CsvSyntax syntax(dialect.Separator != '\0' ? dialect.Separator
+                                                   : FindSeparator(source, at));
   size_t line = 1;
   size_t open_line = 0;
   const auto next = [&](CsvRecord* record) {
     do {
       if (at >= source.size()) return false;
-      if (!NextCsvRecord(source, separator, &at, &line, record, &open_line)) {
+      if (!NextCsvRecord(source, syntax, &at, &line, record, &open_line)) {
         *error =
             "line " + std::to_string(open_line) + ": a quote is never closed";
         return false;
@@ -337,11 +365,12 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     return SourceRead::Unreadable;
   }
   CsvRecord record;
+  RowBuffers buffers;
   ImportRow row;
   bool any = false;
   while (next(&record)) {
     any = true;
-    TakeCsvRow(source, record, header.Count, columns, &row);
+    TakeCsvRow(source, record, header.Count, columns, &buffers, &row);
     take(row);
   }
   if (!error->empty()) return SourceRead::Unreadable;
@@ -427,9 +456,11 @@ nlohmann::json ParseNotingKeys(const std::string& text,
 // Takes the fields of a row from object: the names and Exp as strings,
 // Sec as a whole number; what is missing or of another type is the row's
 // problem.
-void TakeJsonFields(const nlohmann::json& object, ImportRow* row) {
+void TakeJsonFields(const nlohmann::json& object, RowBuffers* buffers,
+                    ImportRow* row) {
   const char* const names[] = {"real_name", "alias", "exp"};
-  std::string* const fields[] = {&row->Real, &row->Alias, &row->Exp};
+  std::string* const texts[] = {&buffers->Real, &buffers->Alias, &buffers->Exp};
+  std::string_view* const fields[] = {&row->Real, &row->Alias, &row->Exp};
   for (int k = 0; k < 3; ++k) {
     const auto found = object.find(names[k]);
     if (found == object.end()) {
@@ -441,7 +472,8 @@ void TakeJsonFields(const nlohmann::json& object, ImportRow* row) {
       row->Problem = RowProblem(RowFault::NotString, names[k]);
       return;
     } else {
-      *fields[k] = found->get<std::string>();
+      *texts[k] = found->get<std::string>();
+      *fields[k] = *texts[k];
     }
   }
   const auto sec = object.find("sec");
@@ -449,18 +481,19 @@ void TakeJsonFields(const nlohmann::json& object, ImportRow* row) {
     if (!sec->is_number_integer()) {
       row->Problem.Fault = RowFault::SecNotWhole;
     } else {
-      row->Sec = std::to_string(sec->get<long long>());
+      buffers->Sec = std::to_string(sec->get<long long>());
+      row->Sec = buffers->Sec;
     }
   }
 }
 
 // Makes row of the JSON text of one value: an object with the known keys,
 // each once. False when the text is not JSON at all.
-bool TakeJsonRow(const std::string& text, ImportRow* row) {
-  row->Real.clear();
-  row->Alias.clear();
-  row->Sec.clear();
-  row->Exp.clear();
+bool TakeJsonRow(const std::string& text, RowBuffers* buffers, ImportRow* row) {
+  row->Real = {};
+  row->Alias = {};
+  row->Sec = {};
+  row->Exp = {};
   if (text.size() > RowLimit) {
     row->Problem.Fault = RowFault::TooLong;
     return true;
@@ -484,7 +517,7 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
         return true;
       }
     }
-    TakeJsonFields(value, row);
+    TakeJsonFields(value, buffers, row);
   }
   return true;
 }
@@ -492,11 +525,12 @@ bool TakeJsonRow(const std::string& text, ImportRow* row) {
 // Makes row of the JSON value at at, and returns where the next one may
 // begin. What does not parse is a bad row to the end of its line (a value
 // never closed, its first line), and the rows go on after it.
-size_t TakeJsonValue(const std::string& source, size_t at, ImportRow* row) {
+size_t TakeJsonValue(const std::string& source, size_t at, RowBuffers* buffers,
+                     ImportRow* row) {
   const size_t end = ValueEnd(source, at);
   if (end != std::string::npos) {
     row->Problem = RowProblem();
-    if (TakeJsonRow(source.substr(at, end - at), row)) return end;
+    if (TakeJsonRow(source.substr(at, end - at), buffers, row)) return end;
   } else {
     row->Problem.Fault = RowFault::NotJson;
   }
@@ -559,6 +593,7 @@ SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
     while (at < source.size() && IsJsonBlank(source[at])) ++at;
   };
   bool any = false;
+  RowBuffers buffers;
   ImportRow row;
   // One JSON array of the rows, or the rows one after another (JSON Lines,
   // or objects over many lines each, as jq writes them).
@@ -579,7 +614,7 @@ SourceRead ReadJsonRows(const std::string& source, const RowSink& take,
     }
     any = true;
     row.Line = line_of(at);
-    at = TakeJsonValue(source, at, &row);
+    at = TakeJsonValue(source, at, &buffers, &row);
     take(row);
   }
   if (!any) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Why a row of a source cannot be used; RowProblemWords says it.
@@ -45,15 +46,18 @@ struct RowProblem {
 std::string RowProblemWords(const RowProblem& problem);
 
 // One row as the source gives it, before it is checked against the file.
+// Its fields lie in the source, or in the reader's own buffers where they
+// are not as the source has them (a CSV field with doubled quotes, a JSON
+// string), and hold until the next row.
 struct ImportRow {
-  size_t Line = 0;   // the line it begins on, from 1
-  std::string Real;  // UTF-8 text (or bytes, with --encoding raw)
-  std::string Alias;
-  std::string Sec;     // decimal text; empty means 0
-  std::string Exp;     // one character; empty means N
-  std::string Record;  // CSV: the record column, which an import passes
-                       // over and an edit reads
-  RowProblem Problem;  // why the row cannot be used
+  size_t Line = 0;        // the line it begins on, from 1
+  std::string_view Real;  // UTF-8 text (or bytes, with --encoding raw)
+  std::string_view Alias;
+  std::string_view Sec;     // decimal text; empty means 0
+  std::string_view Exp;     // one character; empty means N
+  std::string_view Record;  // CSV: the record column, which an import
+                            // passes over and an edit reads
+  RowProblem Problem;       // why the row cannot be used
 };
 
 // Longest row taken: a longer one is a bad row.
@@ -62,7 +66,7 @@ constexpr size_t RowLimit = 4096;
 // The line, from 1, that byte at of source stands on.
 size_t LineOf(const std::string& source, size_t at);
 
-// Takes one row; its strings are the reader's, reused for the next row.
+// Takes one row, whose fields hold until the next.
 using RowSink = std::function<void(const ImportRow&)>;
 
 // How a CSV source is read.

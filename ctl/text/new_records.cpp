@@ -32,7 +32,7 @@ std::string ValueFaultWords(ValueFault fault) {
   return "";
 }
 
-std::string MakeName(const CodePage& page, const std::string& text,
+std::string MakeName(const CodePage& page, std::string_view text,
                      ShortString* name) {
   // Kept from name to name, as an import makes two a row.
   static std::string bytes;
@@ -45,7 +45,7 @@ std::string MakeNameOfBytes(const std::string& bytes, ShortString* name) {
   return WordsOf(MakeNewName(bytes.data(), bytes.size(), *name));
 }
 
-std::string MakeSearchName(const CodePage& page, const std::string& text,
+std::string MakeSearchName(const CodePage& page, std::string_view text,
                            ShortString* name) {
   std::string bytes;
   std::string error;
@@ -57,11 +57,11 @@ std::string MakeSearchName(const CodePage& page, const std::string& text,
   return "";
 }
 
-std::string MakeSec(const std::string& text, uint8_t* sec) {
+std::string MakeSec(std::string_view text, uint8_t* sec) {
   return WordsOf(MakeNewSec(text.data(), text.size(), *sec));
 }
 
-std::string MakeExp(const CodePage& page, const std::string& text,
+std::string MakeExp(const CodePage& page, std::string_view text,
                     unsigned char* exp) {
   std::string bytes;
   std::string error;
@@ -69,9 +69,9 @@ std::string MakeExp(const CodePage& page, const std::string& text,
   return WordsOf(MakeNewExp(bytes.data(), bytes.size(), *exp));
 }
 
-std::string MakeNewUser(const CodePage& page, const std::string& real,
-                        const std::string& alias, const std::string& sec,
-                        const std::string& exp, NewUser* user) {
+std::string MakeNewUser(const CodePage& page, std::string_view real,
+                        std::string_view alias, std::string_view sec,
+                        std::string_view exp, NewUser* user) {
   // Made whole up to NameLimit, all that is kept of it, so not zeroed
   // first.
   ShortString name;  // NOLINT(cppcoreguidelines-pro-type-member-init)
@@ -91,9 +91,9 @@ std::string MakeNewUser(const CodePage& page, const std::string& real,
   return "";
 }
 
-std::string MakeNewRecord(const CodePage& page, const std::string& real,
-                          const std::string& alias, const std::string& sec,
-                          const std::string& exp, AliasRecord* record) {
+std::string MakeNewRecord(const CodePage& page, std::string_view real,
+                          std::string_view alias, std::string_view sec,
+                          std::string_view exp, AliasRecord* record) {
   NewUser user = {};
   std::string problem = MakeNewUser(page, real, alias, sec, exp, &user);
   if (!problem.empty()) {

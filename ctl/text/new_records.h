@@ -5,6 +5,7 @@
 #define QUILLON_CTL_TEXT_NEW_RECORDS_H_
 
 #include <string>
+#include <string_view>
 
 #include "ctl/text/code_page.h"
 #include "ctl/text/name_table.h"
@@ -17,7 +18,7 @@ std::string ValueFaultWords(ValueFault fault);
 // Makes text a new name by the file's rule (MakeNewName); returns why it
 // cannot be (not representable, or the rule's fault in words), or an
 // empty string.
-std::string MakeName(const CodePage& page, const std::string& text,
+std::string MakeName(const CodePage& page, std::string_view text,
                      ShortString* name);
 
 // As MakeName, for a name given as bytes of the code page already.
@@ -26,14 +27,14 @@ std::string MakeNameOfBytes(const std::string& bytes, ShortString* name);
 // Makes text the name a search looks for, as a typed line is: its first
 // 255 characters, normalised; returns why it cannot be (not representable
 // in the code page), or an empty string.
-std::string MakeSearchName(const CodePage& page, const std::string& text,
+std::string MakeSearchName(const CodePage& page, std::string_view text,
                            ShortString* name);
 
 // Makes Sec from decimal text (empty: 0); returns why not, or "".
-std::string MakeSec(const std::string& text, uint8_t* sec);
+std::string MakeSec(std::string_view text, uint8_t* sec);
 
 // Makes Exp from text of one character (empty: N); returns why not, or "".
-std::string MakeExp(const CodePage& page, const std::string& text,
+std::string MakeExp(const CodePage& page, std::string_view text,
                     unsigned char* exp);
 
 // A new user, kept in little room until it is written: the names
@@ -49,14 +50,14 @@ struct NewUser {
 
 // Makes a new user of its fields' text; returns the first problem, naming
 // its field.
-std::string MakeNewUser(const CodePage& page, const std::string& real,
-                        const std::string& alias, const std::string& sec,
-                        const std::string& exp, NewUser* user);
+std::string MakeNewUser(const CodePage& page, std::string_view real,
+                        std::string_view alias, std::string_view sec,
+                        std::string_view exp, NewUser* user);
 
 // Makes a whole new record, as MakeNewUser its user.
-std::string MakeNewRecord(const CodePage& page, const std::string& real,
-                          const std::string& alias, const std::string& sec,
-                          const std::string& exp, AliasRecord* record);
+std::string MakeNewRecord(const CodePage& page, std::string_view real,
+                          std::string_view alias, std::string_view sec,
+                          std::string_view exp, AliasRecord* record);
 
 // The hash of the real name (field 0) or the alias (1) of user, as
 // HashName gives it of the stored name: of its length byte and characters,
