@@ -232,9 +232,7 @@ std::string_view TakeField(const std::string& source, const CsvRecord& record,
                            int at, std::string* buffer) {
   if (at < 0) return std::string_view();
   const CsvField& field = record.Fields[static_cast<size_t>(at)];
-  if (!field.Doubled) {
-    return std::string_view(source).substr(field.At, field.Length);
-  }
+  if (!field.Doubled) return {source.data() + field.At, field.Length};
   FieldText(source, field, buffer);
   return *buffer;
 }
