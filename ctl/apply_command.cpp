@@ -62,37 +62,27 @@ int64_t UserCarrying(const SourceUsers& source, const ShortString& name) {
   return static_cast<int64_t>(place) - 1;
 }
 
-// Whether a name may stand twice among the users of the good rows: the
-// common case of none is told by the names' hashes alone, a part of them
-// at a time, as the check of a file does.
+// Whether a name may stand twice among the users, as one pass over their
+// names tells; the row-by-row look then says where. A source with a bad
+// row is looked at row by row all the same.
 bool AnyNameTwice(const SourceUsers& source) {
   std::vector<NameHash> hashes;
-  std::vector<uint32_t> users;  // the user of hashes 2k and 2k + 1
   hashes.reserve(source.Users.size() * 2);
-  users.reserve(source.Users.size());
   for (size_t i = 0; i < source.Users.size(); ++i) {
-    if (!source.Rows[i].Problem.empty()) continue;
+    if (!source.Rows[i].Problem.empty()) return true;
     hashes.push_back(HashUserName(source.Users[i], 0));
     hashes.push_back(HashUserName(source.Users[i], 1));
-    users.push_back(static_cast<uint32_t>(i));
   }
+  // Place 2i + 1 is the real name of user i, 2i + 2 its alias.
   const auto name = [&](uint32_t place) {
-    const NewUser& user = source.Users[users[(place - 1) / 2]];
+    const NewUser& user = source.Users[(place - 1) / 2];
     return (place - 1) % 2 == 0 ? &user.RealLength : &user.AliasLength;
   };
-  bool twice = false;
-  FindRepeatedNames(
-      hashes,
-      [&](uint32_t earlier, uint32_t place) {
-        const uint8_t* a = name(earlier);
-        const uint8_t* b = name(place);
-        return *a == *b && memcmp(a + 1, b + 1, *a) == 0;
-      },
-      [&](uint32_t, uint32_t) {
-        twice = true;
-        return false;
-      });
-  return twice;
+  return AnyRepeatedName(hashes, [&](uint32_t earlier, uint32_t place) {
+    const uint8_t* a = name(earlier);
+    const uint8_t* b = name(place);
+    return *a == *b && memcmp(a + 1, b + 1, *a) == 0;
+  });
 }
 
 // Says why each row of the source that cannot be a user cannot, in order:

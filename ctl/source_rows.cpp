@@ -8,6 +8,7 @@
 
 #include "ctl/ctl_support.h"
 #include "ctl/text/code_page.h"
+#include "ctl/text/plain_rows.h"
 #include "ctl/tool.h"
 #include "system/source_reading.h"
 
@@ -47,13 +48,11 @@ ExitStatus ConvertSource(const ToolOptions& options,
   return ExitStatus::Done;
 }
 
-SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
-                        const std::string& source, std::vector<RowState>* rows,
-                        std::vector<NewUser>* users, std::string* error) {
-  const size_t lines =
-      static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
-  rows->reserve(lines);
-  users->reserve(lines);
+SourceRead ReadNewUsersRowByRow(const ToolOptions& options,
+                                const CodePage& page, const std::string& source,
+                                std::vector<RowState>* rows,
+                                std::vector<NewUser>* users,
+                                std::string* error) {
   const auto take = [&](const ImportRow& row) {
     rows->push_back({row.Line, RowProblemWords(row.Problem)});
     users->emplace_back();
@@ -65,4 +64,24 @@ SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
              ? ReadJsonRows(source, take, error)
              : ReadCsvRows(source, {!page.raw(), options.delimiter}, take,
                            error);
+}
+
+SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
+                        const std::string& source, std::vector<RowState>* rows,
+                        std::vector<NewUser>* users, std::string* error) {
+  const size_t lines =
+      static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
+  rows->reserve(lines);
+  users->reserve(lines);
+  if (options.format != "json" &&
+      ReadPlainCsvUsers(source, {!page.raw(), options.delimiter}, page,
+                        [&](size_t line, const NewUser& user) {
+                          rows->push_back({line, std::string()});
+                          users->push_back(user);
+                        })) {
+    return SourceRead::Whole;
+  }
+  rows->clear();
+  users->clear();
+  return ReadNewUsersRowByRow(options, page, source, rows, users, error);
 }

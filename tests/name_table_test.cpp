@@ -75,6 +75,38 @@ TEST(FindRepeatedNamesTest, EachLaterPlaceMeetsItsFirstAcrossAllParts) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(AnyRepeatedNameTest, OnlyTheSameNameCountsNotTheSameHash) {
+  // Names by place, from 1, and their hashes: hashes that meet, hashes of
+  // the last slot, from which a look wraps round to the first, and 0.
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<NameHash> hashes;
+    bool twice;
+  } cases[] = {
+      {"all hashes meet, no name twice",
+       {"ANN", "BOB", "CY", "DEE"},
+       {5, 5, 5, 5},
+       false},
+      {"all hashes meet, a name twice",
+       {"ANN", "BOB", "CY", "BOB"},
+       {5, 5, 5, 5},
+       true},
+      {"the last slot, wrapping round", {"ANN", "BOB", "ANN"}, {7, 7, 7}, true},
+      {"hashes of 0", {"ANN", "BOB", "CY"}, {0, 0, 8}, false},
+      {"different hashes", {"ANN", "ANN"}, {1, 2}, false},
+      {"none at all", {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AnyRepeatedName(c.hashes,
+                              [&](uint32_t a, uint32_t b) {
+                                return c.names[a - 1] == c.names[b - 1];
+                              }),
+              c.twice);
+  }
+}
+
 TEST(HashNameTest, TheHashSeesTheLengthAndCharactersAndNothingPast) {
   ShortString a = {};
   ShortString b = {};

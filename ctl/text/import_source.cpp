@@ -202,15 +202,6 @@ char FindSeparator(const std::string& source, size_t start) {
   return separators[best];
 }
 
-// Where each known column stands in the header, or -1.
-struct Columns {
-  int Real = -1;
-  int Alias = -1;
-  int Sec = -1;
-  int Exp = -1;
-  int Record = -1;
-};
-
 // A column's name as it is matched: lower case, without blanks and
 // underscores, so that "Real Name", "REAL_NAME" and "realname" are one.
 std::string ColumnKey(const std::string& name) {
@@ -250,7 +241,7 @@ struct RowBuffers {
 // why in error, for a column unknown or named twice, or a header without
 // the two names.
 bool FindColumns(const std::string& source, const CsvRecord& header,
-                 Columns* columns, std::string* error) {
+                 CsvColumns* columns, std::string* error) {
   const std::string header_line = "line " + std::to_string(header.Line);
   for (size_t column = 0; column < header.Count; ++column) {
     std::string name;
@@ -282,7 +273,7 @@ bool FindColumns(const std::string& source, const CsvRecord& header,
 // Makes row of record, whose header has header_count columns: its fields,
 // or why it cannot be used.
 void TakeCsvRow(const std::string& source, const CsvRecord& record,
-                size_t header_count, const Columns& columns,
+                size_t header_count, const CsvColumns& columns,
                 RowBuffers* buffers, ImportRow* row) {
   row->Line = record.Line;
   row->Problem = RowProblem();
@@ -324,6 +315,54 @@ size_t LineOf(const std::string& source, size_t at) {
          1;
 }
 
+namespace {
+
+// Reads the next record that is not empty from at, moving at and line
+// past it; false at the source's end, or, with error set, at a quote
+// never closed.
+bool NextRecord(const std::string& source, const CsvSyntax& syntax, size_t* at,
+                size_t* line, CsvRecord* record, std::string* error) {
+  size_t open_line = 0;
+  do {
+    if (*at >= source.size()) return false;
+    if (!NextCsvRecord(source, syntax, at, line, record, &open_line)) {
+      *error =
+          "line " + std::to_string(open_line) + ": a quote is never closed";
+      return false;
+    }
+  } while (IsEmptyRecord(*record));
+  return true;
+}
+
+}  // namespace
+
+SourceRead ReadCsvHeader(const std::string& source, const CsvDialect& dialect,
+                         CsvHeader* header, std::string* error) {
+  size_t at = MarkLength(source);
+  header->Separator =
+      dialect.Separator != '\0' ? dialect.Separator : FindSeparator(source, at);
+  size_t line = 1;
+  CsvRecord record;
+  if (!NextRecord(source, CsvSyntax(header->Separator), &at, &line, &record,
+                  error)) {
+    if (!error->empty()) return SourceRead::Unreadable;
+    *error = "no header row: the source is empty";
+    return SourceRead::NoRows;
+  }
+  if (record.Problem != RowFault::None) {
+    *error = "line " + std::to_string(record.Line) + ": " +
+             RowProblemWords(RowProblem(record.Problem));
+    return SourceRead::Unreadable;
+  }
+  if (!FindColumns(source, record, &header->Columns, error)) {
+    return SourceRead::Unreadable;
+  }
+  header->Count = record.Count;
+  header->RowsAt = at;
+  header->Line = line;
+  return SourceRead::Whole;
+}
+
 SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
                        const RowSink& take, std::string* error) {
   size_t bad = 0;
@@ -331,44 +370,19 @@ SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,
     *error = InvalidUtf8(source, bad);
     return SourceRead::Unreadable;
   }
-  size_t at = MarkLength(source);
-  const CsvSyntax syntax(dialect.Separator != '\0' ? dialect.Separator
-                                                   : FindSeparator(source, at));
-  size_t line = 1;
-  size_t open_line = 0;
-  const auto next = [&](CsvRecord* record) {
-    do {
-      if (at >= source.size()) return false;
-      if (!NextCsvRecord(source, syntax, &at, &line, record, &open_line)) {
-        *error =
-            "line " + std::to_string(open_line) + ": a quote is never closed";
-        return false;
-      }
-    } while (IsEmptyRecord(*record));
-    return true;
-  };
-  CsvRecord header;
-  if (!next(&header)) {
-    if (!error->empty()) return SourceRead::Unreadable;
-    *error = "no header row: the source is empty";
-    return SourceRead::NoRows;
-  }
-  const std::string header_line = "line " + std::to_string(header.Line);
-  if (header.Problem != RowFault::None) {
-    *error = header_line + ": " + RowProblemWords(RowProblem(header.Problem));
-    return SourceRead::Unreadable;
-  }
-  Columns columns;
-  if (!FindColumns(source, header, &columns, error)) {
-    return SourceRead::Unreadable;
-  }
+  CsvHeader header;
+  const SourceRead read = ReadCsvHeader(source, dialect, &header, error);
+  if (read != SourceRead::Whole) return read;
+  const CsvSyntax syntax(header.Separator);
+  size_t at = header.RowsAt;
+  size_t line = header.Line;
   CsvRecord record;
   RowBuffers buffers;
   ImportRow row;
   bool any = false;
-  while (next(&record)) {
+  while (NextRecord(source, syntax, &at, &line, &record, error)) {
     any = true;
-    TakeCsvRow(source, record, header.Count, columns, &buffers, &row);
+    TakeCsvRow(source, record, header.Count, header.Columns, &buffers, &row);
     take(row);
   }
   if (!error->empty()) return SourceRead::Unreadable;

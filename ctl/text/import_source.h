@@ -79,6 +79,29 @@ struct CsvDialect {
 // (error then says why, as it does for no rows).
 enum class SourceRead : uint8_t { Whole, NoRows, Unreadable };
 
+// Where each known column stands in a CSV header, from 0, or -1.
+struct CsvColumns {
+  int Real = -1;
+  int Alias = -1;
+  int Sec = -1;
+  int Exp = -1;
+  int Record = -1;
+};
+
+// The header row of a CSV source, and where the rows after it begin.
+struct CsvHeader {
+  char Separator = ',';
+  size_t Count = 0;  // its columns
+  CsvColumns Columns;
+  size_t RowsAt = 0;  // the byte the rows begin at
+  size_t Line = 1;    // and its line
+};
+
+// Reads the header row of CSV source, as ReadCsvRows does, its UTF-8 not
+// checked: Whole, or why not in error.
+SourceRead ReadCsvHeader(const std::string& source, const CsvDialect& dialect,
+                         CsvHeader* header, std::string* error);
+
 // Reads CSV source (RFC 4180, with a header row; a UTF-8 byte-order mark
 // at its start is passed over), handing each row to take.
 SourceRead ReadCsvRows(const std::string& source, const CsvDialect& dialect,

@@ -68,6 +68,30 @@ class NamePlaces {
   std::unordered_multimap<NameHash, uint32_t> others_;
 };
 
+// Whether a name is there twice, where hashes[i] is the hash of the name
+// at place i + 1 and same(earlier, place) tells whether two places whose
+// hashes meet carry the same name: one pass over an open-addressed set of
+// the places, in twice as many slots as there are names.
+template <typename Same>
+bool AnyRepeatedName(const std::vector<NameHash>& hashes, Same same) {
+  size_t size = 1;
+  while (size < hashes.size() * 2) size *= 2;
+  std::vector<uint32_t> places(size, 0);  // 0 for an empty slot
+  for (size_t k = 0; k < hashes.size(); ++k) {
+    const NameHash hash = hashes[k];
+    const auto place = static_cast<uint32_t>(k + 1);
+    for (size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
+      const uint32_t there = places[i];
+      if (there == 0) {
+        places[i] = place;
+        break;
+      }
+      if (hashes[there - 1] == hash && same(there, place)) return true;
+    }
+  }
+  return false;
+}
+
 // Calls again(first, place) for each place whose name an earlier place,
 // first, carries, where hashes[i] is the hash of the name at place i + 1;
 // stops when again returns false. same(earlier, place) tells whether two
