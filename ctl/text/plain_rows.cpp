@@ -28,8 +28,8 @@ struct PlainBytes {
       Kinds[c] = c >= ' ' && c <= '~' && c != '"' ? ByteKind::Text
                                                   : ByteKind::NotPlain;
     }
-    Kinds['\n'] = ByteKind::LineEnd;
-    Kinds['\r'] = ByteKind::LineEnd;
+    Kinds[static_cast<unsigned char>('\n')] = ByteKind::LineEnd;
+    Kinds[static_cast<unsigned char>('\r')] = ByteKind::LineEnd;
     Kinds[static_cast<unsigned char>(separator)] = ByteKind::Separator;
   }
   ByteKind Kinds[256];

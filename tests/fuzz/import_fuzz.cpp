@@ -2,13 +2,17 @@
 // byte, into a small data file held in memory. Whatever the source, the
 // import adds whole records after those there or changes nothing: a
 // refused source leaves the file byte for byte as it was, and one taken
-// adds as many records as it says.
+// adds as many records as it says. The users read of it are those the
+// full reader reads row by row, whether the one pass over plain rows took
+// the source or left it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ctl/ctl_support.h"
+#include "ctl/source_rows.h"
 #include "ctl/text/code_page.h"
 #include "ctl/tool.h"
 #include "datafile/alias_record.h"
@@ -35,6 +39,28 @@ std::string Fixture() {
   return bytes;
 }
 
+// Requires ReadNewUsers to come to what the full reader makes of source.
+void RequireOneReading(const ToolOptions& options, const CodePage& page,
+                       const std::string& source) {
+  std::vector<RowState> rows[2];
+  std::vector<NewUser> users[2];
+  std::string errors[2];
+  const SourceRead fast =
+      ReadNewUsers(options, page, source, &rows[0], &users[0], &errors[0]);
+  const SourceRead full = ReadNewUsersRowByRow(options, page, source, &rows[1],
+                                               &users[1], &errors[1]);
+  Require(fast == full && errors[0] == errors[1] &&
+              rows[0].size() == rows[1].size() &&
+              users[0].size() == users[1].size(),
+          "both readings read the source alike");
+  for (size_t i = 0; i < rows[0].size(); ++i) {
+    Require(rows[0][i].Line == rows[1][i].Line &&
+                rows[0][i].Problem == rows[1][i].Problem &&
+                memcmp(&users[0][i], &users[1][i], sizeof(NewUser)) == 0,
+            "both readings make each row alike");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(OpenCodePage(options.encoding, options.format == "json", &page),
           "the code page opens");
   const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+  RequireOneReading(options, page, source);
   const ExitStatus status = ImportSource(options, page, "source", source);
   const std::string& after = MemoryFileBytes();
   Require(OpenMemoryFiles() == 0, "the file is closed after the import");
