@@ -74,14 +74,10 @@ bool AnyNameTwice(const SourceUsers& source) {
     hashes.push_back(HashUserName(source.Users[i], 1));
   }
   // Place 2i + 1 is the real name of user i, 2i + 2 its alias.
-  const auto name = [&](uint32_t place) {
-    const NewUser& user = source.Users[(place - 1) / 2];
-    return (place - 1) % 2 == 0 ? &user.RealLength : &user.AliasLength;
-  };
   return AnyRepeatedName(hashes, [&](uint32_t earlier, uint32_t place) {
-    const uint8_t* a = name(earlier);
-    const uint8_t* b = name(place);
-    return *a == *b && memcmp(a + 1, b + 1, *a) == 0;
+    return UserCarries(source.Users[(earlier - 1) / 2],
+                       source.Users[(place - 1) / 2],
+                       static_cast<int>((place - 1) % 2));
   });
 }
 

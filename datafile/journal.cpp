@@ -40,12 +40,8 @@ Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
                       RecordBlock& block) {
   Status status = Start(length, goes_to, from);
   if (!status.ok() || !fd_.is_open()) return status;
-  from_ = from;
-  to_ = to;
-  runs_ = nullptr;
-  run_count_ = 0;
   header_.Count = to - from;
-  return WriteAndPlace(block);
+  return WriteAndPlace({from, to, nullptr, 0}, block);
 }
 
 Status Journal::BeginPieces(int64_t length, int64_t goes_to,
@@ -58,14 +54,7 @@ Status Journal::BeginPieces(int64_t length, int64_t goes_to,
   Status status = Start(length, goes_to, first);
   if (!status.ok() || !fd_.is_open()) return status;
   memcpy(header_.Magic, JournalPiecesMagic, sizeof(JournalPiecesMagic));
-  from_ = whole;
-  to_ = whole;
-  runs_ = runs;
-  run_count_ = count;
-  status = WriteAndPlace(block);
-  runs_ = nullptr;
-  run_count_ = 0;
-  return status;
+  return WriteAndPlace({whole, length, runs, count}, block);
 }
 
 // Fills the header of a journal of a change of a file length long that
@@ -105,11 +94,11 @@ Status Journal::Start(int64_t length, int64_t goes_to, int64_t from) {
 
 // Writes the journal Start made, syncs it and puts it at its place,
 // unless it was made there.
-Status Journal::WriteAndPlace(RecordBlock& block) {
+Status Journal::WriteAndPlace(const Saved& saved, RecordBlock& block) {
   const char* path = file_.journal_path();
   Status status;
   if (named_) status = WriteHeader();
-  status = status.ok() ? SaveBytes(block) : status;
+  status = status.ok() ? SaveBytes(saved, block) : status;
   if (status.ok()) status = WriteHeader();
   if (status.ok()) {
     status = Status::Of(SyncFile(fd_.get()), FileCall::Sync, FileStep::Journal);
@@ -158,40 +147,38 @@ Status Journal::WriteHeader() {
 
 // Copies the bytes to save after the header (one run, or each piece after
 // where it stood), and the header's checksum of them.
-Status Journal::SaveBytes(RecordBlock& block) {
+Status Journal::SaveBytes(const Saved& saved, RecordBlock& block) {
   if (!IsPiecesJournal(header_)) {
     JournalDigest digest(header_);
     const Status status =
-        SaveRun(from_, to_, JournalHeaderBytes, digest, block);
+        SaveRun(saved.From, saved.To, JournalHeaderBytes, digest, block);
     header_.Checksum = digest.Value();
     return status;
   }
-  return SavePieces(block);
+  return SavePieces(saved, block);
 }
 
 // The pieces of a journal of pieces: each run, then the bytes after the
 // last whole record, when there are any.
-size_t Journal::PieceCount() const {
-  const int64_t whole = header_.Length / RecordSize * RecordSize;
-  return run_count_ + (whole < header_.Length ? 1 : 0);
+size_t Journal::PieceCount(const Saved& saved) {
+  return saved.Count + (saved.From < saved.To ? 1 : 0);
 }
 
-JournalPiece Journal::Piece(size_t i) const {
-  if (i < run_count_) {
-    return {(runs_[i].First - 1) * static_cast<int64_t>(RecordSize),
-            static_cast<int64_t>(runs_[i].Count) * RecordSize};
+JournalPiece Journal::Piece(const Saved& saved, size_t i) {
+  if (i < saved.Count) {
+    return {(saved.Runs[i].First - 1) * static_cast<int64_t>(RecordSize),
+            static_cast<int64_t>(saved.Runs[i].Count) * RecordSize};
   }
-  const int64_t whole = header_.Length / RecordSize * RecordSize;
-  return {whole, header_.Length - whole};
+  return {saved.From, saved.To - saved.From};
 }
 
 // Copies each piece after what stands before it, and the header's count
 // and checksum of them.
-Status Journal::SavePieces(RecordBlock& block) {
+Status Journal::SavePieces(const Saved& saved, RecordBlock& block) {
   // The count is in the checksum: it is known before the pieces are read.
   header_.Count = 0;
-  for (size_t i = 0; i < PieceCount(); ++i) {
-    header_.Count += JournalPieceBytes + Piece(i).Count;
+  for (size_t i = 0; i < PieceCount(saved); ++i) {
+    header_.Count += JournalPieceBytes + Piece(saved, i).Count;
   }
   // The pieces are gathered in block and written a block at a time: a
   // piece is often one record.
@@ -209,8 +196,8 @@ Status Journal::SavePieces(RecordBlock& block) {
     return written;
   };
   Status status;
-  for (size_t i = 0; i < PieceCount() && status.ok(); ++i) {
-    const JournalPiece piece = Piece(i);
+  for (size_t i = 0; i < PieceCount(saved) && status.ok(); ++i) {
+    const JournalPiece piece = Piece(saved, i);
     if (filled + sizeof(piece) > RecordBlock::Bytes) status = flush();
     memcpy(buffer + filled, &piece, sizeof(piece));
     filled += sizeof(piece);

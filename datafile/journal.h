@@ -126,15 +126,25 @@ class Journal {
   Status RollBack(RecordBlock& block);
 
  private:
+  // What a journal saves: the bytes from From to To, or for a journal of
+  // pieces, Count runs of records and then the bytes from From to To
+  // (those after the last whole record).
+  struct Saved {
+    int64_t From;
+    int64_t To;
+    const RecordRun* Runs;
+    size_t Count;
+  };
+
   Status Start(int64_t length, int64_t goes_to, int64_t from);
-  Status WriteAndPlace(RecordBlock& block);
+  Status WriteAndPlace(const Saved& saved, RecordBlock& block);
   Status CannotPlace(int error);
   Status Blocked(JournalBlock block, int error);
   Status WriteHeader();
-  Status SaveBytes(RecordBlock& block);
-  Status SavePieces(RecordBlock& block);
-  size_t PieceCount() const;
-  JournalPiece Piece(size_t i) const;
+  Status SaveBytes(const Saved& saved, RecordBlock& block);
+  Status SavePieces(const Saved& saved, RecordBlock& block);
+  static size_t PieceCount(const Saved& saved);
+  static JournalPiece Piece(const Saved& saved, size_t i);
   Status SaveRun(int64_t from, int64_t to, int64_t at, JournalDigest& digest,
                  RecordBlock& block);
 
@@ -144,12 +154,6 @@ class Journal {
   bool required_ = false;
   JournalHeader header_ = {};
   bool named_ = false;  // made at its place, not named once written
-  // What Begin or BeginPieces saves, for the length of the call: the bytes
-  // from from_ to to_, or the runs and the tail from to_ on as pieces.
-  int64_t from_ = 0;
-  int64_t to_ = 0;
-  const RecordRun* runs_ = nullptr;
-  size_t run_count_ = 0;
 };
 
 // For a change that may not go ahead unprotected, asked before its work

@@ -440,31 +440,17 @@ std::string Rows(int first, int count) {
 // The users of a numbered file of count records but the first, with
 // user 300's Sec changed, and 100 new ones, as apply's source.
 std::string AppliedUsers(int count) {
-  std::string rows = "real_name,alias,sec\n";
-  for (int i = 2; i <= count; ++i) {
-    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
-            (i == 300 ? ",5\n" : ",0\n");
-  }
-  for (int i = 1; i <= 100; ++i) {
-    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + ",0\n";
-  }
-  return rows;
+  return NumberedUsers(
+      2, count, [](int i) { return i == 300 ? 5 : 0; }, 100);
 }
 
 // The users of a numbered file of count records, with the Sec of users 2,
 // 3 and 300 changed, and 100 new ones: an apply that updates records in
 // place, two of them side by side, and appends.
 std::string UpdatedUsers(int count) {
-  std::string rows = "real_name,alias,sec\n";
-  for (int i = 1; i <= count; ++i) {
-    const bool changed = i == 2 || i == 3 || i == 300;
-    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
-            (changed ? ",5\n" : ",0\n");
-  }
-  for (int i = 1; i <= 100; ++i) {
-    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + ",0\n";
-  }
-  return rows;
+  return NumberedUsers(
+      1, count, [](int i) { return i == 2 || i == 3 || i == 300 ? 5 : 0; },
+      100);
 }
 
 // A file of count records with records first and second (from 1) stored

@@ -30,12 +30,8 @@ std::vector<CtlChange> CtlChanges() {
   }
   const std::string six = NumberedFile(600);
   // All 600 users, the Sec of 2, 3 and 300 changed, and two new ones.
-  std::string users = "real_name,alias,sec\n";
-  for (int i = 1; i <= 600; ++i) {
-    users += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
-             (i == 2 || i == 3 || i == 300 ? ",5\n" : ",0\n");
-  }
-  users += "New1,new1,0\nNew2,new2,0\n";
+  const std::string users = NumberedUsers(
+      1, 600, [](int i) { return i == 2 || i == 3 || i == 300 ? 5 : 0; }, 2);
   return {
       {"add", NumberedFile(3), {"add", "aliases.dat", "new", "new"}, ""},
       {"delete", six, {"delete", "aliases.dat", "user1"}, ""},

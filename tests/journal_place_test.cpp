@@ -137,20 +137,43 @@ uint64_t InodeOf(const std::string& path) {
 // A whole journal, its checksum right: the old bytes at offset of a file
 // length long that the change leaves goes_to long; before is the checksum
 // of the record before offset (0 at the start).
-std::string MakeJournal(uint64_t inode, int64_t length, int64_t goes_to,
-                        int64_t offset, const std::string& old_bytes) {
+// A whole journal of either form, magic's: its header, then body.
+std::string JournalOf(const char (&magic)[8], uint64_t inode, int64_t length,
+                      int64_t goes_to, int64_t offset,
+                      const std::string& body) {
   JournalHeader header = {};
-  memcpy(header.Magic, JournalMagic, sizeof(JournalMagic));
+  memcpy(header.Magic, magic, sizeof(header.Magic));
   header.Inode = inode;
   header.Length = length;
   header.GoesTo = goes_to;
   header.Offset = offset;
-  header.Count = static_cast<int64_t>(old_bytes.size());
+  header.Count = static_cast<int64_t>(body.size());
   JournalDigest digest(header);
-  digest.Add(old_bytes.data(), old_bytes.size());
+  digest.Add(body.data(), body.size());
   header.Checksum = digest.Value();
   return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) +
-         old_bytes;
+         body;
+}
+
+std::string MakeJournal(uint64_t inode, int64_t length, int64_t goes_to,
+                        int64_t offset, const std::string& old_bytes) {
+  return JournalOf(JournalMagic, inode, length, goes_to, offset, old_bytes);
+}
+
+// A whole journal of pieces, each old bytes at its offset; its offset is
+// the first piece's.
+std::string MakePiecesJournal(
+    uint64_t inode, int64_t length, int64_t goes_to,
+    const std::vector<std::pair<int64_t, std::string>>& pieces) {
+  std::string body;
+  for (const auto& piece : pieces) {
+    const JournalPiece head = {piece.first,
+                               static_cast<int64_t>(piece.second.size())};
+    body += std::string(reinterpret_cast<const char*>(&head), sizeof(head)) +
+            piece.second;
+  }
+  return JournalOf(JournalPiecesMagic, inode, length, goes_to,
+                   pieces.empty() ? 0 : pieces.front().first, body);
 }
 
 // What stands in a folder, every entry's kind, owner, mode, size and bytes
@@ -524,32 +547,6 @@ TEST(JournalPlaceTest, WhatStandsThereIsSaidOnceARun) {
   const CtlRun exported = Ctl(dir, {"export", "aliases.dat"});
   EXPECT_EQ(exported.status, 0);
   EXPECT_EQ(exported.err, "quillonctl: " + notice);
-}
-
-// A whole journal of pieces, each old bytes at its offset, laid out as
-// MakeJournal's; its offset is the first piece's.
-std::string MakePiecesJournal(
-    uint64_t inode, int64_t length, int64_t goes_to,
-    const std::vector<std::pair<int64_t, std::string>>& pieces) {
-  std::string body;
-  for (const auto& piece : pieces) {
-    const JournalPiece head = {piece.first,
-                               static_cast<int64_t>(piece.second.size())};
-    body += std::string(reinterpret_cast<const char*>(&head), sizeof(head)) +
-            piece.second;
-  }
-  JournalHeader header = {};
-  memcpy(header.Magic, JournalPiecesMagic, sizeof(JournalPiecesMagic));
-  header.Inode = inode;
-  header.Length = length;
-  header.GoesTo = goes_to;
-  header.Offset = pieces.empty() ? 0 : pieces.front().first;
-  header.Count = static_cast<int64_t>(body.size());
-  JournalDigest digest(header);
-  digest.Add(body.data(), body.size());
-  header.Checksum = digest.Value();
-  return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) +
-         body;
 }
 
 // A whole journal whose counts no change could have written is never

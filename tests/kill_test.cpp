@@ -37,25 +37,15 @@ std::string Rows(int count) {
 // The users of a numbered file of count records but the first, each with
 // Sec 1, as apply's source.
 std::string AppliedUsers(int count) {
-  std::string rows = "real_name,alias,sec\n";
-  for (int i = 2; i <= count; ++i) {
-    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) + ",1\n";
-  }
-  return rows;
+  return NumberedUsers(
+      2, count, [](int) { return 1; }, 0);
 }
 
 // The users of a numbered file of count records, every eighth one's Sec
 // changed, and 100 new ones: an apply that updates in place and appends.
 std::string SpreadUsers(int count) {
-  std::string rows = "real_name,alias,sec\n";
-  for (int i = 1; i <= count; ++i) {
-    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) +
-            (i % 8 == 0 ? ",1\n" : ",0\n");
-  }
-  for (int i = 1; i <= 100; ++i) {
-    rows += "New" + std::to_string(i) + ",new" + std::to_string(i) + ",0\n";
-  }
-  return rows;
+  return NumberedUsers(
+      1, count, [](int i) { return i % 8 == 0 ? 1 : 0; }, 100);
 }
 
 std::vector<KilledChange> KilledChanges() {

@@ -23,17 +23,29 @@ struct Read {
   std::string error;
 };
 
-void ExpectSameReads(const Read& a, const Read& b) {
+// Reads source both ways, expects the two readings alike, and returns how
+// many users the full reader made.
+size_t ExpectReadingsAlike(const ToolOptions& options, const CodePage& page,
+                           const std::string& source) {
+  Read a;
+  a.how = ReadNewUsers(options, page, source, &a.rows, &a.users, &a.error);
+  Read b;
+  b.how =
+      ReadNewUsersRowByRow(options, page, source, &b.rows, &b.users, &b.error);
   EXPECT_EQ(a.how, b.how);
   EXPECT_EQ(a.error, b.error);
-  ASSERT_EQ(a.rows.size(), b.rows.size());
-  ASSERT_EQ(a.users.size(), b.users.size());
+  EXPECT_EQ(a.rows.size(), b.rows.size());
+  EXPECT_EQ(a.users.size(), b.users.size());
+  if (a.rows.size() != b.rows.size() || a.users.size() != b.users.size()) {
+    return b.users.size();
+  }
   for (size_t i = 0; i < a.rows.size(); ++i) {
     EXPECT_EQ(a.rows[i].Line, b.rows[i].Line) << "row " << i;
     EXPECT_EQ(a.rows[i].Problem, b.rows[i].Problem) << "row " << i;
     EXPECT_EQ(memcmp(&a.users[i], &b.users[i], sizeof(NewUser)), 0)
         << "row " << i;
   }
+  return b.users.size();
 }
 
 TEST(SourceRowsTest, PlainRowsAreReadInOnePassAsRowByRow) {
@@ -93,14 +105,8 @@ TEST(SourceRowsTest, PlainRowsAreReadInOnePassAsRowByRow) {
       // Raw bytes past ASCII are no concern of a raw page, but the one
       // pass leaves them to the full reader all the same.
       EXPECT_EQ(plain, c.plain);
-      Read fast;
-      fast.how = ReadNewUsers(options, page, c.source, &fast.rows, &fast.users,
-                              &fast.error);
-      Read full;
-      full.how = ReadNewUsersRowByRow(options, page, c.source, &full.rows,
-                                      &full.users, &full.error);
-      ExpectSameReads(fast, full);
-      if (plain) EXPECT_EQ(taken, full.users.size());
+      const size_t users = ExpectReadingsAlike(options, page, c.source);
+      if (plain) EXPECT_EQ(taken, users);
     }
   }
 }
@@ -115,14 +121,7 @@ TEST(SourceRowsTest, APageThatDoesNotKeepAsciiIsReadRowByRow) {
   const std::string source = "real_name,alias\nann,a1\n";
   EXPECT_FALSE(ReadPlainCsvUsers(source, {true, 0}, page,
                                  [](size_t, const NewUser&) {}));
-  ToolOptions options;
-  Read fast;
-  fast.how =
-      ReadNewUsers(options, page, source, &fast.rows, &fast.users, &fast.error);
-  Read full;
-  full.how = ReadNewUsersRowByRow(options, page, source, &full.rows,
-                                  &full.users, &full.error);
-  ExpectSameReads(fast, full);
+  ExpectReadingsAlike(ToolOptions(), page, source);
 }
 
 }  // namespace

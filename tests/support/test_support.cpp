@@ -66,6 +66,19 @@ std::string NumberedFile(int count) {
   return bytes;
 }
 
+std::string NumberedUsers(int first, int last,
+                          const std::function<int(int)>& sec, int added) {
+  std::string rows = "real_name,alias,sec\n";
+  for (int i = first; i <= last; ++i) {
+    rows += "USER" + std::to_string(i) + ",ALIAS" + std::to_string(i) + "," +
+            std::to_string(sec(i)) + "\n";
+  }
+  for (int k = 1; k <= added; ++k) {
+    rows += "New" + std::to_string(k) + ",new" + std::to_string(k) + ",0\n";
+  }
+  return rows;
+}
+
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -41,6 +41,12 @@ std::string FileBytes(const std::vector<AliasRecord>& records);
 // A file of count records named USER<i> / ALIAS<i>, i from 1.
 std::string NumberedFile(int count);
 
+// An apply's CSV source: the users first to last of a numbered file, user
+// i with the Sec sec(i) gives, then added new users New<k> / new<k>, k
+// from 1, with Sec 0.
+std::string NumberedUsers(int first, int last,
+                          const std::function<int(int)>& sec, int added);
+
 // The folder of path: all before its last slash.
 std::string FolderOf(const std::string& path);
 
