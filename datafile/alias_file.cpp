@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "system/file_access.h"
 #include "system/file_io.h"
 
 namespace {
@@ -114,6 +115,10 @@ void AliasFile::FindJournalPath(bool link) {
 
 Status AliasFile::Facts(FileFacts& facts) {
   return Status::Of(FactsOf(fd_.get(), &facts), FileCall::Length);
+}
+
+Status AliasFile::MayWrite(unsigned user, bool& may) {
+  return Status::Of(UserMayWrite(fd_.get(), user, &may), FileCall::Open);
 }
 
 Status AliasFile::Unlock() {

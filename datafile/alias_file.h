@@ -71,6 +71,9 @@ class AliasFile {
   Status Length(int64_t& length);
   // The facts a journal takes over from the file.
   Status Facts(FileFacts& facts);
+  // Sets may to whether user may write the file by its access rules, as
+  // the kernel applies them (its ACL included).
+  Status MayWrite(unsigned user, bool& may);
   const char* path() const { return path_; }
   // Whether the open is for writing as well.
   bool writable() const { return writable_; }

@@ -20,6 +20,42 @@
 #include "system/descriptor.h"
 #include "system/file_io.h"
 
+namespace {
+
+// Fills into with count bytes from at of the records make makes from
+// offset on, the first of them number first.
+void FillMade(RecordMaker make, int64_t offset, size_t first, int64_t at,
+              unsigned char* into, size_t count) {
+  while (count > 0) {
+    const int64_t from = at - offset;
+    AliasRecord record;
+    make(first + static_cast<size_t>(from / RecordSize), record);
+    const size_t within = static_cast<size_t>(from % RecordSize);
+    const size_t bytes =
+        count < RecordSize - within ? count : RecordSize - within;
+    memcpy(into, reinterpret_cast<const unsigned char*>(&record) + within,
+           bytes);
+    into += bytes;
+    at += static_cast<int64_t>(bytes);
+    count -= bytes;
+  }
+}
+
+// The bytes of one record a step writes at offset.
+struct OneRecord {
+  const AliasRecord& Record;
+  int64_t Offset;
+  Status operator()(size_t, int64_t at, unsigned char* into,
+                    size_t count) const {
+    memcpy(into,
+           reinterpret_cast<const unsigned char*>(&Record) + (at - Offset),
+           count);
+    return Status();
+  }
+};
+
+}  // namespace
+
 FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait,
                        UnfitJournal unfit)
     : file_(file), journal_(file) {
@@ -90,21 +126,25 @@ bool FileChange::PutBackTail() {
 // journal of the change has them already. A journal that does not can be
 // committed: the steps before are done and synced. Its outcome has begun
 // set, since the step has.
-Status FileChange::Protect(int64_t from, int64_t to, int64_t goes_to) {
+Status FileChange::Protect(int64_t from, int64_t to, int64_t goes_to,
+                           const ChangeWrites* writes) {
   if (journal_.Covers(from, to, goes_to) || journal_.unprotected()) {
     return Status();
   }
   Status status = journal_.Commit();
-  if (status.ok()) status = journal_.Begin(length_, goes_to, from, to, block_);
+  if (status.ok()) {
+    status = journal_.Begin(length_, goes_to, from, to, block_, writes);
+  }
   // The change is under way, though the file is as it was.
   status.began = true;
   return status;
 }
 
 Status FileChange::ProtectFrom(RecordNo first) {
-  // The steps that follow only take records away, from first on.
+  // The steps that follow only take records away, from first on; what
+  // they write is not known yet, so the journal keeps no digests.
   const int64_t from = static_cast<int64_t>(first - 1) * RecordSize;
-  return Protect(from, length_, from);
+  return Protect(from, length_, from, nullptr);
 }
 
 // Puts the file back after a failed step: from the journal, as it was
@@ -144,7 +184,9 @@ Status FileChange::Append(const AliasRecord& record, RecordNo& number,
   status = SaveTail();
   if (!status.ok()) return status;
   number = static_cast<RecordNo>(record_count() + 1);
-  status = Protect(tail_.Offset, length_, tail_.Offset + RecordSize);
+  const OneRecord written = {added, tail_.Offset};
+  const ChangeWrites writes = {RecordSize, written};
+  status = Protect(tail_.Offset, length_, tail_.Offset + RecordSize, &writes);
   if (!status.ok()) return status;
   return AppendWritten(
       file_.WriteAt(&added, RecordSize, tail_.Offset, FileStep::Main),
@@ -157,7 +199,12 @@ Status FileChange::AppendMade(size_t count, RecordMaker make) {
   }
   Status status = SaveTail();
   const int64_t end = tail_.Offset + static_cast<int64_t>(count) * RecordSize;
-  if (status.ok()) status = Protect(tail_.Offset, length_, end);
+  const auto made = [&](size_t, int64_t at, unsigned char* into, size_t n) {
+    FillMade(make, tail_.Offset, 0, at, into, n);
+    return Status();
+  };
+  const ChangeWrites writes = {end - tail_.Offset, made};
+  if (status.ok()) status = Protect(tail_.Offset, length_, end, &writes);
   if (!status.ok()) return status;
   return AppendWritten(WriteMade(tail_.Offset, count, make), end);
 }
@@ -202,7 +249,9 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
     if (carrier_at.Found) return Status::Refused(Status::Duplicate);
   }
   const int64_t offset = static_cast<int64_t>(number - 1) * RecordSize;
-  status = Protect(offset, offset + RecordSize, length_);
+  const OneRecord written = {changed, offset};
+  const ChangeWrites writes = {RecordSize, written};
+  status = Protect(offset, offset + RecordSize, length_, &writes);
   if (!status.ok()) return status;
   status = file_.WriteAt(&changed, RecordSize, offset, FileStep::Main);
   if (status.ok()) status = file_.Sync();
@@ -220,7 +269,11 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
 Status FileChange::CutTail() {
   const int64_t whole = length_ / RecordSize * RecordSize;
   if (whole == length_) return Status();
-  Status status = Protect(whole, length_, whole);
+  const auto none = [](size_t, int64_t, unsigned char*, size_t) {
+    return Status();
+  };
+  const ChangeWrites writes = {0, none};
+  Status status = Protect(whole, length_, whole, &writes);
   if (!status.ok()) return status;
   status = file_.Cut(whole);
   if (status.ok()) status = file_.Sync();
@@ -258,8 +311,13 @@ Status FileChange::Rewrite(RecordNo first, size_t count, bool ends_file,
     return Status::Refused(Status::Full);
   }
   journal_.Require();
-  Status status =
-      Protect(offset, ends_file ? length_ : end, ends_file ? end : length_);
+  const auto made = [&](size_t, int64_t at, unsigned char* into, size_t n) {
+    FillMade(make, offset, 0, at, into, n);
+    return Status();
+  };
+  const ChangeWrites writes = {end - offset, made};
+  Status status = Protect(offset, ends_file ? length_ : end,
+                          ends_file ? end : length_, &writes);
   if (!status.ok()) return status;
   status = WriteMade(offset, count, make);
   if (status.ok() && ends_file && end != length_) status = file_.Cut(end);
@@ -289,9 +347,24 @@ Status FileChange::Patch(const RecordRun* runs, size_t count, size_t added,
   const int64_t goes_to =
       added > 0 ? whole + static_cast<int64_t>(added) * RecordSize : length_;
   journal_.Require();
+  // The digests are asked for piece by piece, in order: the records made
+  // before a piece are counted as they pass.
+  size_t piece_now = 0;
+  size_t made_before = 0;
+  const auto patched = [&](size_t piece, int64_t at, unsigned char* into,
+                           size_t n) {
+    for (; piece_now < piece && piece_now < count; ++piece_now) {
+      made_before += runs[piece_now].Count;
+    }
+    const int64_t from =
+        piece < count ? (runs[piece].First - 1) * RecordSize : whole;
+    FillMade(make, from, made_before, at, into, n);
+    return Status();
+  };
   Status status = journal_.Commit();
   if (status.ok()) {
-    status = journal_.BeginPieces(length_, goes_to, runs, count, block_);
+    status =
+        journal_.BeginPieces(length_, goes_to, runs, count, block_, patched);
   }
   // The change is under way, though the file is as it was.
   status.began = true;

@@ -180,7 +180,8 @@ class FileChange {
 
   Status SaveTail();
   bool PutBackTail();
-  Status Protect(int64_t from, int64_t to, int64_t goes_to);
+  Status Protect(int64_t from, int64_t to, int64_t goes_to,
+                 const ChangeWrites* writes);
   Status Failed(Status failure);
   Status AppendWritten(Status written, int64_t end);
   Status WriteMade(int64_t offset, size_t count, RecordMaker make);

@@ -20,7 +20,8 @@ Status Io(int error, FileCall call) {
 }  // namespace
 
 bool Journal::Covers(int64_t from, int64_t to, int64_t goes_to) const {
-  if (!active()) return false;
+  // A journal with digests knows what its own step writes, and no more.
+  if (!active() || HasUnits(header_)) return false;
   // The lengths a journal fits are those between its two.
   if (goes_to < Smaller(header_.Length, header_.GoesTo) ||
       goes_to > Larger(header_.Length, header_.GoesTo)) {
@@ -37,24 +38,35 @@ bool Journal::Covers(int64_t from, int64_t to, int64_t goes_to) const {
 }
 
 Status Journal::Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
-                      RecordBlock& block) {
+                      RecordBlock& block, const ChangeWrites* writes) {
+  if (to - from > MostSavedBytes) return Status::Refused(Status::Full);
   Status status = Start(length, goes_to, from);
   if (!status.ok() || !fd_.is_open()) return status;
   header_.Count = to - from;
-  return WriteAndPlace({from, to, nullptr, 0}, block);
+  if (writes != nullptr) {
+    memcpy(header_.Magic, JournalUnitsMagic, sizeof(JournalUnitsMagic));
+  }
+  return WriteAndPlace(
+      {from, to, nullptr, 0, writes != nullptr ? &writes->Bytes : nullptr,
+       writes != nullptr ? writes->Count : 0},
+      block);
 }
 
 Status Journal::BeginPieces(int64_t length, int64_t goes_to,
                             const RecordRun* runs, size_t count,
-                            RecordBlock& block) {
+                            RecordBlock& block, const ChangeBytes& bytes) {
   const int64_t whole = length / RecordSize * RecordSize;
+  if (whole > MostSavedBytes) return Status::Refused(Status::Full);
   const int64_t first =
       count > 0 ? (runs[0].First - 1) * static_cast<int64_t>(RecordSize)
                 : whole;
   Status status = Start(length, goes_to, first);
   if (!status.ok() || !fd_.is_open()) return status;
-  memcpy(header_.Magic, JournalPiecesMagic, sizeof(JournalPiecesMagic));
-  return WriteAndPlace({whole, length, runs, count}, block);
+  memcpy(header_.Magic, JournalPiecesUnitsMagic,
+         sizeof(JournalPiecesUnitsMagic));
+  // What the change writes after the runs: the records it adds.
+  const int64_t added = goes_to != length ? goes_to - whole : 0;
+  return WriteAndPlace({whole, length, runs, count, &bytes, added}, block);
 }
 
 // Fills the header of a journal of a change of a file length long that
@@ -146,46 +158,59 @@ Status Journal::WriteHeader() {
 }
 
 // Copies the bytes to save after the header (one run, or each piece after
-// where it stood), and the header's checksum of them.
+// where it stood), then the digests of what the change writes, and makes
+// the header's checksum of them all.
 Status Journal::SaveBytes(const Saved& saved, RecordBlock& block) {
-  if (!IsPiecesJournal(header_)) {
-    JournalDigest digest(header_);
-    const Status status =
-        SaveRun(saved.From, saved.To, JournalHeaderBytes, digest, block);
-    header_.Checksum = digest.Value();
-    return status;
+  const bool pieces = IsPiecesJournal(header_);
+  if (pieces) {
+    // The count is in the checksum: it is known before the pieces are read.
+    header_.Count = 0;
+    for (size_t i = 0; i < PieceCount(saved); ++i) {
+      header_.Count += JournalPieceBytes + Piece(saved, i).Count;
+    }
   }
-  return SavePieces(saved, block);
+  JournalDigest digest(header_);
+  Status status =
+      pieces ? SavePieces(saved, block, digest)
+             : SaveRun(saved.From, saved.To, JournalHeaderBytes, digest, block);
+  if (status.ok() && saved.Bytes != nullptr) {
+    status = SaveUnits(saved, block, digest);
+  }
+  header_.Checksum = digest.Value();
+  return status;
 }
 
 // The pieces of a journal of pieces: each run, then the bytes after the
-// last whole record, when there are any.
+// last whole record, when there are any or the change writes there.
 size_t Journal::PieceCount(const Saved& saved) {
-  return saved.Count + (saved.From < saved.To ? 1 : 0);
+  if (saved.Runs == nullptr) return 1;
+  return saved.Count + (saved.From < saved.To || saved.Written > 0 ? 1 : 0);
 }
 
 JournalPiece Journal::Piece(const Saved& saved, size_t i) {
-  if (i < saved.Count) {
+  if (saved.Runs != nullptr && i < saved.Count) {
     return {(saved.Runs[i].First - 1) * static_cast<int64_t>(RecordSize),
             static_cast<int64_t>(saved.Runs[i].Count) * RecordSize};
   }
   return {saved.From, saved.To - saved.From};
 }
 
+// How many bytes the change writes from piece i's offset: a run's own,
+// and after the runs what the change adds.
+int64_t Journal::WrittenOf(const Saved& saved, size_t i) {
+  if (saved.Runs != nullptr && i < saved.Count) return Piece(saved, i).Count;
+  return saved.Written;
+}
+
 // Copies each piece after what stands before it, and the header's count
 // and checksum of them.
-Status Journal::SavePieces(const Saved& saved, RecordBlock& block) {
-  // The count is in the checksum: it is known before the pieces are read.
-  header_.Count = 0;
-  for (size_t i = 0; i < PieceCount(saved); ++i) {
-    header_.Count += JournalPieceBytes + Piece(saved, i).Count;
-  }
+Status Journal::SavePieces(const Saved& saved, RecordBlock& block,
+                           JournalDigest& digest) {
   // The pieces are gathered in block and written a block at a time: a
   // piece is often one record.
   auto* const buffer = reinterpret_cast<unsigned char*>(block.Records);
   size_t filled = 0;
   int64_t at = JournalHeaderBytes;  // where the buffer's bytes go
-  JournalDigest digest(header_);
   const auto flush = [&] {
     digest.Add(buffer, filled);
     const Status written =
@@ -215,7 +240,6 @@ Status Journal::SavePieces(const Saved& saved, RecordBlock& block) {
     }
   }
   if (status.ok() && filled > 0) status = flush();
-  header_.Checksum = digest.Value();
   return status;
 }
 
@@ -240,11 +264,14 @@ Status Journal::SaveRun(int64_t from, int64_t to, int64_t at,
 
 Status Journal::Commit() {
   if (!fd_.is_open()) return Status();
-  bool emptied = false;
+  JournalEnd end;
   const Status status = ClearJournal(file_.journal_path(), fd_.get(),
-                                     FileStep::Journal, &emptied);
+                                     header_.Magic, FileStep::Journal, end);
   if (!status.ok()) return status;
   fd_.Reset();
+  // Moved away (or replaced) while the change was under way: void all the
+  // same, and what stands at its place is another's.
+  if (end.Moved) TellJournalNote(file_, {JournalFinding::Moved});
   return status;
 }
 

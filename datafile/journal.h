@@ -12,12 +12,18 @@
 // some users of a full file) saves just those, as pieces, each with where
 // it stood.
 //
+// The journal also keeps a digest of what the change writes in each unit
+// of the file it covers (journal_units.h), so that it is rolled back only
+// into the file in a state the change could have left.
+//
 // The folder may be shared, so a journal counts only when it is plainly
 // ours (journal_site.h): a regular file of one name, made by a user who may
 // change the data file, beginning with the journal's magic; and it is
 // rolled back only when it fits the file as it is now. Rolling back twice
 // is rolling back once, so a power cut during a recovery is mended by the
-// next.
+// next. The commit makes the journal void through its own descriptor
+// before its name goes, so that a journal moved away and put back can
+// never undo a change reported done.
 //
 // The journal holds users' names: it gives no more access than the data
 // file (its group, and its read and write bits; as root, its owner too),
@@ -38,7 +44,8 @@
 class AliasFile;
 class JournalDigest;
 
-// What a journal says of its change; the old bytes follow it.
+// What a journal says of its change; the old bytes follow it, then, in the
+// forms that have them, the digests of what the change writes.
 struct JournalHeader {
   char Magic[8];
   uint64_t Inode;     // the data file's inode number
@@ -48,8 +55,9 @@ struct JournalHeader {
   int64_t Offset;     // where the old bytes stood in it
   int64_t Count;      // how many old bytes follow the header
   uint64_t Before;    // XXH3 of the record before Offset; 0 when none
-  uint64_t Checksum;  // XXH3 of the header, with 0 here, and the old bytes
+  uint64_t Checksum;  // XXH3 of the header, with 0 here, and all after it
 };
+static_assert(sizeof(JournalHeader) == 64, "the journal's header is 64 bytes");
 
 // What stands in the way of a change's journal, when it went ahead
 // without one.
@@ -58,6 +66,14 @@ enum class JournalBlock : uint8_t {
   NoRoom,    // the folder does not let this user make a file
   TooLong,   // the journal's path would be too long
   Occupied,  // something stands at its place (AliasFile::journal_note)
+};
+
+// How ending a journal left its place (ClearJournal): the journal stays
+// there, void, since the folder does not let it go; or its path names
+// another file, or none, which was left alone.
+struct JournalEnd {
+  bool Emptied = false;
+  bool Moved = false;
 };
 
 // A run of records a change overwrites in place, saved in a journal of
@@ -74,6 +90,41 @@ struct RecordRun {
 struct JournalPiece {
   int64_t Offset;  // where the old bytes stood in the data file
   int64_t Count;   // how many follow
+};
+static_assert(sizeof(JournalPiece) == 16, "a piece's head is 16 bytes");
+
+// The bytes a change writes, asked for by its journal before a byte of the
+// file is written: those of piece number piece (0 in a journal of one
+// run) from offset at of the file, count of them, into into. A reference
+// to the caller's callable, as RecordMaker is (file_change.h), which must
+// be a named one that outlives the journal's Begin.
+class ChangeBytes {
+ public:
+  template <typename Fill>
+  // A lambda is passed as it is. NOLINTNEXTLINE(google-explicit-constructor)
+  ChangeBytes(const Fill& fill)
+      : fill_(&fill),
+        call_([](const void* filled, size_t piece, int64_t at,
+                 unsigned char* into, size_t count) {
+          return (*static_cast<const Fill*>(filled))(piece, at, into, count);
+        }) {}
+
+  Status operator()(size_t piece, int64_t at, unsigned char* into,
+                    size_t count) const {
+    return call_(fill_, piece, at, into, count);
+  }
+
+ private:
+  const void* fill_;
+  Status (*call_)(const void* filled, size_t piece, int64_t at,
+                  unsigned char* into, size_t count);
+};
+
+// What a step of one run writes: Count bytes from where its saved bytes
+// begin, which Bytes gives.
+struct ChangeWrites {
+  int64_t Count;
+  ChangeBytes Bytes;
 };
 
 // The journal of one change of the file, written by its first step that
@@ -104,21 +155,32 @@ class Journal {
 
   // Saves the bytes from to to of the data file, which is length long and
   // which the change makes goes_to long, in a new journal, synced with its
-  // folder entry. When no journal can be made beside the file, returns done
-  // and says why in block().
-  // The bytes are copied through block, the change's.
+  // folder entry, with the digests of what writes says the step writes.
+  // When no journal can be made beside the file, returns done and says why
+  // in block(). The bytes are copied through block, the change's.
+  // Without writes (steps that follow, each covered), the journal is of
+  // the form without digests, fitted by the lengths and the record before
+  // its bytes alone; a journal with them covers its own step only.
+  // A change whose journal would be longer than any a reader takes
+  // (MaxJournalBytes) is refused as Full.
   Status Begin(int64_t length, int64_t goes_to, int64_t from, int64_t to,
-               RecordBlock& block);
+               RecordBlock& block, const ChangeWrites* writes = nullptr);
 
   // As Begin, for a change that overwrites the records of count runs in
   // place (in increasing order, apart) and then writes after the last
   // whole record, leaving the file goes_to long: saves each run, and the
-  // bytes after the last whole record, as a piece. Such a journal covers
-  // nothing but bytes after the old end.
+  // bytes after the last whole record, as a piece, with the digests of
+  // what bytes gives for each. Such a journal covers nothing but bytes
+  // after the old end.
   Status BeginPieces(int64_t length, int64_t goes_to, const RecordRun* runs,
-                     size_t count, RecordBlock& block);
+                     size_t count, RecordBlock& block,
+                     const ChangeBytes& bytes);
 
-  // Removes the journal, synced: the change can no longer be undone.
+  // Makes the journal void through its descriptor (its magic zeroed),
+  // synced, and then
+  // removes it from its place, where it still stands there: the change
+  // can no longer be undone. Another file at its place, or none, is left
+  // alone and told to the journal's notice.
   Status Commit();
 
   // Writes the saved bytes back, restores the length, syncs, and commits.
@@ -134,6 +196,9 @@ class Journal {
     int64_t To;
     const RecordRun* Runs;
     size_t Count;
+    const ChangeBytes* Bytes;  // what the change writes, or none
+    int64_t Written;  // bytes it writes from From (in a journal of pieces,
+                      // after the runs)
   };
 
   Status Start(int64_t length, int64_t goes_to, int64_t from);
@@ -142,11 +207,17 @@ class Journal {
   Status Blocked(JournalBlock block, int error);
   Status WriteHeader();
   Status SaveBytes(const Saved& saved, RecordBlock& block);
-  Status SavePieces(const Saved& saved, RecordBlock& block);
+  Status SavePieces(const Saved& saved, RecordBlock& block,
+                    JournalDigest& digest);
   static size_t PieceCount(const Saved& saved);
   static JournalPiece Piece(const Saved& saved, size_t i);
+  static int64_t WrittenOf(const Saved& saved, size_t i);
   Status SaveRun(int64_t from, int64_t to, int64_t at, JournalDigest& digest,
                  RecordBlock& block);
+  Status SaveUnits(const Saved& saved, RecordBlock& block,
+                   JournalDigest& digest);
+  Status NewVersion(const Saved& saved, size_t piece, int64_t from, int64_t to,
+                    unsigned char* into);
 
   AliasFile& file_;
   Descriptor fd_;

@@ -7,18 +7,39 @@
 
 #include "system/file_io.h"
 
-Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied) {
-  *emptied = false;
-  int error = RemoveFile(path);
-  if (error == ENOENT) error = 0;
-  if (NoRoomForJournal(error) && fd >= 0) {
-    error = CutFile(fd, 0);
-    if (error == 0) error = SyncFile(fd);
-    *emptied = error == 0;
-    return Status::Of(error, FileCall::Remove, step);
+Status ClearJournal(const char* path, int fd, const char (&magic)[8],
+                    FileStep step, JournalEnd& end) {
+  end = JournalEnd();
+  if (fd < 0) {
+    int error = RemoveFile(path);
+    if (error == ENOENT) error = 0;
+    if (error != 0) return Status::Io(error, FileCall::Remove, step);
+    return Status::Of(SyncFolderOf(path), FileCall::FolderSync, step);
   }
-  if (error != 0) return Status::Io(error, FileCall::Remove, step);
-  return Status::Of(SyncFolderOf(path), FileCall::FolderSync, step);
+  // Its magic zeroed: a sector, written whole or not at all.
+  const char zeros[sizeof(magic)] = {};
+  int error = WriteFileAt(fd, zeros, sizeof(zeros), 0);
+  if (error != 0) return Status::Io(error, FileCall::Write, step);
+  error = SyncFile(fd);
+  if (error != 0) {
+    // Still whole for the roll-back that follows, or for the next open.
+    WriteFileAt(fd, magic, sizeof(magic), 0);
+    return Status::Io(error, FileCall::Sync, step);
+  }
+  // Void on the disk: whatever happens to its name now, the change stands.
+  bool same = false;
+  if (NamesOpenFile(path, fd, &same) != 0) {
+    end.Emptied = true;  // left where it is, void: harmless
+    return Status();
+  }
+  if (!same) {
+    end.Moved = true;
+    return Status();
+  }
+  // A void journal found again after a power cut is a torn one, which the
+  // next open removes: the folder needs no sync.
+  end.Emptied = RemoveFile(path) != 0;
+  return Status();
 }
 
 Status CopyJournalBack(AliasFile& file, int fd, const JournalHeader& header,

@@ -14,24 +14,64 @@
 
 #include "datafile/alias_file.h"
 #include "datafile/journal.h"
+#include "datafile/journal_units.h"
 #include "system/file_io.h"
 
 // The last byte is the form's version: 2 for a journal of one run of old
-// bytes, 3 for one of pieces; a journal of another form is no journal this
-// program reads.
+// bytes, 3 for one of pieces, 4 and 5 for those two with the digests of
+// the units the change writes after the old bytes (journal_units.h): the
+// bytes the change writes from the last piece's offset, then a 32-bit
+// digest a unit, piece after piece. A journal of another form is no
+// journal this program reads; forms 2 and 3 are still rolled back, and a
+// change of several steps (a repair's removals) writes form 2.
 constexpr char JournalMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
 constexpr char JournalPiecesMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
+constexpr char JournalUnitsMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '4'};
+constexpr char JournalPiecesUnitsMagic[8] = {'Q', 'L', 'N', 'J',
+                                             'R', 'N', 'L', '5'};
 constexpr int64_t JournalHeaderBytes = sizeof(JournalHeader);
 constexpr int64_t JournalPieceBytes = sizeof(JournalPiece);
+constexpr int64_t JournalWrittenBytes = sizeof(int64_t);
+constexpr int64_t JournalUnitBytes = sizeof(uint32_t);
 
-// Whether the first count bytes of magic (at most 8) begin either form.
+// The longest journal a change writes: every record of the most a file
+// holds and a partial one, each in a piece of its own, every unit's
+// digest; anything longer is judged without being read.
+constexpr int64_t MostSavedBytes = int64_t{MaxRecordCount + 1} * RecordSize;
+constexpr int64_t MostPieces = int64_t{MaxRecordCount} + 2;
+constexpr int64_t MaxJournalBytes =
+    JournalHeaderBytes + MostSavedBytes + MostPieces * JournalPieceBytes +
+    JournalWrittenBytes +
+    (2 * (MostSavedBytes / 512 + 1) + 5 * MostPieces) * JournalUnitBytes;
+
+// Whether the first count bytes of magic (at most 8) begin any form.
 inline bool BeginsJournal(const char* magic, size_t count) {
   return memcmp(magic, JournalMagic, count) == 0 ||
-         memcmp(magic, JournalPiecesMagic, count) == 0;
+         memcmp(magic, JournalPiecesMagic, count) == 0 ||
+         memcmp(magic, JournalUnitsMagic, count) == 0 ||
+         memcmp(magic, JournalPiecesUnitsMagic, count) == 0;
+}
+
+// Whether the first count bytes of magic are zeros: a journal a commit
+// made void.
+inline bool IsVoided(const char* magic, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (magic[i] != 0) return false;
+  }
+  return count > 0;
 }
 
 inline bool IsPiecesJournal(const JournalHeader& header) {
-  return memcmp(header.Magic, JournalPiecesMagic, sizeof(header.Magic)) == 0;
+  return memcmp(header.Magic, JournalPiecesMagic, sizeof(header.Magic)) == 0 ||
+         memcmp(header.Magic, JournalPiecesUnitsMagic, sizeof(header.Magic)) ==
+             0;
+}
+
+// Whether the journal keeps the digests of its units.
+inline bool HasUnits(const JournalHeader& header) {
+  return memcmp(header.Magic, JournalUnitsMagic, sizeof(header.Magic)) == 0 ||
+         memcmp(header.Magic, JournalPiecesUnitsMagic, sizeof(header.Magic)) ==
+             0;
 }
 
 // Calls take(piece, at) for each piece of old bytes of the journal open as
@@ -106,12 +146,35 @@ inline bool NoRoomForJournal(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// Removes the journal at path, synced with its folder. Where the folder
-// does not let it go, empties it through fd instead (the journal itself,
-// open for writing and checked; -1 when there is none), so that no one
-// takes it for a journal any more; emptied tells so. Fails when neither
-// can be done.
-Status ClearJournal(const char* path, int fd, FileStep step, bool* emptied);
+// Ends the journal at path, open as fd (for writing; -1 when this user
+// may only read it), whose magic is magic: through fd, zeroes its magic
+// and syncs it, so that it can never be taken for a journal again wherever
+// its name goes, and then removes it where path still names it (end says
+// how that went). Without fd, it is removed by its path and the folder
+// synced. Fails, the journal whole, when neither can be done.
+Status ClearJournal(const char* path, int fd, const char (&magic)[8],
+                    FileStep step, JournalEnd& end);
+
+// What a reader makes of a journal's pieces before it trusts any (a
+// journal of one run is one piece): each begins on a record's first byte
+// and holds whole records (the last may end at the old length), after the
+// one before it, within the old length, the first at the header's offset,
+// together exactly its count, and none empty but a last one after which
+// the change adds; a change that shortens the file saves all it cuts; and
+// in a journal with digests, each piece's span is one a change writes.
+// written_last is what the journal says the change writes from the last
+// piece's offset (-1 in a journal without digests). bounded tells whether
+// all of that holds, and units how many units the pieces have. Stops at
+// the first piece that does not hold.
+Status CheckPieces(int fd, const JournalHeader& header, int64_t written_last,
+                   bool* bounded, int64_t* units);
+
+// Whether every unit of every piece of the journal open as fd, which has
+// digests, holds in file either its saved bytes or those the change
+// writes (or, past the old end, nothing or zeros); the file is read
+// through block.
+Status UnitsFit(AliasFile& file, int fd, const JournalHeader& header,
+                int64_t written_last, RecordBlock& block, bool* fit);
 
 // Writes the old bytes of the journal open as fd, whose header is header,
 // back into file through block, restores its length and syncs it.

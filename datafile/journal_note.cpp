@@ -1,5 +1,28 @@
-// The words of what stands at a journal's place.
+// The words of what stands at a journal's place, and the notice that
+// hears of it.
 #include "datafile/journal_note.h"
+
+#include "datafile/alias_file.h"
+
+namespace {
+
+JournalNotice journal_notice = nullptr;
+JournalNote last_said;
+
+}  // namespace
+
+void SetJournalNotice(JournalNotice notice) { journal_notice = notice; }
+
+void TellJournalNote(AliasFile& file, const JournalNote& note) {
+  file.set_journal_note(note);
+  if (journal_notice == nullptr || !WorthSaying(note)) return;
+  if (note.Finding == last_said.Finding && note.Deed == last_said.Deed &&
+      note.Owner == last_said.Owner) {
+    return;
+  }
+  last_said = note;
+  journal_notice(file, note);
+}
 
 const char* FindingWords(JournalFinding finding) {
   switch (finding) {
@@ -30,6 +53,11 @@ const char* FindingWords(JournalFinding finding) {
       return "a file of a user who may not change the data file";
     case JournalFinding::NotJournal:
       return "a file that is no journal";
+    case JournalFinding::Shared:
+      return "a file that ACL entries let others than its owner write";
+    case JournalFinding::Moved:
+      return "another file, or none, in the place of a change's journal, "
+             "which was moved away and made void as the change committed";
   }
   return "something unknown";
 }

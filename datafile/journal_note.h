@@ -23,6 +23,9 @@ enum class JournalFinding : uint8_t {
   HardLinked,  // a file with more than one name
   Foreign,     // a file of a user who may not change the data file
   NotJournal,  // a file that does not begin as a journal does
+  Shared,      // a file that ACL entries let others than its owner write
+  Moved,       // a change's own journal moved away before it committed:
+               // made void all the same; what stands there is another's
 };
 
 // What was done with what was found.
@@ -63,5 +66,10 @@ using JournalNotice = void (*)(const AliasFile& file, const JournalNote& note);
 
 // Sets the notice of every open in the program; none by default.
 void SetJournalNotice(JournalNotice notice);
+
+// Notes in file what stands at its journal's place, and tells the notice
+// once: a program opens the file many times (the editor for every step of
+// its dialogue, a reading for each block), and what stands there stays.
+void TellJournalNote(AliasFile& file, const JournalNote& note);
 
 #endif  // QUILLON_DATAFILE_JOURNAL_NOTE_H_

@@ -6,7 +6,7 @@
 
 #include "datafile/alias_file.h"
 #include "datafile/journal_format.h"
-#include "system/accounts.h"
+#include "system/file_access.h"
 #include "system/file_io.h"
 
 namespace {
@@ -18,10 +18,14 @@ Status Io(int error, FileCall call) {
   return Status::Io(error, call, FileStep::Recovery);
 }
 
-// Whether the owner of a journal could have made the data file's change.
-bool MayChangeFile(unsigned owner, const FileFacts& data) {
-  return owner == 0 || owner == data.Owner || (data.Permissions & 0002) != 0 ||
-         ((data.Permissions & 0020) != 0 && UserInGroup(owner, data.Group));
+// Whether the owner of a journal could have made the data file's change:
+// root, the file's owner (who may give itself the right), or a user its
+// access rules, ACL entries included, let write it.
+Status MayChangeFile(AliasFile& file, unsigned owner, const FileFacts& data,
+                     bool& may) {
+  may = owner == 0 || owner == data.Owner;
+  if (may) return Status();
+  return file.MayWrite(owner, may);
 }
 
 // Whether a header's counts are those a change could have written: the
@@ -41,36 +45,6 @@ bool Bounded(const JournalHeader& header) {
                       header.Offset <= header.GoesTo);
   }
   return header.GoesTo <= static_cast<int64_t>(MaxRecordCount) * RecordSize;
-}
-
-// Whether the pieces of a journal are as a change writes them: the first
-// at the header's offset, each after the one before and within the old
-// length, together its count exactly; for a change that shortens the
-// file, the last saving everything it cuts.
-Status PiecesBounded(int fd, const JournalHeader& header, bool* bounded) {
-  *bounded = true;
-  JournalPiece last = {-1, 0};
-  const Status status = EachPiece(
-      fd, header, FileStep::Recovery, [&](const JournalPiece& piece, int64_t) {
-        const bool first = last.Offset < 0;
-        if (piece.Offset < 0 || piece.Offset < last.Offset + last.Count ||
-            piece.Count > header.Length - piece.Offset ||
-            (first && piece.Offset != header.Offset)) {
-          *bounded = false;
-        }
-        last = piece;
-        return Status();
-      });
-  if (header.GoesTo < header.Length &&
-      (last.Offset + last.Count != header.Length ||
-       last.Offset > header.GoesTo)) {
-    *bounded = false;
-  }
-  if (status.kind == Status::Partial) {
-    *bounded = false;
-    return Status();
-  }
-  return status;
 }
 
 // The finding for what stands at a journal's place that is no file.
@@ -96,10 +70,14 @@ JournalFinding FindingOfKind(PlaceKind kind) {
 
 // The finding for a file there, from who owns it and how many names it
 // has; None when it may be ours.
-JournalFinding FindingOfFile(const PlaceFacts& place, const FileFacts& data) {
-  if (place.Links != 1) return JournalFinding::HardLinked;
-  if (!MayChangeFile(place.Owner, data)) return JournalFinding::Foreign;
-  return JournalFinding::None;
+Status FindingOfFile(AliasFile& file, const PlaceFacts& place,
+                     const FileFacts& data, JournalFinding& finding) {
+  finding = JournalFinding::HardLinked;
+  if (place.Links != 1) return Status();
+  bool may = false;
+  const Status status = MayChangeFile(file, place.Owner, data, may);
+  finding = may ? JournalFinding::None : JournalFinding::Foreign;
+  return status;
 }
 
 }  // namespace
@@ -124,9 +102,8 @@ Status JournalSite::Look(AliasFile& file, RecordBlock& block) {
   if (place.Kind != PlaceKind::File) return Status();
   FileFacts data = {};
   Status status = file.Facts(data);
-  if (!status.ok()) return status;
-  finding_ = FindingOfFile(place, data);
-  if (finding_ != JournalFinding::None) return Status();
+  if (status.ok()) status = FindingOfFile(file, place, data, finding_);
+  if (!status.ok() || finding_ != JournalFinding::None) return status;
   error = OpenPlacedFile(path, fd_.Receive(), &writable_, &place);
   if (error != 0) {
     if (error == ENOENT) return Status();
@@ -141,12 +118,18 @@ Status JournalSite::Look(AliasFile& file, RecordBlock& block) {
     }
     return Io(error, FileCall::Open);
   }
-  // Judged again by the descriptor read.
+  // Judged again by the descriptor read, its ACL included.
   owner_ = place.Owner;
-  finding_ = FindingOfFile(place, data);
-  if (finding_ != JournalFinding::None) {
+  status = FindingOfFile(file, place, data, finding_);
+  bool shared = false;
+  if (status.ok() && finding_ == JournalFinding::None) {
+    status = Status::Of(OthersMayWrite(fd_.get(), place.Owner, &shared),
+                        FileCall::Open, FileStep::Recovery);
+    if (shared) finding_ = JournalFinding::Shared;
+  }
+  if (!status.ok() || finding_ != JournalFinding::None) {
     Close();
-    return Status();
+    return status;
   }
   return Classify(file, place.Size, block);
 }
@@ -159,36 +142,84 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
   header_ = JournalHeader{};
   size_t got = 0;
   const size_t want = static_cast<size_t>(Smaller(size, JournalHeaderBytes));
-  int error = ReadFileAt(fd_.get(), &header_, want, 0, &got);
+  const int error = ReadFileAt(fd_.get(), &header_, want, 0, &got);
   if (error != 0) return Io(error, FileCall::Read);
   const size_t magic = got < sizeof(JournalMagic) ? got : sizeof(JournalMagic);
+  // A commit empties a journal; a power cut during it may leave it as
+  // long as it was, but zeros.
+  if (IsVoided(header_.Magic, magic)) return Status();
   if (!BeginsJournal(header_.Magic, magic)) {
     finding_ = JournalFinding::NotJournal;
     return Status();
   }
-  if (got < sizeof(header_) || header_.Count < 0 ||
-      header_.Count != size - JournalHeaderBytes) {
+  // Longer than any change writes: judged without a look at the rest.
+  if (size > MaxJournalBytes) {
+    finding_ = JournalFinding::Unfit;
+    return Status();
+  }
+  if (got < sizeof(header_)) return Status();
+  bool whole = false;
+  Status status = Whole(size, block, &whole);
+  if (!status.ok() || !whole) return status;
+  finding_ = JournalFinding::Unfit;
+  bounded_ = Bounded(header_) && (!HasUnits(header_) || written_last_ >= 0);
+  if (bounded_) {
+    int64_t units = 0;
+    status = CheckPieces(fd_.get(), header_, written_last_, &bounded_, &units);
+    if (!status.ok()) return status;
+    // The digests are exactly those of the pieces' units.
+    if (HasUnits(header_) && size != JournalHeaderBytes + header_.Count +
+                                         JournalWrittenBytes +
+                                         units * JournalUnitBytes) {
+      bounded_ = false;
+    }
+  }
+  if (!bounded_) return Status();
+  return Fit(file, block);
+}
+
+// Sets whole to whether the journal is whole: its counts those of its
+// size, its checksum right. Reads written_last_ from a journal with
+// digests.
+Status JournalSite::Whole(int64_t size, RecordBlock& block, bool* whole) {
+  *whole = false;
+  written_last_ = -1;
+  const int64_t rest = size - JournalHeaderBytes;
+  const int64_t trailer = rest - header_.Count;
+  if (header_.Count < 0 || trailer < 0) return Status();
+  if (HasUnits(header_)
+          ? trailer < JournalWrittenBytes ||
+                (trailer - JournalWrittenBytes) % JournalUnitBytes != 0
+          : trailer != 0) {
     return Status();
   }
   JournalDigest digest(header_);
-  for (int64_t at = 0; at < header_.Count;) {
+  for (int64_t at = 0; at < rest;) {
     const size_t bytes = static_cast<size_t>(
-        Smaller(header_.Count - at, static_cast<int64_t>(RecordBlock::Bytes)));
-    error = ReadFileAt(fd_.get(), block.Records, bytes, JournalHeaderBytes + at,
-                       &got);
+        Smaller(rest - at, static_cast<int64_t>(RecordBlock::Bytes)));
+    size_t got = 0;
+    const int error = ReadFileAt(fd_.get(), block.Records, bytes,
+                                 JournalHeaderBytes + at, &got);
     if (error != 0) return Io(error, FileCall::Read);
     if (got < bytes) return Status();
     digest.Add(block.Records, bytes);
     at += static_cast<int64_t>(bytes);
   }
-  if (digest.Value() != header_.Checksum) return Status();
-  finding_ = JournalFinding::Unfit;
-  bounded_ = Bounded(header_);
-  if (bounded_ && IsPiecesJournal(header_)) {
-    const Status pieces = PiecesBounded(fd_.get(), header_, &bounded_);
-    if (!pieces.ok()) return pieces;
+  // The trailer begins with what the change writes from the last piece.
+  if (HasUnits(header_)) {
+    size_t got = 0;
+    const int error =
+        ReadFileAt(fd_.get(), &written_last_, sizeof(written_last_),
+                   JournalHeaderBytes + header_.Count, &got);
+    if (error != 0) return Io(error, FileCall::Read);
   }
-  if (!bounded_) return Status();
+  *whole = digest.Value() == header_.Checksum;
+  return Status();
+}
+
+// Whether a bounded journal fits the file as it is now: its inode, a
+// length between the two, the record before its bytes, and each unit.
+Status JournalSite::Fit(AliasFile& file, RecordBlock& block) {
   FileFacts data = {};
   int64_t length = 0;
   Status status = file.Facts(data);
@@ -198,22 +229,27 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
     status = DigestBefore(file, header_.Offset, FileStep::Recovery, before);
   }
   if (!status.ok()) return status;
-  if (header_.Inode == data.Inode &&
-      length >= Smaller(header_.Length, header_.GoesTo) &&
-      length <= Larger(header_.Length, header_.GoesTo) &&
-      before == header_.Before) {
-    finding_ = JournalFinding::Valid;
+  if (header_.Inode != data.Inode ||
+      length < Smaller(header_.Length, header_.GoesTo) ||
+      length > Larger(header_.Length, header_.GoesTo) ||
+      before != header_.Before) {
+    return Status();
   }
-  return Status();
+  bool fit = true;
+  if (HasUnits(header_)) {
+    status = UnitsFit(file, fd_.get(), header_, written_last_, block, &fit);
+  }
+  if (status.ok() && fit) finding_ = JournalFinding::Valid;
+  return status;
 }
 
 Status JournalSite::CopyBack(AliasFile& file, RecordBlock& block) {
   return CopyJournalBack(file, fd_.get(), header_, block);
 }
 
-Status JournalSite::Clear(const char* path, bool& emptied) {
-  return ClearJournal(path, writable_ ? fd_.get() : -1, FileStep::Recovery,
-                      &emptied);
+Status JournalSite::Clear(const char* path, JournalEnd& end) {
+  return ClearJournal(path, writable_ ? fd_.get() : -1, header_.Magic,
+                      FileStep::Recovery, end);
 }
 
 void JournalSite::RemoveTorn(const char* path, bool& removed) {

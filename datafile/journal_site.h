@@ -47,11 +47,11 @@ class JournalSite {
   // operator asks) back into file, restores its length and syncs it.
   Status CopyBack(AliasFile& file, RecordBlock& block);
 
-  // Removes the journal, synced. Where the folder does not let it go, it
-  // is emptied instead, through the descriptor Look opened and checked,
-  // never by its path; emptied then tells so. Fails when neither can be
+  // Ends the journal as a commit does (ClearJournal): made void through
+  // the descriptor Look opened and checked, where this user may write it,
+  // then removed where its path still names it. Fails when neither can be
   // done: the journal stays whole.
-  Status Clear(const char* path, bool& emptied);
+  Status Clear(const char* path, JournalEnd& end);
 
   // Removes a torn journal where this user may; removed tells whether it
   // went. One that stays is harmless.
@@ -60,6 +60,8 @@ class JournalSite {
  private:
   void Close();
   Status Classify(AliasFile& file, int64_t size, RecordBlock& block);
+  Status Whole(int64_t size, RecordBlock& block, bool* whole);
+  Status Fit(AliasFile& file, RecordBlock& block);
 
   Descriptor fd_;
   bool writable_ = false;
@@ -67,6 +69,8 @@ class JournalSite {
   unsigned owner_ = 0;
   bool bounded_ = false;
   JournalHeader header_ = {};
+  int64_t written_last_ = -1;  // what the change writes from the last
+                               // piece's offset, in a journal with digests
 };
 
 #endif  // QUILLON_DATAFILE_JOURNAL_SITE_H_

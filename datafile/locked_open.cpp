@@ -11,9 +11,6 @@
 
 namespace {
 
-JournalNotice journal_notice = nullptr;
-JournalNote last_said;
-
 // A journal of a user who may change the file, which this user may not
 // read: only that user or root can tell whether it holds a change.
 Status Unreadable() {
@@ -22,20 +19,9 @@ Status Unreadable() {
   return status;
 }
 
-// Notes what stands at the journal's place, and tells the notice once: a
-// program opens the file many times (the editor for every step of its
-// dialogue, a reading for each block), and what stands there stays.
 void Note(AliasFile& file, JournalFinding finding, JournalDeed deed,
           unsigned owner) {
-  const JournalNote note = {finding, deed, owner};
-  file.set_journal_note(note);
-  if (journal_notice == nullptr || !WorthSaying(note)) return;
-  if (note.Finding == last_said.Finding && note.Deed == last_said.Deed &&
-      note.Owner == last_said.Owner) {
-    return;
-  }
-  last_said = note;
-  journal_notice(file, note);
+  TellJournalNote(file, {finding, deed, owner});
 }
 
 // Under file's exclusive lock: rolls back a journal that fits, removes a
@@ -50,14 +36,14 @@ Status Recover(AliasFile& file, RecordBlock& block, UnfitJournal unfit,
   if (!status.ok()) return status;
   JournalFinding finding = site.finding();
   JournalDeed deed = JournalDeed::Left;
-  bool emptied = false;
+  JournalEnd end;
   switch (finding) {
     case JournalFinding::Unreadable:
       return Unreadable();
     case JournalFinding::Valid:
       status = site.CopyBack(file, block);
       if (status.ok()) {
-        status = site.Clear(file.journal_path(), emptied);
+        status = site.Clear(file.journal_path(), end);
         stays = !status.ok();
       }
       finding = JournalFinding::None;
@@ -67,7 +53,7 @@ Status Recover(AliasFile& file, RecordBlock& block, UnfitJournal unfit,
       if (unfit == UnfitJournal::RollBack && !site.bounded()) break;
       if (unfit == UnfitJournal::RollBack) status = site.CopyBack(file, block);
       if (status.ok() && unfit != UnfitJournal::Leave) {
-        status = site.Clear(file.journal_path(), emptied);
+        status = site.Clear(file.journal_path(), end);
         deed = unfit == UnfitJournal::RollBack ? JournalDeed::RolledBack
                                                : JournalDeed::Discarded;
       }
@@ -86,7 +72,8 @@ Status Recover(AliasFile& file, RecordBlock& block, UnfitJournal unfit,
     return status;
   }
   // What stays of a journal emptied is a torn one, in the next change's way.
-  if (emptied) finding = JournalFinding::Torn;
+  if (end.Emptied) finding = JournalFinding::Torn;
+  if (end.Moved) finding = JournalFinding::Moved;
   Note(file, finding, deed, site.owner());
   return status;
 }
@@ -164,8 +151,6 @@ Status LockShared(AliasFile& file, RecordBlock& block) {
 }
 
 }  // namespace
-
-void SetJournalNotice(JournalNotice notice) { journal_notice = notice; }
 
 Status LockAndRecover(AliasFile& file, RecordBlock& block, bool exclusive,
                       bool wait, UnfitJournal unfit) {

@@ -26,7 +26,12 @@ Status FileChange::Remove(RecordNo number, const AliasRecord& shown) {
   if (!status.ok()) return status;
   if (!stands) return Status::Refused(Status::Changed);
   const int64_t count = record_count();
-  status = Protect(Offset(number), length_, Offset(count));
+  // What the moves write: each later record one place lower.
+  const auto moved = [&](size_t, int64_t at, unsigned char* into, size_t n) {
+    return file_.ReadWhole(into, n, at + RecordSize, FileStep::Journal);
+  };
+  const ChangeWrites writes = {Offset(count) - Offset(number), moved};
+  status = Protect(Offset(number), length_, Offset(count), &writes);
   if (!status.ok()) return status;
   AliasRecord* const block = block_.Records;
   for (int64_t from = number + 1; from <= count && status.ok();

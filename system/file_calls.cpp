@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,4 +64,12 @@ int CallLinkFile(int fd, const char* path) {
   const int linked = linkat(AT_FDCWD, name, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
   if (linked == 0 || errno != ENOENT) return linked;
   return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+}
+
+ssize_t CallGetAttribute(int fd, const char* name, void* value, size_t size) {
+  return fgetxattr(fd, name, value, size);
+}
+
+int CallRemoveAttribute(int fd, const char* name) {
+  return fremovexattr(fd, name);
 }

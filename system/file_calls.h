@@ -15,19 +15,20 @@
 
 // The kinds of call, as the fault build names and counts them.
 enum FileCallKind {
-  CallOpen,    // open
-  CallStatus,  // stat or lstat of a path, or fstat of a file just opened
-  CallRead,    // pread
-  CallWrite,   // pwrite
-  CallLength,  // fstat for the length of an open file
-  CallCut,     // ftruncate
-  CallSync,    // fdatasync, or fsync of a folder
-  CallClose,   // close
-  CallLock,    // fcntl record locks: take, wait for, release
-  CallRemove,  // unlink
-  CallMode,    // fchmod and fchown
-  CallRename,  // rename
-  CallLink,    // linkat, naming a file made without a name
+  CallOpen,       // open
+  CallStatus,     // stat or lstat of a path, or fstat of a file just opened
+  CallRead,       // pread
+  CallWrite,      // pwrite
+  CallLength,     // fstat for the length of an open file
+  CallCut,        // ftruncate
+  CallSync,       // fdatasync, or fsync of a folder
+  CallClose,      // close
+  CallLock,       // fcntl record locks: take, wait for, release
+  CallRemove,     // unlink
+  CallMode,       // fchmod and fchown
+  CallRename,     // rename
+  CallLink,       // linkat, naming a file made without a name
+  CallAttribute,  // fgetxattr and fremovexattr: a file's ACL
 };
 
 int CallOpenFile(const char* path, int flags, mode_t mode);
@@ -48,5 +49,8 @@ int CallModeFile(int fd, mode_t mode);
 int CallOwnFile(int fd, uid_t owner, gid_t group);
 int CallRenameFile(const char* from, const char* to);
 int CallLinkFile(int fd, const char* path);
+// fgetxattr and fremovexattr of an open file.
+ssize_t CallGetAttribute(int fd, const char* name, void* value, size_t size);
+int CallRemoveAttribute(int fd, const char* name);
 
 #endif  // QUILLON_SYSTEM_FILE_CALLS_H_

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/file_access.h"
 #include "system/file_calls.h"
 
 namespace {
@@ -162,7 +163,10 @@ namespace {
 int GiveAccessLike(int fd, const FileFacts& like) {
   const bool root = geteuid() == 0;
   unsigned permissions = like.Permissions & 0666;
-  int error = 0;
+  // A folder's default ACL would give its named users and groups access
+  // once the mode below sets the mask.
+  int error = DropInheritedAccess(fd);
+  if (error != 0) return error;
   while (CallOwnFile(
              fd, root ? static_cast<uid_t>(like.Owner) : static_cast<uid_t>(-1),
              static_cast<gid_t>(like.Group)) != 0) {
@@ -224,6 +228,18 @@ int MayMakeFileBeside(const char* path) {
   return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0
              ? 0
              : LastError();
+}
+
+int NamesOpenFile(const char* path, int fd, bool* same) {
+  *same = false;
+  struct stat placed;
+  struct stat opened;
+  int error = StatLinkPath(path, &placed);
+  if (error == ENOENT || error == ENOTDIR) return 0;
+  if (error == 0) error = StatOpen(fd, &opened);
+  if (error != 0) return error;
+  *same = placed.st_dev == opened.st_dev && placed.st_ino == opened.st_ino;
+  return 0;
 }
 
 int NameFile(int fd, const char* path) {

@@ -55,9 +55,9 @@ int FactsOf(int fd, FileFacts* facts);
 // Creates a new file at path for reading and writing, failing with EEXIST
 // if anything is there (a symbolic link included, never followed), that
 // gives no more access than like: its group (as root, its owner and group)
-// and its read and write bits; where this user may not give it like's
-// group, only its owner may read or write it. All is set before anyone
-// but its maker can open it.
+// and its read and write bits, and no ACL entry its folder would give it;
+// where this user may not give it like's group, only its owner may read or
+// write it. All is set before anyone but its maker can open it.
 int CreateFileLike(const char* path, const FileFacts& like, int* fd);
 
 // Creates a file without a name in the folder of path, for reading and
@@ -66,6 +66,10 @@ int CreateFileLike(const char* path, const FileFacts& like, int* fd);
 // finds it there unfinished. EOPNOTSUPP where the file system makes no
 // such file.
 int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd);
+
+// Sets *same to whether path names the file open as fd (its device and
+// inode), never following a symbolic link at path.
+int NamesOpenFile(const char* path, int fd, bool* same);
 
 // Names the unnamed file open as fd path; EEXIST when anything stands
 // there, which is never replaced.

@@ -10,7 +10,8 @@
 // few, else the corners and a seeded sample), puts each in place of the
 // files, lets a reader open the file, which rolls back what its journal
 // says, and asserts that the file ends exactly as before the change or
-// exactly as after it: after it once the change was committed.
+// exactly as after it: after it once the change was committed, which is
+// once its journal was made void through its descriptor and synced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -645,18 +646,26 @@ TEST(CrashTest, EveryChangeEndsBeforeOrAfterInEveryStateAPowerCutLeaves) {
     const std::vector<Call> calls = ReadTrace(trace_path);
     unlink(trace_path.c_str());
 
-    // The commit: the folder synced after the journal went.
+    // The commit: the journal's magic zeroed through its descriptor, and
+    // synced.
     size_t committed = calls.size() + 1;
+    std::set<int> journals;  // descriptors that name the journal
+    std::set<int> emptied;
     for (size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].tag == 'U' && BaseName(calls[i].bytes) == JournalName) {
-        committed = calls.size() + 1;
-        for (size_t j = i + 1; j < calls.size(); ++j) {
-          if (calls[j].tag == 'D') {
-            committed = j + 1;
-            break;
-          }
+      const Call& call = calls[i];
+      const bool named = (call.tag == 'L' || call.tag == 'O') &&
+                         BaseName(call.bytes) == JournalName;
+      if (named) journals.insert(call.fd);
+      if (call.tag == 'C') journals.erase(call.fd);
+      if (journals.count(call.fd) == 0) continue;
+      if (call.tag == 'W') {
+        if (call.a == 0 && call.bytes == std::string(8, '\0')) {
+          emptied.insert(call.fd);
+        } else {
+          emptied.erase(call.fd);
         }
       }
+      if (call.tag == 'S' && emptied.count(call.fd) != 0) committed = i + 1;
     }
     ASSERT_LE(committed, calls.size()) << "the change made no journal";
 

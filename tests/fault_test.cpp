@@ -185,8 +185,9 @@ TEST(FaultTest, EveryCallFailingAtEveryPosition) {
             continue;
           }
           // The close of a journal already removed, or of one only looked
-          // at, has nothing left to lose: it may fail unseen.
-          if (std::string(kind) == "close" &&
+          // at, and the removal of one already made void, have nothing left
+          // to lose: they may fail unseen.
+          if ((std::string(kind) == "close" || std::string(kind) == "remove") &&
               !SplitReport(run.output, &shown, &number, &place)) {
             EXPECT_EQ(run.output, clean.output);
             EXPECT_TRUE(file == after);

@@ -679,13 +679,13 @@ TEST(JournalPlaceTest, AnyoneWhoMayWriteTheFileRollsBackAnothersChange) {
                              "a user who may write the file\n");
   EXPECT_TRUE(ReadWholeFile(data) == half);
 
-  // bob rolls it back; the sticky folder keeps alice's journal, emptied.
+  // bob rolls it back; the sticky folder keeps alice's journal, made void.
   const CtlRun rolled = world.As(Bob, dir, "quillonctl", {"export", data_name});
   EXPECT_EQ(rolled.status, 0) << rolled.err;
   EXPECT_EQ(rolled.err, "");
   EXPECT_EQ(rolled.out, ExportOf(world, whole));
   EXPECT_TRUE(ReadWholeFile(data) == whole);
-  EXPECT_EQ(ReadWholeFile(journal), "");
+  EXPECT_EQ(ReadWholeFile(journal).substr(0, 8), std::string(8, '\0'));
   // bob's next reading passes over what it cannot remove, once.
   const CtlRun again = world.As(Bob, dir, "quillonctl", {"export", data_name});
   EXPECT_EQ(again.status, 0);

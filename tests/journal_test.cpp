@@ -25,12 +25,12 @@ bool FolderIsEmpty(const std::string& folder) {
 }
 
 // Leaves a valid journal beside dir/aliases.dat: a removal whose journal
-// cannot be removed rolls itself back and leaves the journal for the next
-// open.
+// cannot be made void, and whose file cannot then be synced, leaves the
+// journal for the next open.
 void LeaveJournal(const TempDir& dir) {
   RunOptions options;
   options.binary = FaultyCtlBinary;
-  options.environment.push_back("QUILLON_FAULT=remove:1+:EIO");
+  options.environment.push_back("QUILLON_FAULT=sync:4+:EIO");
   const CtlRun run = Ctl(dir, {"delete", "aliases.dat", "user1"}, "", options);
   ASSERT_EQ(run.status, 3) << run.err;
   ASSERT_TRUE(FileExists(dir.File("aliases.dat-journal")));

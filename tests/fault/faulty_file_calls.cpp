@@ -4,7 +4,7 @@
 //
 // A plan is a comma-separated list of faults, each KIND:WHEN:WHAT:
 //   KIND  open, status, read, write, length, cut, sync, close, lock, remove,
-//         mode, rename or link
+//         mode, rename, link or attribute
 //   WHEN  N, the N-th call of that kind (from 1); N+, that call and every
 //         later one; * every call
 //   WHAT  EIO, ENOSPC, EACCES or EINTR, the call fails with that error;
@@ -26,6 +26,7 @@
 // "read end", since it transferred nothing that a fault could shorten.
 #include <errno.h>
 #include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -37,10 +38,10 @@
 
 namespace {
 
-constexpr int KindCount = 13;
+constexpr int KindCount = 14;
 const char* const KindNames[KindCount] = {
-    "open",  "status", "read",   "write", "length", "cut", "sync",
-    "close", "lock",   "remove", "mode",  "rename", "link"};
+    "open",  "status", "read",   "write", "length", "cut",  "sync",
+    "close", "lock",   "remove", "mode",  "rename", "link", "attribute"};
 
 struct Fault {
   long first;       // the call number it hits
@@ -359,4 +360,18 @@ int CallLinkFile(int fd, const char* path) {
   const int linked = linkat(AT_FDCWD, name, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
   if (linked == 0) Trace('L', fd, 0, path, strlen(path));
   return linked;
+}
+
+ssize_t CallGetAttribute(int fd, const char* name, void* value, size_t size) {
+  bool halve = false;
+  int error = Decide(CallAttribute, &halve);
+  Log(CallAttribute, "");
+  return error != 0 ? Fail(error) : fgetxattr(fd, name, value, size);
+}
+
+int CallRemoveAttribute(int fd, const char* name) {
+  bool halve = false;
+  int error = Decide(CallAttribute, &halve);
+  Log(CallAttribute, "");
+  return error != 0 ? Fail(error) : fremovexattr(fd, name);
 }

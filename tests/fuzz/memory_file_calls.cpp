@@ -139,3 +139,9 @@ int CallModeFile(int fd, mode_t) { return fd == FileFd ? 0 : Fail(EBADF); }
 int CallOwnFile(int fd, uid_t, gid_t) { return fd == FileFd ? 0 : Fail(EBADF); }
 
 int CallLinkFile(int, const char*) { return Fail(EACCES); }
+
+ssize_t CallGetAttribute(int, const char*, void*, size_t) {
+  return Fail(ENODATA);
+}
+
+int CallRemoveAttribute(int, const char*) { return Fail(ENODATA); }
