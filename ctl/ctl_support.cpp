@@ -68,6 +68,10 @@ std::string StatusWords(const Status& status) {
     return "an interrupted change may stand in a journal this user may not "
            "read: its owner or root must roll it back";
   }
+  if (status.kind == Status::Interrupted && status.error == EBUSY) {
+    return "changes of the file keep being interrupted: each roll-back met "
+           "the journal of another; try again once they stop";
+  }
   if (status.kind == Status::Interrupted) {
     return "an interrupted change must be rolled back by a user who may "
            "write the file";

@@ -46,11 +46,8 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
   writable_ = mode != OpenMode::ReadOnly;
   journal_note_ = JournalNote();
-  int error = OpenExistingFile(path_, !writable_, fd_.Receive(), &look);
-  if (error == 0) {
-    FindJournalPath(look.Link);
-    return Status();
-  }
+  int error = OpenResolved(look);
+  if (error == 0) return Status();
   // A device failure at the open, or at the look at the path before it,
   // is a failed open like any other: the file is out of reach.
   if (mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite ||
@@ -60,10 +57,9 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   if (created != nullptr) *created = true;
   const int creation = CreateNewFile(path_, fd_.Receive());
   if (creation == EEXIST) {
-    error = OpenExistingFile(path_, false, fd_.Receive(), &look);
+    error = OpenResolved(look);
     if (error == 0) {
       if (created != nullptr) *created = false;
-      FindJournalPath(look.Link);
       return Status();
     }
     return Status::Io(IsDeviceError(error) ? error : EEXIST, FileCall::Create);
@@ -73,8 +69,40 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
   }
   const Status synced = Status::Of(SyncFolderOf(path_), FileCall::FolderSync);
   if (!synced.ok()) Abandon();
-  FindJournalPath(false);
+  // Made at the path itself, never through a link.
+  FindJournalPath(path_);
   return synced;
+}
+
+// Opens the file at the path and resolves the path once, to the place the
+// journal goes beside: the place resolved must name the file opened, or
+// the path changed between the two (a link swapped), and both are made
+// again; a path that keeps changing is a failed open.
+int AliasFile::OpenResolved(OpenLook& look) {
+  constexpr int Tries = 3;
+  int error = 0;
+  for (int round = 0; round < Tries; ++round) {
+    error = OpenExistingFile(path_, !writable_, fd_.Receive(), &look);
+    if (error != 0) return error;
+    char resolved[PathLimit + 1];
+    bool same = false;
+    error = look.Link ? ResolvePath(path_, resolved, sizeof(resolved)) : 0;
+    // A place too long for a path has no journal beside it.
+    if (error == ENAMETOOLONG) {
+      journal_path_[0] = '\0';
+      return 0;
+    }
+    const char* place = look.Link ? resolved : path_;
+    if (error == 0) error = NamesOpenFile(place, fd_.get(), &same);
+    if (error == 0 && same) {
+      FindJournalPath(place);
+      return 0;
+    }
+    fd_.Reset();
+    if (error == 0) error = ESTALE;
+    if (IsDeviceError(error)) return error;
+  }
+  return error;
 }
 
 Status AliasFile::Close() { return Status::Of(fd_.Close(), FileCall::Close); }
@@ -91,16 +119,11 @@ Status AliasFile::Lock(bool exclusive, bool wait) {
 }
 
 // The journal lies beside the file itself, so that every path to it,
-// through a symbolic link or not, finds the same one.
-void AliasFile::FindJournalPath(bool link) {
+// through a symbolic link or not, finds the same one: resolved is the
+// file's own place.
+void AliasFile::FindJournalPath(const char* resolved) {
   constexpr char Suffix[] = "-journal";
   journal_path_[0] = '\0';
-  char resolved[PathLimit + 1];
-  if (!link) {
-    memcpy(resolved, path_, strlen(path_) + 1);
-  } else if (ResolvePath(path_, resolved, sizeof(resolved)) != 0) {
-    return;
-  }
   const size_t length = strlen(resolved);
   if (length == 0 || length + sizeof(Suffix) > sizeof(journal_path_)) return;
   // Nor may the journal's own name be longer than a folder takes.

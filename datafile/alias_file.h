@@ -78,8 +78,9 @@ class AliasFile {
   // Whether the open is for writing as well.
   bool writable() const { return writable_; }
   // Where the file's journal lies: its own path, symbolic links followed,
-  // as the last open found it, with "-journal" after it; empty when that
-  // does not fit in a path or in a name.
+  // as the last open resolved it once and found it to name the file it
+  // opened, with "-journal" after it; empty when that does not fit in a
+  // path or in a name.
   const char* journal_path() const { return journal_path_; }
   // What the last lock found at the journal's place (locked_open.h).
   const JournalNote& journal_note() const { return journal_note_; }
@@ -114,7 +115,8 @@ class AliasFile {
               SearchResult& result);
 
  private:
-  void FindJournalPath(bool link);
+  int OpenResolved(OpenLook& look);
+  void FindJournalPath(const char* resolved);
 
   char path_[PathLimit + 1] = {};
   char journal_path_[PathLimit + 1] = {};

@@ -17,8 +17,9 @@ void PutValues(AuditText& text, const AliasRecord& record) {
   PutEscaped(text, record.Alias.Chars, record.Alias.Length);
   PutText(text, "\" sec=");
   PutNumber(text, record.Sec);
-  PutText(text, " exp=");
+  PutText(text, " exp=\"");
   PutEscaped(text, &record.Exp, 1);
+  PutText(text, "\"");
 }
 
 void BeginLine(AuditText& text, const char* path, size_t path_length,

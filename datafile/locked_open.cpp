@@ -112,14 +112,25 @@ Status RecoverAsWriter(AliasFile& file, RecordBlock& block, bool& stays) {
   return status;
 }
 
+// How many interrupted changes a reading rolls back, one after another,
+// before it gives up on a file whose writers keep being killed.
+constexpr int ReadingRounds = 100;
+
+// What a reading says when it gives up so.
+Status KeptInterrupted() {
+  Status status = Status::Refused(Status::Interrupted);
+  status.error = EBUSY;
+  return status;
+}
+
 // A shared lock, with the file as no interrupted change left it.
 Status LockShared(AliasFile& file, RecordBlock& block) {
   bool stays = false;
-  // One roll-back, then one more look: a journal found again at once is
-  // one this user rolled back and may not remove, which leaves the file as
-  // it was before its change, or a change interrupted again, which the
-  // reading does not wait on.
-  for (int round = 0; round < 2; ++round) {
+  // A roll-back, then another look: a journal found again is one this user
+  // rolled back and may not remove, which leaves the file as it was before
+  // its change, or the journal of another change interrupted meanwhile,
+  // which is rolled back in turn.
+  for (int round = 0; round < ReadingRounds; ++round) {
     Status status = file.Lock(false);
     JournalSite site;
     if (status.ok()) status = site.Look(file, block);
@@ -147,7 +158,7 @@ Status LockShared(AliasFile& file, RecordBlock& block) {
     // Rolled back, but not removed: enough for a reading.
     if (!status.ok() && !stays) return status;
   }
-  return Status::Io(EBUSY, FileCall::Lock, FileStep::Recovery);
+  return KeptInterrupted();
 }
 
 }  // namespace

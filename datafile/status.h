@@ -49,7 +49,9 @@ struct Status {
     IoFailed,     // a file call failed (Error, Call, Step)
     Interrupted,  // a change was interrupted and must be rolled back by a
                   // user who may write the file before it can be read
-                  // (Error EACCES: by one who may read its journal)
+                  // (Error EACCES: by one who may read its journal; EBUSY:
+                  // changes kept being interrupted as fast as a reading
+                  // rolled them back)
     Busy,         // another holds the file's lock, and the caller would
                   // not wait for it
   };

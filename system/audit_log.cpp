@@ -6,6 +6,7 @@
 #include "system/audit_log.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,7 +23,7 @@ void PutEscaped(AuditText& text, const unsigned char* bytes, size_t length) {
   static const char Hex[] = "0123456789abcdef";
   for (size_t i = 0; i < length; ++i) {
     const unsigned char c = bytes[i];
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+    if (c > 0x20 && c < 0x7f && c != '"' && c != '\\') {
       if (text.At == text.End) return;
       *text.At++ = static_cast<char>(c);
       continue;
@@ -55,6 +56,28 @@ void PutEscapedWord(AuditText& text, const char* word) {
   PutEscaped(text, reinterpret_cast<const unsigned char*>(word), strlen(word));
 }
 
+void PutQuotedWord(AuditText& text, const char* word) {
+  PutText(text, "\"");
+  PutEscapedWord(text, word);
+  PutText(text, "\"");
+}
+
+// The kernel's login identity of the session, kept across sudo and su,
+// which no process of the user can change; -1 when none was set.
+long long LoginUid() {
+  const int fd = open("/proc/self/loginuid", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char digits[16] = {};
+  const ssize_t got = read(fd, digits, sizeof(digits) - 1);
+  close(fd);
+  if (got <= 0) return -1;
+  char* end = nullptr;
+  const long long uid = strtoll(digits, &end, 10);
+  // 4294967295 is the kernel's "unset".
+  if (end == digits || uid < 0 || uid >= 4294967295LL) return -1;
+  return uid;
+}
+
 // The operator's words, made at the first line.
 char operator_words[1024];
 bool operator_made = false;
@@ -69,16 +92,24 @@ void MakeOperatorWords() {
   PutText(text, "user=");
   if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 &&
       found != nullptr) {
-    PutEscapedWord(text, found->pw_name);
+    PutQuotedWord(text, found->pw_name);
   } else {
-    PutText(text, "?");
+    PutText(text, "\"?\"");
   }
   PutText(text, " uid=");
   PutNumber(text, static_cast<long long>(uid));
+  // SUDO_USER is believed only where sudo could have set it: in a process
+  // of root's, whose environment no other user gave it.
   // NOLINTNEXTLINE(concurrency-mt-unsafe): the programs have one thread.
-  if (const char* sudo_user = getenv("SUDO_USER")) {
+  const char* sudo_user = getenv("SUDO_USER");
+  if (sudo_user != nullptr && uid == 0 && geteuid() == 0) {
     PutText(text, " sudo_user=");
-    PutEscapedWord(text, sudo_user);
+    PutQuotedWord(text, sudo_user);
+  }
+  const long long login = LoginUid();
+  if (login >= 0) {
+    PutText(text, " login_uid=");
+    PutNumber(text, login);
   }
   *text.At = '\0';
   operator_made = true;

@@ -19,14 +19,16 @@ struct AuditText {
 
 // Appends text as it is.
 void PutText(AuditText& text, const char* words);
-// Appends length bytes with each byte outside printable ASCII, '"' and
-// '\\' as \xNN, so that no name or path can break or forge a line.
+// Appends length bytes with each byte outside printable ASCII, the blank,
+// '"' and '\\' as \xNN, so that no name or path can break a line or make
+// a field.
 void PutEscaped(AuditText& text, const unsigned char* bytes, size_t length);
 // Appends a number in decimal.
 void PutNumber(AuditText& text, long long number);
 
-// Appends the operator: "user=NAME uid=N", with " sudo_user=NAME" when
-// SUDO_USER is set (as sudo sets it; the uid is what the system knows).
+// Appends the operator: user="NAME" uid=N, with sudo_user="NAME" when
+// SUDO_USER is set in a process of root's (as sudo leaves it), and
+// login_uid=N when the kernel knows the session's login identity.
 void PutOperator(AuditText& text);
 
 // Appends path, made absolute with the working folder before a relative
