@@ -23,158 +23,11 @@
 #include <vector>
 
 #include "datafile/journal_format.h"
+#include "support/other_users.h"
+#include "support/planted_journals.h"
 #include "support/test_support.h"
 
 namespace {
-
-struct User {
-  const char* name;
-  unsigned uid;
-  unsigned gid;
-  const char* groups;  // the supplementary groups setpriv gives
-};
-
-constexpr unsigned Team = 4100;
-const User Alice = {"alice", 4101, 4101, "4100"};
-const User Bob = {"bob", 4102, 4102, "4100"};
-const User Mallory = {"mallory", 4103, 4103, "4103"};
-const User Root = {"root", 0, 0, "0"};
-
-// Binds the test's account files over the system's in the namespace, then
-// runs the program as the user.
-const char BecomeUser[] =
-    "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group "
-    "|| exit 124; u=$3 g=$4 s=$5; shift 5; "
-    "exec setpriv --reuid=\"$u\" --regid=\"$g\" --groups=\"$s\" -- \"$@\"";
-
-// The accounts, the programs where every user can run them, and the way to
-// run them as a user.
-class World {
- public:
-  World() {
-    WriteWholeFile(etc_.File("passwd"), ReadWholeFile("/etc/passwd") +
-                                            "alice:x:4101:4101::/:/bin/sh\n"
-                                            "bob:x:4102:4102::/:/bin/sh\n"
-                                            "mallory:x:4103:4103::/:/bin/sh\n");
-    WriteWholeFile(etc_.File("group"), ReadWholeFile("/etc/group") +
-                                           "team:x:4100:alice,bob\n"
-                                           "alice:x:4101:\nbob:x:4102:\n"
-                                           "mallory:x:4103:\n");
-    // A build folder may lie where other users cannot reach it.
-    for (const char* program : {"quillonctl", "quillon", "quillonctl_faulty"}) {
-      const std::string source =
-          program == std::string("quillonctl") ? CtlBinary
-          : program == std::string("quillon")  ? QUILLON_BINARY
-                                               : FaultyCtlBinary;
-      const std::string copy = bin_.File(program);
-      WriteWholeFile(copy, ReadWholeFile(source));
-      chmod(copy.c_str(), 0755);
-    }
-    chmod(bin_.path().c_str(), 0755);
-  }
-
-  // Why these tests cannot run here, or empty.
-  static std::string Unusable() {
-    if (geteuid() != 0) return "needs root to run as other users";
-    if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
-    if (system("command -v mount > /dev/null 2>&1") != 0) {
-      return "mount is missing";
-    }
-    if (system("unshare --mount true 2>/dev/null") != 0) {
-      return "cannot make a mount namespace (unshare --mount)";
-    }
-    return "";
-  }
-
-  // Runs program (quillonctl, quillon or quillonctl_faulty) in dir as
-  // user, with input and the NAME=value entries of environment.
-  CtlRun As(const User& user, const TempDir& dir, const char* program,
-            const std::vector<std::string>& args, const std::string& input = "",
-            const std::vector<std::string>& environment = {}) const {
-    RunOptions options;
-    options.binary = "/usr/bin/unshare";
-    options.environment = environment;
-    return Ctl(dir, Command(user, program, args), input, options);
-  }
-
-  // The same, as a session the test can stop and kill.
-  std::vector<std::string> Command(const User& user, const char* program,
-                                   const std::vector<std::string>& args) const {
-    std::vector<std::string> command = {"--mount",
-                                        "--",
-                                        "/bin/sh",
-                                        "-c",
-                                        BecomeUser,
-                                        "sh",
-                                        etc_.File("passwd"),
-                                        etc_.File("group"),
-                                        std::to_string(user.uid),
-                                        std::to_string(user.gid),
-                                        user.groups,
-                                        bin_.File(program)};
-    command.insert(command.end(), args.begin(), args.end());
-    return command;
-  }
-
- private:
-  TempDir etc_;
-  TempDir bin_;
-};
-
-void Own(const std::string& path, const User& user, unsigned group,
-         mode_t mode) {
-  ASSERT_EQ(lchown(path.c_str(), user.uid, group), 0) << path;
-  if (!S_ISLNK(mode)) {
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-  }
-}
-
-uint64_t InodeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-// A whole journal, its checksum right: the old bytes at offset of a file
-// length long that the change leaves goes_to long; before is the checksum
-// of the record before offset (0 at the start).
-// A whole journal of either form, magic's: its header, then body.
-std::string JournalOf(const char (&magic)[8], uint64_t inode, int64_t length,
-                      int64_t goes_to, int64_t offset,
-                      const std::string& body) {
-  JournalHeader header = {};
-  memcpy(header.Magic, magic, sizeof(header.Magic));
-  header.Inode = inode;
-  header.Length = length;
-  header.GoesTo = goes_to;
-  header.Offset = offset;
-  header.Count = static_cast<int64_t>(body.size());
-  JournalDigest digest(header);
-  digest.Add(body.data(), body.size());
-  header.Checksum = digest.Value();
-  return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) +
-         body;
-}
-
-std::string MakeJournal(uint64_t inode, int64_t length, int64_t goes_to,
-                        int64_t offset, const std::string& old_bytes) {
-  return JournalOf(JournalMagic, inode, length, goes_to, offset, old_bytes);
-}
-
-// A whole journal of pieces, each old bytes at its offset; its offset is
-// the first piece's.
-std::string MakePiecesJournal(
-    uint64_t inode, int64_t length, int64_t goes_to,
-    const std::vector<std::pair<int64_t, std::string>>& pieces) {
-  std::string body;
-  for (const auto& piece : pieces) {
-    const JournalPiece head = {piece.first,
-                               static_cast<int64_t>(piece.second.size())};
-    body += std::string(reinterpret_cast<const char*>(&head), sizeof(head)) +
-            piece.second;
-  }
-  return JournalOf(JournalPiecesMagic, inode, length, goes_to,
-                   pieces.empty() ? 0 : pieces.front().first, body);
-}
 
 // What stands in a folder, every entry's kind, owner, mode, size and bytes
 // (or a link's target), the data file and the programs' own output aside.
@@ -632,21 +485,6 @@ TEST(JournalPlaceTest, AJournalOfPiecesPutsEachPieceBack) {
 
 // Stops quillonctl of user at its first cut (a removal's moves done, its
 // cut not) and kills it, leaving the change half done with its journal.
-void KillMidRemoval(const World& world, const User& user, const TempDir& dir,
-                    const std::string& data_name, const std::string& name) {
-  RunOptions options;
-  options.binary = "/usr/bin/unshare";
-  options.environment = {"QUILLON_FAULT=cut:1:stop"};
-  Session session(
-      dir.path(),
-      world.Command(user, "quillonctl_faulty", {"delete", data_name, name}),
-      options);
-  ASSERT_TRUE(WaitUntilStopped(session.pid()))
-      << "the removal did not stop at its cut";
-  session.Signal(SIGKILL);
-  session.Finish();
-}
-
 TEST(JournalPlaceTest, AnyoneWhoMayWriteTheFileRollsBackAnothersChange) {
   const std::string why = World::Unusable();
   if (!why.empty()) GTEST_SKIP() << why;
