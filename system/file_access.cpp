@@ -59,7 +59,7 @@ int ReadAccessList(int fd, AccessList* list) {
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     // No ACL, or a file system without them: the mode alone decides.
-    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return 0;
+    if (errno == ENODATA || errno == EOPNOTSUPP) return 0;
     return errno != 0 ? errno : EIO;
   }
   const size_t bytes = static_cast<size_t>(got);
@@ -157,7 +157,7 @@ int OthersMayWrite(int fd, unsigned owner, bool* others) {
 int DropInheritedAccess(int fd) {
   while (CallRemoveAttribute(fd, AccessName) != 0) {
     if (errno == EINTR) continue;
-    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return 0;
+    if (errno == ENODATA || errno == EOPNOTSUPP) return 0;
     return errno != 0 ? errno : EIO;
   }
   return 0;
