@@ -164,10 +164,10 @@ TEST(JournalTrustTest, WhoMayWriteTheFileIsWhatItsAclGives) {
   }
 }
 
-// How many calls of kind a clean run of args makes, from the fault
-// build's log of them.
-int CallsOf(const TempDir& dir, const std::vector<std::string>& args,
-            const std::string& kind) {
+// The kinds of the calls a clean run of args makes, in turn, from the
+// fault build's log of them.
+std::vector<std::string> CallsOf(const TempDir& dir,
+                                 const std::vector<std::string>& args) {
   const std::string log = dir.File("calls.log");
   unlink(log.c_str());
   RunOptions options;
@@ -176,10 +176,21 @@ int CallsOf(const TempDir& dir, const std::vector<std::string>& args,
   Ctl(dir, args, "", options);
   const std::string lines = ReadWholeFile(log);
   unlink(log.c_str());
+  std::vector<std::string> calls;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    calls.push_back(lines.substr(at, end - at));
+    at = end + 1;
+  }
+  return calls;
+}
+
+// How many of calls are of kind, up to (not counting) the one at end.
+int CountOf(const std::vector<std::string>& calls, const std::string& kind,
+            size_t end) {
   int count = 0;
-  for (size_t at = 0; (at = lines.find(kind + "\n", at)) != std::string::npos;
-       at += kind.size() + 1) {
-    if (at == 0 || lines[at - 1] == '\n') ++count;
+  for (size_t i = 0; i < end && i < calls.size(); ++i) {
+    if (calls[i] == kind) ++count;
   }
   return count;
 }
@@ -208,7 +219,8 @@ TEST(JournalTrustTest, ACommittedChangeStaysWhereverItsJournalGoes) {
     const std::string after = ReadWholeFile(data);
     WriteWholeFile(data, NumberedFile(FileRecords));
     // The last write of the change is the one that makes its journal void.
-    const int writes = CallsOf(dir, c.args, "write");
+    const std::vector<std::string> calls = CallsOf(dir, c.args);
+    const int writes = CountOf(calls, "write", calls.size());
     WriteWholeFile(data, NumberedFile(FileRecords));
     RunOptions options;
     options.binary = FaultyCtlBinary;
@@ -324,30 +336,6 @@ TEST(JournalTrustTest, AJournalNoChangeWritesIsJudgedAtOnce) {
   }
 }
 
-// The index of the first call of kind after the first open, from 1.
-int StatusAfterOpen(const TempDir& dir, const std::vector<std::string>& args) {
-  const std::string log = dir.File("calls.log");
-  unlink(log.c_str());
-  RunOptions options;
-  options.binary = FaultyCtlBinary;
-  options.environment = {"QUILLON_FAULT_LOG=" + log};
-  Ctl(dir, args, "", options);
-  const std::string lines = ReadWholeFile(log);
-  unlink(log.c_str());
-  int statuses = 0;
-  bool opened = false;
-  for (size_t at = 0; at < lines.size();) {
-    const size_t end = lines.find('\n', at);
-    const std::string call = lines.substr(at, end - at);
-    at = end + 1;
-    if (call == "open") opened = true;
-    if (call != "status") continue;
-    ++statuses;
-    if (opened) return statuses;
-  }
-  return 0;
-}
-
 TEST(JournalTrustTest, TheJournalGoesBesideTheFileThatWasOpened) {
   TempDir dir;
   const std::string first = NumberedFile(FileRecords);
@@ -360,8 +348,12 @@ TEST(JournalTrustTest, TheJournalGoesBesideTheFileThatWasOpened) {
     ASSERT_EQ(symlink("a.dat", dir.File("aliases.dat").c_str()), 0);
   };
   lay();
-  const int status = StatusAfterOpen(dir, args);
-  ASSERT_GT(status, 0);
+  // The status call right after the first open: the look at what it opened.
+  const std::vector<std::string> calls = CallsOf(dir, args);
+  size_t open = 0;
+  while (open < calls.size() && calls[open] != "open") ++open;
+  ASSERT_LT(open, calls.size());
+  const int status = CountOf(calls, "status", open) + 1;
   lay();
   // Stopped right after the open of a.dat, the link is swapped to b.dat;
   // the removal is then killed before its cut.
