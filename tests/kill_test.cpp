@@ -66,6 +66,11 @@ std::vector<KilledChange> KilledChanges() {
        {"update", "aliases.dat", "user2", "--alias", "second"},
        "",
        false},
+      {"ensure changing record 20,000's Sec, of 30,000",
+       thirty,
+       {"ensure", "aliases.dat", "user20000", "alias20000", "--sec", "7"},
+       "",
+       false},
       // Record 1 stands twice, as an interrupted removal leaves it.
       {"repair of 30,000 records",
        thirty.substr(0, 514) + thirty,
