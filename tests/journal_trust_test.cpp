@@ -14,10 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "datafile/journal_format.h"
@@ -445,7 +443,7 @@ TEST(JournalTrustTest, ARestoredBackupOfTheSameLengthIsKeptAsItIs) {
 
 TEST(JournalTrustTest, ReadingsGoOnBesideWritersKilledOneAfterAnother) {
   TempDir dir;
-  constexpr int Records = 32000;
+  constexpr int Records = 4000;
   constexpr int Writers = 16;
   const std::string data = dir.File("aliases.dat");
   WriteWholeFile(data, NumberedFile(Records));
@@ -463,29 +461,26 @@ TEST(JournalTrustTest, ReadingsGoOnBesideWritersKilledOneAfterAnother) {
     execl("/bin/sh", "sh", reader.c_str(), CtlBinary, nullptr);
     _exit(127);
   }
-  std::mt19937 random(36);
-  int killed_mid = 0;
+  // Each writer is stopped after its moves, before its cut, and killed
+  // there: every one leaves a change half made for the readings.
   for (int writer = 1; writer <= Writers; ++writer) {
+    RunOptions options;
+    options.binary = FaultyCtlBinary;
+    options.environment = {"QUILLON_FAULT=cut:1:stop"};
     Session session(dir.path(),
                     {"delete", "aliases.dat", "user" + std::to_string(writer)},
-                    [] {
-                      RunOptions options;
-                      options.binary = CtlBinary;
-                      return options;
-                    }());
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int>(500, 40000)(random)));
+                    options);
+    ASSERT_TRUE(WaitUntilStopped(session.pid()));
     session.Signal(SIGKILL);
     session.Finish();
-    if (FileExists(data + "-journal")) ++killed_mid;
   }
   WriteWholeFile(dir.File("stop"), "");
   int status = 0;
   ASSERT_EQ(waitpid(readings, &status, 0), readings);
   const int count = std::stoi(ReadWholeFile(dir.File("count")));
-  std::printf("%d readings beside %d writers, %d killed mid-change\n", count,
-              Writers, killed_mid);
-  EXPECT_GT(killed_mid, 0) << "no kill landed in the middle of a change";
+  std::printf("%d readings beside %d writers killed mid-change\n", count,
+              Writers);
+  EXPECT_GE(count, 1);
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     SCOPED_TRACE("reading " + n);
