@@ -189,12 +189,15 @@ bool OpenRecordFormat(const std::string& format, const std::string& encoding,
   return OpenCodePage(encoding, *chosen == RecordFormat::Json, page);
 }
 
-bool NameToFind(const CodePage& page, const std::string& text,
-                ShortString* name) {
-  const std::string error = MakeSearchName(page, text, name);
-  if (error.empty()) return true;
-  Complain(text, error);
-  return false;
+SoughtName NameToFind(const CodePage& page, const std::string& text,
+                      ShortString* name) {
+  bool uncarried = false;
+  const std::string error = MakeSearchName(page, text, name, &uncarried);
+  if (!error.empty()) {
+    Complain(text, error);
+    return SoughtName::Refused;
+  }
+  return uncarried ? SoughtName::Uncarried : SoughtName::Usable;
 }
 
 void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,

@@ -82,10 +82,17 @@ ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
                          const AliasRecord& carrier, RecordNo number,
                          const char* not_done);
 
-// Makes the name to look for from text, as the editor normalises a typed
-// one; false, after saying why, when no record can carry it.
-bool NameToFind(const CodePage& page, const std::string& text,
-                ShortString* name);
+// What a name to look for came to.
+enum class SoughtName : uint8_t {
+  Usable,     // name holds it, whole
+  Uncarried,  // longer than any record holds: no record carries it
+  Refused,    // not to be written in the code page (said)
+};
+
+// Makes the name to look for from text, whole (MakeSearchName): a name is
+// compared whole, never cut as the editor cuts a typed one.
+SoughtName NameToFind(const CodePage& page, const std::string& text,
+                      ShortString* name);
 
 // Appends the record line of record number, after before, to the output.
 void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,

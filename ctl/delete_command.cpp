@@ -10,7 +10,14 @@ ExitStatus RunDelete(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   ShortString name;
-  if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
+  const SoughtName sought = NameToFind(page, options.name, &name);
+  if (sought == SoughtName::Refused) return ExitStatus::Refused;
+  if (sought == SoughtName::Uncarried) {
+    if (options.missing_ok) return ExitStatus::Done;
+    Complain(options.file,
+             "no record carries '" + options.name + "'; nothing deleted");
+    return ExitStatus::Refused;
+  }
   AliasFile file;
   UsePath(file, options.file);
   FileChange change(file, OpenMode::ReadWrite);

@@ -1,5 +1,5 @@
-// find: the first record that carries a name, as real name or alias, with
-// the name normalised as the editor normalises a typed one.
+// find: the first record that carries a name, as real name or alias, the
+// name upper-cased and its trailing blanks removed, and compared whole.
 #include "ctl/ctl_support.h"
 #include "ctl/text/code_page.h"
 #include "ctl/text/new_records.h"
@@ -14,7 +14,9 @@ ExitStatus RunFind(const ToolOptions& options) {
     return ExitStatus::Usage;
   }
   ShortString name;
-  if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
+  if (NameToFind(page, options.name, &name) != SoughtName::Usable) {
+    return ExitStatus::Refused;
+  }
   AliasFile file;
   UsePath(file, options.file);
   FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);

@@ -52,7 +52,13 @@ ExitStatus RunUpdate(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   ShortString name;
-  if (!NameToFind(page, options.name, &name)) return ExitStatus::Refused;
+  const SoughtName sought = NameToFind(page, options.name, &name);
+  if (sought == SoughtName::Refused) return ExitStatus::Refused;
+  if (sought == SoughtName::Uncarried) {
+    Complain(options.file,
+             "no record carries '" + options.name + "'; not changed");
+    return ExitStatus::Refused;
+  }
   AliasRecord wanted;
   const std::string problem = MakeWanted(options, page, &wanted);
   if (!problem.empty()) {

@@ -1,5 +1,6 @@
 // The commands that make the file hold what a script says, however often
-// they run: ensure of one user, delete --missing-ok, and apply of a list.
+// they run: ensure of one user, delete --missing-ok, and apply of a list;
+// and the names they look up, compared whole.
 // Each case: the file before, the command, and the whole output, status
 // and file after.
 #include <gtest/gtest.h>
@@ -265,6 +266,92 @@ TEST(CtlDeleteTest, MissingOkMakesANameNotThereDone) {
            Err + "no record carries 'zed'; nothing deleted\n",
            before},
       });
+}
+
+// A name is compared whole: one longer than the editor keeps is never cut
+// to another user's, and finds only a record that carries it whole (one
+// written by other means).
+TEST(CtlLookupTest, ANameIsComparedWhole) {
+  const AliasRecord cut = MakeRecord("EXACTLY TWENTY-FIVE CHARS", "E25");
+  const AliasRecord whole = MakeRecord("EXACTLY TWENTY-FIVE CHARS PLUS", "E30");
+  const std::string longer = "Exactly Twenty-Five Chars Plus Two";
+  const std::string huge(300, 'x');
+  const Records before = {cut, whole, Ann};
+  RunDesired(
+      "find", before,
+      {
+          {"longer than any record carries",
+           true,
+           {longer},
+           "",
+           1,
+           "",
+           "",
+           before},
+          {"carried whole by a record",
+           true,
+           {"exactly twenty-five chars plus"},
+           "",
+           0,
+           Line(2, whole),
+           "",
+           before},
+          {"the editor's length, found as ever",
+           true,
+           {"exactly twenty-five chars  "},
+           "",
+           0,
+           Line(1, cut),
+           "",
+           before},
+          {"longer than a record holds", true, {huge}, "", 1, "", "", before},
+      });
+  RunDesired("delete", before,
+             {
+                 {"not cut to another's",
+                  true,
+                  {longer},
+                  "",
+                  1,
+                  "",
+                  Err + "no record carries '" + longer + "'; nothing deleted\n",
+                  before},
+                 {"not cut to another's, with --missing-ok",
+                  true,
+                  {longer, "--missing-ok"},
+                  "",
+                  0,
+                  "",
+                  "",
+                  before},
+                 {"carried whole",
+                  true,
+                  {"Exactly Twenty-Five Chars Plus", "--missing-ok"},
+                  "",
+                  0,
+                  Line(2, whole),
+                  "",
+                  {cut, Ann}},
+                 {"longer than a record holds, with --missing-ok",
+                  true,
+                  {huge, "--missing-ok"},
+                  "",
+                  0,
+                  "",
+                  "",
+                  before},
+             });
+  RunDesired("update", before,
+             {
+                 {"not cut to another's",
+                  true,
+                  {longer, "--sec", "9"},
+                  "",
+                  1,
+                  "",
+                  Err + "no record carries '" + longer + "'; not changed\n",
+                  before},
+             });
 }
 
 std::string Summary(const std::string& counts) {

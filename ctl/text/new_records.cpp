@@ -46,14 +46,15 @@ std::string MakeNameOfBytes(const std::string& bytes, ShortString* name) {
 }
 
 std::string MakeSearchName(const CodePage& page, std::string_view text,
-                           ShortString* name) {
+                           ShortString* name, bool* uncarried) {
   std::string bytes;
   std::string error;
   if (!page.ToBytes(text, &bytes, &error)) return error;
-  name->Length = static_cast<uint8_t>(
-      bytes.size() < StringCapacity ? bytes.size() : StringCapacity);
+  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+  *uncarried = bytes.size() > StringCapacity;
+  name->Length = static_cast<uint8_t>(*uncarried ? 0 : bytes.size());
   bytes.copy(reinterpret_cast<char*>(name->Chars), name->Length);
-  NormalizeName(*name);
+  UpperCaseName(*name);
   return "";
 }
 

@@ -24,11 +24,13 @@ std::string MakeName(const CodePage& page, std::string_view text,
 // As MakeName, for a name given as bytes of the code page already.
 std::string MakeNameOfBytes(const std::string& bytes, ShortString* name);
 
-// Makes text the name a search looks for, as a typed line is: its first
-// 255 characters, normalised; returns why it cannot be (not representable
-// in the code page), or an empty string.
+// Makes text the name a search looks for, whole: upper case, its trailing
+// blanks removed, never cut (a record written by other means may carry a
+// name longer than a typed one). uncarried tells that it is longer than
+// any record holds, so that no record carries it. Returns why it cannot be
+// (not representable in the code page), or an empty string.
 std::string MakeSearchName(const CodePage& page, std::string_view text,
-                           ShortString* name);
+                           ShortString* name, bool* uncarried);
 
 // Makes Sec from decimal text (empty: 0); returns why not, or "".
 std::string MakeSec(std::string_view text, uint8_t* sec);
