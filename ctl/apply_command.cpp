@@ -1,5 +1,6 @@
 // apply: the file made to hold the users of a source, as import reads it:
-// each with its values, added or updated, and with --prune no other. The
+// each added, or updated with the values it gives (a column absent, or a
+// cell empty, leaves a record's own), and with --prune no other. The
 // source is checked whole first, by import's rules; then, under the
 // exclusive lock, the file is read once and matched with it, and what
 // changes is written as one journalled change. A record is a source's user
@@ -272,7 +273,9 @@ Status MakePlan(const ToolOptions& options, const SourceUsers& source,
     next = static_cast<size_t>(user) + 1;
     plan->UserOf.back() = user;
     const NewUser& wanted = source.Users[static_cast<size_t>(user)];
-    if (wanted.Sec != record.Sec || wanted.Exp != record.Exp) {
+    // Only what the source gives changes.
+    if (((wanted.Given & GivenSec) != 0 && wanted.Sec != record.Sec) ||
+        ((wanted.Given & GivenExp) != 0 && wanted.Exp != record.Exp)) {
       plan->Fates.back() = Fate::Updated;
       old->Keep(j, record);
       ++plan->Updated;
@@ -340,9 +343,11 @@ void MakeRecord(const SourceUsers& source, const OldRecords& old,
   *record = old.At(static_cast<size_t>(from));
   const int64_t user = plan.UserOf[static_cast<size_t>(from)];
   if (user >= 0) {
-    // The names are the user's already, to the byte; only the values.
-    record->Sec = source.Users[static_cast<size_t>(user)].Sec;
-    record->Exp = source.Users[static_cast<size_t>(user)].Exp;
+    // The names are the user's already, to the byte; only the values the
+    // source gives.
+    const NewUser& wanted = source.Users[static_cast<size_t>(user)];
+    if ((wanted.Given & GivenSec) != 0) record->Sec = wanted.Sec;
+    if ((wanted.Given & GivenExp) != 0) record->Exp = wanted.Exp;
   }
 }
 

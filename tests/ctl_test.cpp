@@ -245,7 +245,7 @@ TEST(CtlExportTest, BytesAfterTheLastRecordAreSaidNotExported) {
             "no record and were not exported\n");
 }
 
-TEST(CtlFindTest, NamesAreNormalisedAsTheEditorDoes) {
+TEST(CtlFindTest, NamesAreUpperCasedTrimmedAndComparedWhole) {
   TempDir dir;
   const std::string long_name(25, 'Q');
   WriteWholeFile(dir.File("aliases.dat"),
@@ -258,7 +258,9 @@ TEST(CtlFindTest, NamesAreNormalisedAsTheEditorDoes) {
       {{"user2"}, WithLf(RecordLine(2, "USER2", "ALIAS2")), 0},
       {{"alias3   "}, WithLf(RecordLine(3, "USER3", "ALIAS3")), 0},
       {{"  user2"}, "", 1},  // a leading blank is part of the name
-      {{long_name + "qqqqq"}, WithLf(RecordLine(4, long_name, "LONG")), 0},
+      // Compared whole: never cut to the record's 25 characters.
+      {{long_name + "qqqqq"}, "", 1},
+      {{long_name}, WithLf(RecordLine(4, long_name, "LONG")), 0},
       {{"s", "--format", "csv"},
        "record,real_name,alias,sec,exp\r\n5,SAM,S,0,N\r\n",
        0},

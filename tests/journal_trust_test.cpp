@@ -329,7 +329,10 @@ TEST(JournalTrustTest, AJournalNoChangeWritesIsJudgedAtOnce) {
     EXPECT_EQ(run.output, ExportOf(whole));
     EXPECT_EQ(ReadWholeFile(options.stderr_path),
               UnfitWords("aliases.dat-journal"));
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps memory of its own.
     EXPECT_LT(std::stol(ReadWholeFile(dir.File("peak.txt"))), 16 * 1024);
+#endif
     EXPECT_TRUE(ReadWholeFile(data) == whole);
   }
 }

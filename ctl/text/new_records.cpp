@@ -89,6 +89,7 @@ std::string MakeNewUser(const CodePage& page, std::string_view real,
   if (!problem.empty()) return "sec: " + problem;
   problem = MakeExp(page, exp, &user->Exp);
   if (!problem.empty()) return "exp: " + problem;
+  user->Given = GivenOf(sec.size(), exp.size());
   return "";
 }
 

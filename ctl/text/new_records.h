@@ -48,7 +48,20 @@ struct NewUser {
   unsigned char Alias[NameLimit];
   uint8_t Sec;
   unsigned char Exp;
+  uint8_t Given;  // which of Sec and Exp the source gave (GivenSec,
+                  // GivenExp): the others are add's defaults
 };
+
+// The values a source row gave, as NewUser::Given says: a column that is
+// absent, or a cell that is empty, gives none.
+constexpr uint8_t GivenSec = 1;
+constexpr uint8_t GivenExp = 2;
+
+// What a source gives of values, from their text.
+inline uint8_t GivenOf(size_t sec_length, size_t exp_length) {
+  return static_cast<uint8_t>((sec_length > 0 ? GivenSec : 0) |
+                              (exp_length > 0 ? GivenExp : 0));
+}
 
 // Makes a new user of its fields' text; returns the first problem, naming
 // its field.

@@ -99,6 +99,7 @@ bool MakePlainUser(const PlainField* fields, const CsvColumns& columns,
                    NewUser* user) {
   const PlainField sec = FieldOf(fields, columns.Sec);
   const PlainField exp = FieldOf(fields, columns.Exp);
+  user->Given = GivenOf(sec.Length, exp.Length);
   return MakePlainName(FieldOf(fields, columns.Real), &user->RealLength,
                        user->Real) &&
          MakePlainName(FieldOf(fields, columns.Alias), &user->AliasLength,

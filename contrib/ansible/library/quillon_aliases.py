@@ -7,9 +7,12 @@ DOCUMENTATION = r"""
 module: quillon_aliases
 short_description: The users of a Veltrane alias data file, from a list
 description:
-  - Makes the file hold every user of src with its values, added or
-    updated, and with prune no other, as one journalled change of
-    quillonctl apply; the order of the records there is kept.
+  - Makes the file hold every user of src, added or updated, and with
+    prune no other, as one journalled change of quillonctl apply; the
+    order of the records there is kept.
+  - Only what src gives changes; a sec or exp column that is absent, or a
+    cell that is empty, leaves a record's own value, and a new user takes
+    Sec 0 and Exp N.
   - Reports changed only when the file changes; supports check mode and
     diff mode (the plan, a line for each record added, updated or deleted).
 options:
