@@ -84,17 +84,18 @@ bool AnyNameTwice(const SourceUsers& source) {
 
 // Says why each row of the source that cannot be a user cannot, in order:
 // its problem, or a name an earlier row carries; returns how many.
-size_t SayBadRows(const std::string& name, SourceUsers* source) {
+size_t SayBadRows(const std::string& name, bool all, SourceUsers* source) {
   static const char* const Fields[2] = {"real_name", "alias"};
   // Where a name may stand twice, the rows are looked at in order, each
   // against those before it, to say which line carried it first.
   const bool twice_here = AnyNameTwice(*source);
   if (twice_here) source->Places = NamePlaces(source->Users.size() * 2);
   size_t bad = 0;
+  RowComplaints complaints(all);
   for (size_t i = 0; i < source->Rows.size(); ++i) {
     const RowState& row = source->Rows[i];
     if (!row.Problem.empty()) {
-      Complain(name + ":" + std::to_string(row.Line), row.Problem);
+      complaints.Say(name + ":" + std::to_string(row.Line), row.Problem);
       ++bad;
       continue;
     }
@@ -107,9 +108,9 @@ size_t SayBadRows(const std::string& name, SourceUsers* source) {
             return UserCarries(source->Users[place - 1], user, field);
           });
       if (earlier == 0) continue;
-      Complain(name + ":" + std::to_string(row.Line),
-               std::string(Fields[field]) + ": already carried by line " +
-                   std::to_string(source->Rows[earlier - 1].Line));
+      complaints.Say(name + ":" + std::to_string(row.Line),
+                     std::string(Fields[field]) + ": already carried by line " +
+                         std::to_string(source->Rows[earlier - 1].Line));
       twice = true;
     }
     if (twice) {
@@ -120,6 +121,7 @@ size_t SayBadRows(const std::string& name, SourceUsers* source) {
     source->Places.Enter(HashUserName(user, 0), place);
     source->Places.Enter(HashUserName(user, 1), place);
   }
+  complaints.Finish(name);
   // With no bad row, the table holds every user.
   source->Placed = twice_here;
   return bad;
@@ -141,7 +143,7 @@ ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
     Complain(name, error + "; nothing applied");
     return ExitStatus::Refused;
   }
-  const size_t bad = SayBadRows(name, source);
+  const size_t bad = SayBadRows(name, options.all_errors, source);
   if (bad > 0) {
     Complain(name, std::to_string(bad) + (bad == 1 ? " bad row" : " bad rows") +
                        "; nothing applied");

@@ -189,6 +189,23 @@ bool OpenRecordFormat(const std::string& format, const std::string& encoding,
   return OpenCodePage(encoding, *chosen == RecordFormat::Json, page);
 }
 
+void RowComplaints::Say(const std::string& where, const std::string& problem) {
+  if (all_ || said_ < RowErrorsShown) {
+    Complain(where, problem);
+    ++said_;
+  } else {
+    ++passed_;
+  }
+}
+
+void RowComplaints::Finish(const std::string& source_name) const {
+  if (passed_ == 0) return;
+  Complain(source_name,
+           std::to_string(passed_) +
+               (passed_ == 1 ? " more bad row" : " more bad rows") +
+               " not listed (--all-errors lists each)");
+}
+
 SoughtName NameToFind(const CodePage& page, const std::string& text,
                       ShortString* name) {
   bool uncarried = false;

@@ -82,6 +82,25 @@ ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
                          const AliasRecord& carrier, RecordNo number,
                          const char* not_done);
 
+// How many of a source's bad rows a refusal names, one a line, before it
+// counts the rest in one line.
+constexpr size_t RowErrorsShown = 20;
+
+// Says the problems of a source's rows, each at its place: the first
+// RowErrorsShown of them, unless every one is asked for (--all-errors).
+class RowComplaints {
+ public:
+  explicit RowComplaints(bool all) : all_(all) {}
+  void Say(const std::string& where, const std::string& problem);
+  // Says, after the last, how many were not said.
+  void Finish(const std::string& source_name) const;
+
+ private:
+  bool all_;
+  size_t said_ = 0;
+  size_t passed_ = 0;
+};
+
 // What a name to look for came to.
 enum class SoughtName : uint8_t {
   Usable,     // name holds it, whole

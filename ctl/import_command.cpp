@@ -134,16 +134,18 @@ ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
   const size_t bad = check.Bad;
   const int64_t count = check.Count;
   auto clash = check.Clashes.begin();
+  RowComplaints complaints(options.all_errors);
   for (size_t i = 0; i < rows.size(); ++i) {
     const auto where = [&] {
       return source_name + ":" + std::to_string(rows[i].Line);
     };
     if (!rows[i].Problem.empty()) {
-      Complain(where(), rows[i].Problem);
+      complaints.Say(where(), rows[i].Problem);
     } else if (clash != check.Clashes.end() && clash->Row == i) {
-      Complain(where(), ClashWords(*clash++, check, rows));
+      complaints.Say(where(), ClashWords(*clash++, check, rows));
     }
   }
+  complaints.Finish(source_name);
   if (check.Full) {
     Complain(options.file, "the import would take the file past " +
                                std::to_string(MaxRecordCount) +

@@ -132,6 +132,8 @@ void AddSourceReading(CLI::App* command, ToolOptions* options) {
           "from the header line)")
       ->type_name("C")
       ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+  command->add_flag("--all-errors", options->all_errors,
+                    "list every bad row, not the first 20 and a count");
 }
 
 const ToolCommand ToolCommands[] = {

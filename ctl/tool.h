@@ -29,6 +29,7 @@ struct ToolOptions {
   bool roll_back_journal = false;  // repair: a journal that does not fit
   bool discard_journal = false;    // repair: likewise
   bool skip_bad = false;           // import
+  bool all_errors = false;         // import, apply: list every bad row
   bool missing_ok = false;         // delete: a name not there is done
   bool prune = false;              // apply: delete the users not in SOURCE
   bool lock = false;               // edit: hold the exclusive lock throughout

@@ -102,7 +102,7 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
        "--help --version\n"},
       {"quillonctl ch", 1, "check\n"},
       {"quillonctl import a.dat --", 3,
-       "--delimiter --encoding --format --help --skip-bad "
+       "--all-errors --delimiter --encoding --format --help --skip-bad "
        "--source-encoding\n"},
       {"quillonctl update a.dat --", 3,
        "--alias --encoding --exp --help --real --sec\n"},
@@ -113,8 +113,8 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
        "--yes\n"},
       {"quillonctl edit a.dat --format ''", 4, "text csv\n"},
       {"quillonctl apply a.dat --", 3,
-       "--delimiter --dry-run --encoding --format --help --prune "
-       "--source-encoding\n"},
+       "--all-errors --delimiter --dry-run --encoding --format --help "
+       "--prune --source-encoding\n"},
       {"quillonctl ensure a.dat --", 3,
        "--dry-run --encoding --exp --format --help --sec\n"},
       {"quillonctl delete a.dat --", 3, "--encoding --help --missing-ok\n"},

@@ -1,0 +1,103 @@
+// A refusal of many rows names the first of them and counts the rest, so
+// that a source that clashes with a whole file does not flood the
+// terminal; --all-errors names each.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// A source of count users whose alias is empty: every row is bad.
+std::string BadRows(int count) {
+  std::string rows = "real_name,alias\n";
+  for (int i = 1; i <= count; ++i) rows += "user" + std::to_string(i) + ",\n";
+  return rows;
+}
+
+// What is said of rows first to last of such a source.
+std::string RowLines(int first, int last) {
+  std::string lines;
+  for (int i = first; i <= last; ++i) {
+    lines +=
+        "quillonctl: users.csv:" + std::to_string(i + 1) + ": alias: empty\n";
+  }
+  return lines;
+}
+
+TEST(CtlRefusalTest, ARefusalNamesTheFirstRowsAndCountsTheRest) {
+  const struct {
+    const char* what;
+    int rows;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"an import of 20 bad rows: each named",
+       20,
+       {"import", "aliases.dat", "users.csv"},
+       RowLines(1, 20) +
+           "quillonctl: users.csv: 20 bad rows; nothing imported\n"},
+      {"an import of 25: the first 20, and a count",
+       25,
+       {"import", "aliases.dat", "users.csv"},
+       RowLines(1, 20) +
+           "quillonctl: users.csv: 5 more bad rows not listed (--all-errors "
+           "lists each)\nquillonctl: users.csv: 25 bad rows; nothing "
+           "imported\n"},
+      {"an import of 21 with --all-errors: each named",
+       21,
+       {"import", "aliases.dat", "users.csv", "--all-errors"},
+       RowLines(1, 21) +
+           "quillonctl: users.csv: 21 bad rows; nothing imported\n"},
+      {"an apply of 21: the first 20, and a count",
+       21,
+       {"apply", "aliases.dat", "users.csv"},
+       RowLines(1, 20) +
+           "quillonctl: users.csv: 1 more bad row not listed (--all-errors "
+           "lists each)\nquillonctl: users.csv: 21 bad rows; nothing "
+           "applied\n"},
+      {"an apply of 21 with --all-errors",
+       21,
+       {"apply", "aliases.dat", "users.csv", "--all-errors"},
+       RowLines(1, 21) +
+           "quillonctl: users.csv: 21 bad rows; nothing applied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteWholeFile(dir.File("aliases.dat"), NumberedFile(3));
+    WriteWholeFile(dir.File("users.csv"), BadRows(c.rows));
+    const CtlRun run = Ctl(dir, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == NumberedFile(3));
+  }
+}
+
+// The names a full file's users clash with are counted the same way.
+TEST(CtlRefusalTest, AnImportIntoAFileThatHoldsItsUsersSaysTwentyLines) {
+  TempDir dir;
+  std::string rows = "real_name,alias\n";
+  for (int i = 1; i <= 1000; ++i) {
+    rows += "user" + std::to_string(i) + ",alias" + std::to_string(i) + "\n";
+  }
+  WriteWholeFile(dir.File("users.csv"), rows);
+  WriteWholeFile(dir.File("aliases.dat"), NumberedFile(1000));
+  const CtlRun run = Ctl(dir, {"import", "aliases.dat", "users.csv"});
+  EXPECT_EQ(run.status, 1);
+  std::string err;
+  for (int i = 1; i <= 20; ++i) {
+    err += "quillonctl: users.csv:" + std::to_string(i + 1) +
+           ": real_name: already carried by record " + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(run.err, err +
+                         "quillonctl: users.csv: 980 more bad rows not "
+                         "listed (--all-errors lists each)\n"
+                         "quillonctl: users.csv: 1000 bad rows; nothing "
+                         "imported\n");
+}
+
+}  // namespace
