@@ -558,10 +558,17 @@ ExitStatus RunApply(const ToolOptions& options) {
       return ApplyUsers(options, page, source, nullptr, nullptr);
     }
     if (!opened.ok()) return FileFailure(options.file, opened);
+    ExitStatus damaged = ExitStatus::Done;
+    if (!CheckBeforeChange(options.file, page, reading, &damaged)) {
+      return damaged;
+    }
+    reading.Restart();
     return ApplyUsers(options, page, source, &reading, nullptr);
   }
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
+  ExitStatus damaged = ExitStatus::Done;
+  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
   FileReading reading(change);
   return ApplyUsers(options, page, source, &reading, &change);
 }

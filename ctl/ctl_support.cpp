@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ctl/file_check.h"
 #include "ctl/text/code_page.h"
 #include "ctl/text/new_records.h"
 #include "ctl/text/record_formats.h"
 #include "datafile/alias_file.h"
 #include "datafile/audit_words.h"
 #include "datafile/file_change.h"
+#include "datafile/file_reading.h"
 #include "system/output_buffer.h"
 #include "system/standard_streams.h"
 
@@ -151,6 +153,30 @@ std::string UnprotectedWords(const FileChange& change) {
 ExitStatus FileFailure(const std::string& file, const Status& status) {
   Complain(file, StatusWords(status));
   return ExitStatus::FileError;
+}
+
+bool CheckBeforeChange(const std::string& file, const CodePage& page,
+                       FileReading& reading, ExitStatus* status) {
+  FileReport report;
+  const Status checked = CheckReading(page, reading, &report);
+  if (!checked.ok()) {
+    *status = FileFailure(file, checked);
+    return false;
+  }
+  const std::string words = RepairFirstWords(report);
+  if (words.empty()) return true;
+  Complain(file, words);
+  *status = ExitStatus::FileError;
+  return false;
+}
+
+bool ReadyToChange(const std::string& file, const CodePage& page,
+                   FileChange& change, ExitStatus* status) {
+  FileReading reading(change);
+  if (CheckBeforeChange(file, page, reading, status)) return true;
+  // Nothing was written: the change ends as a refusal, closing the file.
+  change.End(Status::Refused(Status::Changed));
+  return false;
 }
 
 ExitStatus EndRefused(const std::string& file, FileChange& change,

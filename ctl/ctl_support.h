@@ -16,6 +16,7 @@
 class AliasFile;
 class CodePage;
 class FileChange;
+class FileReading;
 class OutputBuffer;
 struct ShortString;
 
@@ -58,6 +59,17 @@ std::string JournalPlaceWords(const JournalNote& note);
 
 // Reports a failed status for file and returns ExitStatus::FileError.
 ExitStatus FileFailure(const std::string& file, const Status& status);
+
+// Checks the file that reading reads (a change's, under its lock, or a
+// dry run's) before it is changed: false, after saying why, when it cannot
+// be read or needs a repair first (RepairFirstWords); status then says how
+// the command ends (3). A change is then to end untouched.
+bool CheckBeforeChange(const std::string& file, const CodePage& page,
+                       FileReading& reading, ExitStatus* status);
+
+// The same under change's lock, the change ended untouched when it fails.
+bool ReadyToChange(const std::string& file, const CodePage& page,
+                   FileChange& change, ExitStatus* status);
 
 // Ends a change that refused or failed: a refusal once the change has
 // ended well, else the failure said.

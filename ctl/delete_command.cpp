@@ -27,6 +27,8 @@ ExitStatus RunDelete(const ToolOptions& options) {
     return ExitStatus::Done;
   }
   if (!change.status().ok()) return FileFailure(options.file, change.status());
+  ExitStatus damaged = ExitStatus::Done;
+  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
   AliasRecord record;
   SearchResult found;
   Status status = change.Find(&name, 1, 0, record, found);

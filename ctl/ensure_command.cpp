@@ -181,6 +181,15 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
                   const CodePage& page, const AliasRecord& made) {
   AliasFile file;
   UsePath(file, options.file);
+  {
+    // As the change itself would, it meets a file that needs a repair.
+    FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+    ExitStatus damaged = ExitStatus::Done;
+    if (reading.status().ok() &&
+        !CheckBeforeChange(options.file, page, reading, &damaged)) {
+      return damaged;
+    }
+  }
   Carriers found;
   int64_t count = 0;
   const Status status = FindCarriers(file, made, &found, &count);
@@ -219,6 +228,8 @@ ExitStatus RunEnsure(const ToolOptions& options) {
   UsePath(file, options.file);
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
+  ExitStatus damaged = ExitStatus::Done;
+  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
   Carriers found;
   Status status = FindCarriers(change, made, &found);
   if (!status.ok()) {

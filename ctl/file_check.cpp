@@ -353,6 +353,24 @@ std::string TailLine(const FileReport& report) {
          std::to_string(report.Tail) + " bytes that are no whole record";
 }
 
+std::string RepairFirstWords(const FileReport& report) {
+  if (report.Tail == 0 && report.Extras.empty()) return "";
+  std::string what;
+  if (!report.Extras.empty()) {
+    what = std::to_string(report.Extras.size()) +
+           (report.Extras.size() == 1 ? " record" : " records") +
+           " left by an interrupted change";
+  }
+  if (report.Tail > 0) {
+    if (!what.empty()) what += ", ";
+    what += std::to_string(report.Tail) +
+            " bytes after the last whole record";
+  }
+  return "needs a repair first (" + what +
+         "): quillonctl check lists what, quillonctl repair mends it; "
+         "nothing changed";
+}
+
 std::vector<Finding> FindingsLeftAfterMends(const FileReport& report) {
   auto is_extra = [&report](RecordNo number) {
     for (const ExtraRecord& extra : report.Extras) {

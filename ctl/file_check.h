@@ -56,6 +56,12 @@ Status CheckReading(const CodePage& page, FileReading& reading,
 Status CheckWholeFile(const CodePage& page, AliasFile& file,
                       FileReport* report);
 
+// What every change says of a file that needs a repair before it is
+// changed (bytes after its last whole record, records an interrupted
+// change left: what repair mends), in one line that names check and
+// repair; empty when it needs none.
+std::string RepairFirstWords(const FileReport& report);
+
 // The findings that would remain once the extra records were removed,
 // with the records numbered as they are now.
 std::vector<Finding> FindingsLeftAfterMends(const FileReport& report);

@@ -58,6 +58,7 @@ struct RowCheck {
   std::vector<Clash> Clashes;  // in the order of the rows
   size_t Bad = 0;
   bool Refused = false;  // nothing is to be written
+  bool Damaged = false;  // the file needs a repair first (said)
   bool Full = false;     // since the file would hold too many records
 };
 
@@ -200,13 +201,20 @@ namespace {
 // Under the exclusive lock: the rows checked against the file's records,
 // unless check was made already against a file that still has none, and
 // the good ones appended, when none is refused.
-Status AddNewUsers(const ToolOptions& options, bool checked,
-                   const std::vector<RowState>& rows,
-                   const std::vector<NewUser>& users, RowCheck* check) {
+// A file that needs a repair first is left as it is: check says so, and
+// damaged how the import ends.
+Status AddNewUsers(const ToolOptions& options, const CodePage& page,
+                   bool checked, const std::vector<RowState>& rows,
+                   const std::vector<NewUser>& users, RowCheck* check,
+                   ExitStatus* damaged) {
   AliasFile file;
   UsePath(file, options.file);
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return change.status();
+  if (!ReadyToChange(options.file, page, change, damaged)) {
+    check->Damaged = true;
+    return Status();
+  }
   const int64_t count = change.record_count();
   FileReading reading(change);
   Status outcome;
@@ -256,7 +264,10 @@ ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
       (check.Refused || check.Good.empty())) {
     return SayImport(options, source_name, rows, check);
   }
-  const Status outcome = AddNewUsers(options, missing, rows, users, &check);
+  ExitStatus damaged = ExitStatus::Done;
+  const Status outcome =
+      AddNewUsers(options, page, missing, rows, users, &check, &damaged);
   if (!outcome.ok()) return FileFailure(options.file, outcome);
+  if (check.Damaged) return damaged;
   return SayImport(options, source_name, rows, check);
 }

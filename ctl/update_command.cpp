@@ -69,6 +69,8 @@ ExitStatus RunUpdate(const ToolOptions& options) {
   UsePath(file, options.file);
   FileChange change(file, OpenMode::ReadWrite);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
+  ExitStatus damaged = ExitStatus::Done;
+  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
   AliasRecord before;
   SearchResult found;
   Status status = change.Find(&name, 1, 0, before, found);

@@ -505,7 +505,7 @@ std::vector<Change> Changes() {
        ""},
       {"quillonctl import of 1,000 rows into 100 records",
        true,
-       NumberedFile(100) + "part",
+       NumberedFile(100),
        FaultyCtlBinary,
        {"import", DataName, "-"},
        Rows(1, 1000)},

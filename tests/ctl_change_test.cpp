@@ -412,7 +412,7 @@ TEST(CtlImportTest, NeverPastTheMostRecordsAFileHolds) {
 // The new records are written a block of 512 at a time: the disk fills in
 // the first block, or after two whole blocks.
 TEST(CtlImportTest, AFullDiskLeavesTheFileAsItWas) {
-  const std::string before = NumberedFile(3) + "xy";
+  const std::string before = NumberedFile(3);
   std::string rows = "real_name,alias\n";
   for (int i = 0; i < 1200; ++i) {
     rows += "n" + std::to_string(i) + ",a" + std::to_string(i) + "\n";

@@ -413,22 +413,20 @@ TEST(CtlEditTest, WhatCannotBeEditedIsRefusedBeforeTheEditor) {
        [](const TempDir& dir) {
          WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()) + "tail");
        },
-       1,
-       "quillonctl: aliases.dat: after record 3: 4 bytes that are no whole "
-       "record\n"
-       "quillonctl: aliases.dat: run quillonctl repair first; nothing to "
-       "edit\n"},
+       3,
+       "quillonctl: aliases.dat: needs a repair first (4 bytes after the "
+       "last whole record): quillonctl check lists what, quillonctl repair "
+       "mends it; nothing changed\n"},
       {"a record an interrupted removal left",
        [](const TempDir& dir) {
          std::vector<AliasRecord> r = Base();
          r.insert(r.begin() + 1, r[1]);
          WriteWholeFile(dir.File("aliases.dat"), FileBytes(r));
        },
-       1,
-       "quillonctl: aliases.dat: record 3: a copy of record 2, left by an "
-       "interrupted removal\n"
-       "quillonctl: aliases.dat: run quillonctl repair first; nothing to "
-       "edit\n"},
+       3,
+       "quillonctl: aliases.dat: needs a repair first (1 record left by an "
+       "interrupted change): quillonctl check lists what, quillonctl repair "
+       "mends it; nothing changed\n"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.title);

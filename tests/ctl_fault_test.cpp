@@ -39,7 +39,7 @@ std::vector<CtlChange> CtlChanges() {
        NumberedFile(3),
        {"update", "aliases.dat", "user2", "--alias", "second"},
        ""},
-      {"import", NumberedFile(3) + "xy", {"import", "aliases.dat", "-"}, rows},
+      {"import", NumberedFile(3), {"import", "aliases.dat", "-"}, rows},
       // Record 2 stands twice, as an interrupted removal leaves it.
       {"repair",
        six.substr(0, 2 * 514) + six.substr(514),

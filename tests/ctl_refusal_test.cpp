@@ -1,6 +1,7 @@
-// A refusal of many rows names the first of them and counts the rest, so
-// that a source that clashes with a whole file does not flood the
-// terminal; --all-errors names each.
+// Refusals: one of many rows names the first of them and counts the rest,
+// so that a source that clashes with a whole file does not flood the
+// terminal (--all-errors names each); and every change meets a file that
+// needs a repair the same way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,57 @@ TEST(CtlRefusalTest, AnImportIntoAFileThatHoldsItsUsersSaysTwentyLines) {
                          "listed (--all-errors lists each)\n"
                          "quillonctl: users.csv: 1000 bad rows; nothing "
                          "imported\n");
+}
+
+// Every change, and the dry runs that say what one would do, refuse a file
+// that needs a repair (bytes after its last whole record, a record an
+// interrupted removal left) in the same words, leaving it as it is.
+TEST(CtlRefusalTest, EveryChangeRefusesAFileThatNeedsARepair) {
+  std::vector<AliasRecord> twice = {MakeRecord("USER1", "ALIAS1"),
+                                    MakeRecord("USER2", "ALIAS2")};
+  twice.push_back(twice.back());
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string found;
+  } files[] = {
+      {"bytes after the last record", NumberedFile(2) + "tail",
+       "4 bytes after the last whole record"},
+      {"a record an interrupted removal left", FileBytes(twice),
+       "1 record left by an interrupted change"},
+  };
+  const std::vector<std::vector<std::string>> changes = {
+      {"add", "aliases.dat", "New", "new"},
+      {"ensure", "aliases.dat", "New", "new"},
+      {"ensure", "aliases.dat", "New", "new", "--dry-run"},
+      {"update", "aliases.dat", "user1", "--sec", "4"},
+      {"delete", "aliases.dat", "user1"},
+      {"delete", "aliases.dat", "nobody", "--missing-ok"},
+      {"import", "aliases.dat", "users.csv"},
+      {"apply", "aliases.dat", "users.csv"},
+      {"apply", "aliases.dat", "users.csv", "--dry-run"},
+      {"edit", "aliases.dat"},
+  };
+  for (const auto& file : files) {
+    for (const auto& args : changes) {
+      SCOPED_TRACE(std::string(file.what) + ": " + args[0] + " " + args.back());
+      TempDir dir;
+      WriteWholeFile(dir.File("aliases.dat"), file.bytes);
+      WriteWholeFile(dir.File("users.csv"), "real_name,alias\nNew,new\n");
+      RunOptions options;
+      options.environment = {"QUILLON_EDITOR=touch " + dir.File("ran")};
+      const CtlRun run = Ctl(dir, args, "", options);
+      EXPECT_EQ(run.status, 3);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "quillonctl: aliases.dat: needs a repair first (" +
+                             file.found +
+                             "): quillonctl check lists what, quillonctl "
+                             "repair mends it; nothing changed\n");
+      EXPECT_TRUE(ReadWholeFile(dir.File("aliases.dat")) == file.bytes);
+      EXPECT_FALSE(FileExists(dir.File("ran")));
+      EXPECT_FALSE(FileExists(dir.File("aliases.dat-journal")));
+    }
+  }
 }
 
 }  // namespace

@@ -62,13 +62,10 @@ bool ReadForEdit(const std::string& name, const CodePage& page,
     *status = FileFailure(name, outcome);
     return false;
   }
-  if (report.Tail > 0 || !report.Extras.empty()) {
-    for (const ExtraRecord& extra : report.Extras) {
-      Complain(name, ExtraLine(extra));
-    }
-    if (report.Tail > 0) Complain(name, TailLine(report));
-    Complain(name, "run quillonctl repair first; nothing to edit");
-    *status = ExitStatus::Refused;
+  const std::string repair_first = RepairFirstWords(report);
+  if (!repair_first.empty()) {
+    Complain(name, repair_first);
+    *status = ExitStatus::FileError;
     return false;
   }
   *findings = report.Others;
