@@ -387,8 +387,8 @@ void EachChange(const SourceUsers& source, const OldRecords& old,
 }
 
 // The plan, a line for each record it touches: "+" added, "~" updated,
-// before and after, "-" deleted; numbers as the file has them before and
-// after.
+// before and after, "-" deleted; each record by the number it has before
+// the apply, an added one by the number it gets, as the audit lines.
 void SayPlan(const CodePage& page, const SourceUsers& source,
              const OldRecords& old, const Plan& plan, const Outcome& outcome) {
   EachChange(source, old, plan, outcome,
@@ -400,13 +400,14 @@ void SayPlan(const CodePage& page, const SourceUsers& source,
                  SayRecord(page, *before, was, "- ");
                } else {
                  SayRecord(page, *before, was, "~ before: ");
-                 SayRecord(page, *after, is, "~ after:  ");
+                 SayRecord(page, *after, was, "~ after:  ");
                }
              });
 }
 
 // The audit lines of an apply that landed: its counts and the numbers of
-// the records added, then each record updated or deleted.
+// the records added, then each record added, updated or deleted, numbered
+// as the plan numbers them.
 void AuditApply(const std::string& file, const SourceUsers& source,
                 const OldRecords& old, const Plan& plan,
                 const Outcome& outcome) {
@@ -420,10 +421,8 @@ void AuditApply(const std::string& file, const SourceUsers& source,
   EachChange(source, old, plan, outcome,
              [&file](const AliasRecord* before, RecordNo was,
                      const AliasRecord* after, RecordNo is) {
-               if (before != nullptr) {
-                 AuditChange(file, "apply", before, after,
-                             after == nullptr ? was : is);
-               }
+               AuditChange(file, "apply", before, after,
+                           before == nullptr ? is : was);
              });
 }
 

@@ -363,8 +363,7 @@ std::string RepairFirstWords(const FileReport& report) {
   }
   if (report.Tail > 0) {
     if (!what.empty()) what += ", ";
-    what += std::to_string(report.Tail) +
-            " bytes after the last whole record";
+    what += std::to_string(report.Tail) + " bytes after the last whole record";
   }
   return "needs a repair first (" + what +
          "): quillonctl check lists what, quillonctl repair mends it; "

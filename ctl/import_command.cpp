@@ -235,6 +235,13 @@ Status AddNewUsers(const ToolOptions& options, const CodePage& page,
                      (added == 1 ? " record, #" : " records, #") +
                      std::to_string(count + 1) + " to #" +
                      std::to_string(count + static_cast<int64_t>(added)));
+    // Then whom: each record added, with its names.
+    for (size_t i = 0; i < added; ++i) {
+      AliasRecord record;
+      MakeRecordOf(users[check->Good[i]], &record);
+      AuditChange(options.file, "import", nullptr, &record,
+                  static_cast<RecordNo>(count + 1 + static_cast<int64_t>(i)));
+    }
   }
   return outcome;
 }

@@ -116,12 +116,14 @@ TEST(AuditTest, EachChangeThatLandsWritesItsLines) {
        "",
        {},
        {}},
-      {"import, by its counts and range",
+      {"import, by its counts and range, then each record added",
        {ann},
        {"quillonctl", "import", "aliases.dat", "users.csv"},
        "",
        {{"users.csv", "real_name,alias\nBob,b1\nCarl,c1\n"}},
-       {"import: added 2 records, #2 to #3"}},
+       {"import: added 2 records, #2 to #3",
+        "import: added #2 real=\"BOB\" alias=\"B1\" sec=0 exp=\"N\"",
+        "import: added #3 real=\"CARL\" alias=\"C1\" sec=0 exp=\"N\""}},
       {"repair, each record removed",
        {MakeRecord("USER1", "ALIAS1"), MakeRecord("USER2", "ALIAS2"),
         MakeRecord("USER2", "ALIAS2")},
@@ -157,7 +159,8 @@ TEST(AuditTest, EachChangeThatLandsWritesItsLines) {
        "",
        {},
        {}},
-      {"apply, its counts and each record changed or deleted",
+      {"apply, its counts and each record added, changed or deleted, each "
+       "by its number before the apply, an added one by the number it gets",
        {ann, bob},
        {"quillonctl", "apply", "aliases.dat", "users.csv", "--prune"},
        "",
@@ -166,6 +169,7 @@ TEST(AuditTest, EachChangeThatLandsWritesItsLines) {
         "added #2 to #2",
         "apply: changed #1 " + ann_words +
             " -> real=\"ANN\" alias=\"A1\" sec=4 exp=\"N\"",
+        "apply: added #2 real=\"CARL\" alias=\"C1\" sec=0 exp=\"N\"",
         "apply: deleted #2 " + bob_words}},
   };
   for (const AuditCase& c : cases) {

@@ -515,6 +515,17 @@ TEST(CtlApplyTest, TheFileHoldsTheSourcesUsers) {
                "3 records); nothing written (--dry-run)\n",
            "",
            before},
+          {"the plan numbers each record as it stands before the apply",
+           true,
+           {"users.csv", "--prune", "--dry-run"},
+           head + "Bob,b1,7,Y\nCarl,c1,5,N\n",
+           0,
+           "~ before: " + Line(3, Carl) +
+               "~ after:  " + Line(3, WithSec(Carl, 5)) + "- " + Line(1, Ann) +
+               "aliases.dat: 0 added, 1 updated, 1 deleted, 1 unchanged (3 -> "
+               "2 records); nothing written (--dry-run)\n",
+           "",
+           before},
           {"JSON Lines, into no file",
            false,
            {"users.csv", "--format", "json"},

@@ -164,7 +164,8 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
 }
 
 // The audit lines of an edit applied: its summary (less the file's name
-// before it), then each record it changed, added or deleted.
+// before it), then each record it changed, added or deleted; a record by
+// the number it had before the edit, an added one by the number it gets.
 void AuditEdit(const std::string& file, const FileAsRead& read,
                const EditResult& edited, const std::string& summary) {
   const size_t words = file.size() + 2;
@@ -182,7 +183,7 @@ void AuditEdit(const std::string& file, const FileAsRead& read,
     if (edited.ChangedAt(i, read.records())) {
       AuditChange(file, "edit",
                   &read.records()[static_cast<size_t>(line.From - 1)], &record,
-                  number);
+                  static_cast<RecordNo>(line.From));
     }
   }
   for (size_t j = 0; j < read.count(); ++j) {
