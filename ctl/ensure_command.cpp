@@ -5,6 +5,7 @@
 // of the two records is meant is the operator's to say. A dry run says
 // the same under a shared lock, and writes nothing.
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "ctl/ctl_support.h"
@@ -30,6 +31,15 @@ AliasRecord Wanted(const ToolOptions& options, const AliasRecord& made,
   return wanted;
 }
 
+// The JSON object of record number, as export writes it.
+std::string RecordObject(const CodePage& page, const AliasRecord& record,
+                         RecordNo number) {
+  std::string line;
+  AppendRecordAs(RecordFormat::Json, page, record, number, &line);
+  line.pop_back();
+  return line;
+}
+
 // Says what ensure did: its word and the record, or the JSON object of it.
 void SayOutcome(RecordFormat format, const CodePage& page, Outcome outcome,
                 const AliasRecord* before, const AliasRecord& after,
@@ -40,16 +50,10 @@ void SayOutcome(RecordFormat format, const CodePage& page, Outcome outcome,
               std::string(Words[static_cast<int>(outcome)]) + ": ");
     return;
   }
-  const auto object = [&page, number](const AliasRecord& record) {
-    std::string line;
-    AppendRecordAs(RecordFormat::Json, page, record, number, &line);
-    line.pop_back();
-    return line;
-  };
   Print(std::string("{\"changed\":") +
-        (outcome == Outcome::Unchanged ? "false" : "true") +
-        ",\"before\":" + (before == nullptr ? "null" : object(*before)) +
-        ",\"after\":" + object(after) + "}\n");
+        (outcome == Outcome::Unchanged ? "false" : "true") + ",\"before\":" +
+        (before == nullptr ? "null" : RecordObject(page, *before, number)) +
+        ",\"after\":" + RecordObject(page, after, number) + "}\n");
 }
 
 // The records that carry the names of made, as found under a change's
@@ -70,9 +74,11 @@ struct Carriers {
 };
 
 // Says why names carried by records that are not one record of both of
-// them, as they are given, are refused; each such record is shown.
-void RefuseCarriers(const ToolOptions& options, const CodePage& page,
-                    const Carriers& found) {
+// them, as they are given, are refused; each such record is shown, as a
+// line, or with --format json in one object with the words:
+// {"changed":false,"refused":WORDS,"records":[RECORD...]}.
+void RefuseCarriers(const ToolOptions& options, RecordFormat format,
+                    const CodePage& page, const Carriers& found) {
   const std::string real = "'" + options.real + "'";
   const std::string alias = "'" + options.alias + "'";
   const auto record = [](const SearchResult& at) {
@@ -95,11 +101,27 @@ void RefuseCarriers(const ToolOptions& options, const CodePage& page,
             ", with another partner";
   }
   Complain(options.file, words + "; not changed");
-  if (found.RealAt.Found)
-    SayRecord(page, found.Real, found.RealAt.RecordNumber);
-  if (found.AliasAt.Found && (!found.RealAt.Found || two)) {
-    SayRecord(page, found.Alias, found.AliasAt.RecordNumber);
+  const bool real_shown = found.RealAt.Found;
+  const bool alias_shown = found.AliasAt.Found && (!found.RealAt.Found || two);
+  if (format != RecordFormat::Json) {
+    if (real_shown) SayRecord(page, found.Real, found.RealAt.RecordNumber);
+    if (alias_shown) SayRecord(page, found.Alias, found.AliasAt.RecordNumber);
+    return;
   }
+  std::string records;
+  if (real_shown) {
+    records += RecordObject(page, found.Real, found.RealAt.RecordNumber);
+  }
+  if (alias_shown) {
+    if (!records.empty()) records += ",";
+    records += RecordObject(page, found.Alias, found.AliasAt.RecordNumber);
+  }
+  // The words quote the names as given, which JSON must escape.
+  const std::string quoted =
+      nlohmann::json(words + "; not changed")
+          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  Print("{\"changed\":false,\"refused\":" + quoted + ",\"records\":[" +
+        records + "]}\n");
 }
 
 // Finds the carriers with find(names, count, record, at), a search from
@@ -195,7 +217,7 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
   const Status status = FindCarriers(file, made, &found, &count);
   if (!status.ok()) return FileFailure(options.file, status);
   if ((found.RealAt.Found || found.AliasAt.Found) && !found.OneRecord(made)) {
-    RefuseCarriers(options, page, found);
+    RefuseCarriers(options, format, page, found);
     return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
   }
   AliasRecord after;
@@ -236,7 +258,7 @@ ExitStatus RunEnsure(const ToolOptions& options) {
     return FileFailure(options.file, EndChange(options.file, change, status));
   }
   if ((found.RealAt.Found || found.AliasAt.Found) && !found.OneRecord(made)) {
-    RefuseCarriers(options, page, found);
+    RefuseCarriers(options, format, page, found);
     return EndRefused(options.file, change, Status());
   }
   AliasRecord after;

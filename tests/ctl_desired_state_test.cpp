@@ -206,6 +206,28 @@ TEST(CtlEnsureTest, TheRecordHoldsTheValuesGivenOrIsRefused) {
                ",\"after\":" + Json(2, WithSec(Bob, 1)) + "}\n",
            "",
            before},
+          {"refused, as JSON: the words and the records in one object",
+           true,
+           {"ann", "b1", "--format", "json"},
+           "",
+           1,
+           "{\"changed\":false,\"refused\":\"'ann' is carried by record 1 "
+           "and 'b1' by record 2; not changed\",\"records\":[" +
+               Json(1, Ann) + "," + Json(2, Bob) + "]}\n",
+           Err + "'ann' is carried by record 1 and 'b1' by record 2; not "
+                 "changed\n",
+           before},
+          {"refused in a dry run, as JSON",
+           true,
+           {"Ann X", "a1", "--dry-run", "--format", "json"},
+           "",
+           1,
+           "{\"changed\":false,\"refused\":\"'a1' is carried by record 1, "
+           "with another partner; not changed\",\"records\":[" +
+               Json(1, Ann) + "]}\n",
+           Err + "'a1' is carried by record 1, with another partner; not "
+                 "changed\n",
+           before},
           {"a dry run and no file: none made",
            false,
            {"Jane Doe", "jd", "--sec", "2", "--dry-run"},
