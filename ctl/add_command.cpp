@@ -21,7 +21,7 @@ ExitStatus RunAdd(const ToolOptions& options) {
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
+  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
   RecordNo number = 0;
   AliasRecord carrier;
   SearchResult found;

@@ -558,7 +558,7 @@ ExitStatus RunApply(const ToolOptions& options) {
     }
     if (!opened.ok()) return FileFailure(options.file, opened);
     ExitStatus damaged = ExitStatus::Done;
-    if (!CheckBeforeChange(options.file, page, reading, &damaged)) {
+    if (!CheckBeforeChange(options.file, reading, &damaged)) {
       return damaged;
     }
     reading.Restart();
@@ -567,7 +567,7 @@ ExitStatus RunApply(const ToolOptions& options) {
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
+  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
   FileReading reading(change);
   return ApplyUsers(options, page, source, &reading, &change);
 }

@@ -155,10 +155,10 @@ ExitStatus FileFailure(const std::string& file, const Status& status) {
   return ExitStatus::FileError;
 }
 
-bool CheckBeforeChange(const std::string& file, const CodePage& page,
-                       FileReading& reading, ExitStatus* status) {
+bool CheckBeforeChange(const std::string& file, FileReading& reading,
+                       ExitStatus* status) {
   FileReport report;
-  const Status checked = CheckReading(page, reading, &report);
+  const Status checked = FindMends(reading, &report);
   if (!checked.ok()) {
     *status = FileFailure(file, checked);
     return false;
@@ -170,10 +170,10 @@ bool CheckBeforeChange(const std::string& file, const CodePage& page,
   return false;
 }
 
-bool ReadyToChange(const std::string& file, const CodePage& page,
-                   FileChange& change, ExitStatus* status) {
+bool ReadyToChange(const std::string& file, FileChange& change,
+                   ExitStatus* status) {
   FileReading reading(change);
-  if (CheckBeforeChange(file, page, reading, status)) return true;
+  if (CheckBeforeChange(file, reading, status)) return true;
   // Nothing was written: the change ends as a refusal, closing the file.
   change.End(Status::Refused(Status::Changed));
   return false;

@@ -64,12 +64,12 @@ ExitStatus FileFailure(const std::string& file, const Status& status);
 // dry run's) before it is changed: false, after saying why, when it cannot
 // be read or needs a repair first (RepairFirstWords); status then says how
 // the command ends (3). A change is then to end untouched.
-bool CheckBeforeChange(const std::string& file, const CodePage& page,
-                       FileReading& reading, ExitStatus* status);
+bool CheckBeforeChange(const std::string& file, FileReading& reading,
+                       ExitStatus* status);
 
 // The same under change's lock, the change ended untouched when it fails.
-bool ReadyToChange(const std::string& file, const CodePage& page,
-                   FileChange& change, ExitStatus* status);
+bool ReadyToChange(const std::string& file, FileChange& change,
+                   ExitStatus* status);
 
 // Ends a change that refused or failed: a refusal once the change has
 // ended well, else the failure said.

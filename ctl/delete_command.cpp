@@ -28,7 +28,7 @@ ExitStatus RunDelete(const ToolOptions& options) {
   }
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
+  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
   AliasRecord record;
   SearchResult found;
   Status status = change.Find(&name, 1, 0, record, found);

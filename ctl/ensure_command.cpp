@@ -208,7 +208,7 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
     FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
     ExitStatus damaged = ExitStatus::Done;
     if (reading.status().ok() &&
-        !CheckBeforeChange(options.file, page, reading, &damaged)) {
+        !CheckBeforeChange(options.file, reading, &damaged)) {
       return damaged;
     }
   }
@@ -251,7 +251,7 @@ ExitStatus RunEnsure(const ToolOptions& options) {
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
+  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
   Carriers found;
   Status status = FindCarriers(change, made, &found);
   if (!status.ok()) {

@@ -333,6 +333,59 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   return checker.Run();
 }
 
+Status FindMends(FileReading& reading, FileReport* report) {
+  *report = FileReport();
+  reading.Restart();
+  Status status = reading.Length(report->Length);
+  if (!status.ok()) return status;
+  report->Tail = static_cast<size_t>(report->Length % RecordSize);
+  // The two records before the one looked at, kept across blocks.
+  AliasRecord before = {};
+  AliasRecord previous = {};
+  RecordNo number = 0;
+  RecordNo zeros_from = 0;
+  for (;;) {
+    const AliasRecord* records = nullptr;
+    size_t count = 0;
+    status = reading.NextBlock(records, count);
+    if (!status.ok() || count == 0) break;
+    for (size_t i = 0; i < count; ++i) {
+      const AliasRecord& record = records[i];
+      ++number;
+      if (number > 1 && memcmp(&record, &previous, sizeof(record)) == 0) {
+        report->Extras.push_back(
+            {number, record, "a copy of record " + std::to_string(number - 1),
+             false});
+      } else if (number > 2 &&
+                 (StringsEqual(previous.Alias, before.Alias) ||
+                  StringsEqual(previous.RealName, record.RealName)) &&
+                 MixesNeighbours(before, previous, record)) {
+        report->Extras.push_back(
+            {number - 1, previous, "mixes neighbours", false});
+      }
+      if (!IsAllZeros(record)) {
+        zeros_from = 0;
+      } else if (zeros_from == 0) {
+        zeros_from = number;
+      }
+      before = previous;
+      previous = record;
+    }
+  }
+  if (!status.ok() || zeros_from == 0) return status;
+  // The records of zeros at the end, each once, as the whole check says.
+  report->Extras.erase(
+      std::remove_if(report->Extras.begin(), report->Extras.end(),
+                     [zeros_from](const ExtraRecord& extra) {
+                       return extra.Number >= zeros_from;
+                     }),
+      report->Extras.end());
+  for (RecordNo at = zeros_from; at <= number; ++at) {
+    report->Extras.push_back({at, AliasRecord{}, "all zeros", true});
+  }
+  return status;
+}
+
 Status CheckWholeFile(const CodePage& page, AliasFile& file,
                       FileReport* report) {
   FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);

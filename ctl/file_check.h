@@ -56,6 +56,12 @@ Status CheckReading(const CodePage& page, FileReading& reading,
 Status CheckWholeFile(const CodePage& page, AliasFile& file,
                       FileReport* report);
 
+// Finds, in one pass that compares each record with its neighbours alone,
+// what repair mends (report's Length, Tail and Extras; its Others are
+// left empty): as CheckReading finds them, for a change that must not go
+// ahead on a file that needs them, at less cost than the whole check.
+Status FindMends(FileReading& reading, FileReport* report);
+
 // What every change says of a file that needs a repair before it is
 // changed (bytes after its last whole record, records an interrupted
 // change left: what repair mends), in one line that names check and

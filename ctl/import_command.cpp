@@ -16,6 +16,7 @@
 #include "ctl/text/name_table.h"
 #include "ctl/text/new_records.h"
 #include "ctl/tool.h"
+#include "datafile/audit_words.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
 #include "datafile/file_rules.h"
@@ -203,15 +204,15 @@ namespace {
 // the good ones appended, when none is refused.
 // A file that needs a repair first is left as it is: check says so, and
 // damaged how the import ends.
-Status AddNewUsers(const ToolOptions& options, const CodePage& page,
-                   bool checked, const std::vector<RowState>& rows,
+Status AddNewUsers(const ToolOptions& options, bool checked,
+                   const std::vector<RowState>& rows,
                    const std::vector<NewUser>& users, RowCheck* check,
                    ExitStatus* damaged) {
   AliasFile file;
   UsePath(file, options.file);
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return change.status();
-  if (!ReadyToChange(options.file, page, change, damaged)) {
+  if (!ReadyToChange(options.file, change, damaged)) {
     check->Damaged = true;
     return Status();
   }
@@ -236,7 +237,7 @@ Status AddNewUsers(const ToolOptions& options, const CodePage& page,
                      std::to_string(count + 1) + " to #" +
                      std::to_string(count + static_cast<int64_t>(added)));
     // Then whom: each record added, with its names.
-    for (size_t i = 0; i < added; ++i) {
+    for (size_t i = 0; i < added && AuditListening("quillonctl"); ++i) {
       AliasRecord record;
       MakeRecordOf(users[check->Good[i]], &record);
       AuditChange(options.file, "import", nullptr, &record,
@@ -273,7 +274,7 @@ ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
   }
   ExitStatus damaged = ExitStatus::Done;
   const Status outcome =
-      AddNewUsers(options, page, missing, rows, users, &check, &damaged);
+      AddNewUsers(options, missing, rows, users, &check, &damaged);
   if (!outcome.ok()) return FileFailure(options.file, outcome);
   if (check.Damaged) return damaged;
   return SayImport(options, source_name, rows, check);

@@ -70,7 +70,7 @@ ExitStatus RunUpdate(const ToolOptions& options) {
   FileChange change(file, OpenMode::ReadWrite);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
   ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, page, change, &damaged)) return damaged;
+  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
   AliasRecord before;
   SearchResult found;
   Status status = change.Find(&name, 1, 0, before, found);

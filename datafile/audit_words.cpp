@@ -38,6 +38,7 @@ void AuditRecordChange(const char* identity, const char* path,
                        size_t path_length, const char* command,
                        const AliasRecord* before, const AliasRecord* after,
                        RecordNo number) {
+  if (!AuditLogListens(identity)) return;
   char line[LineRoom];
   AuditText text = {line, line + sizeof(line) - 1};
   BeginLine(text, path, path_length, command);
@@ -52,8 +53,13 @@ void AuditRecordChange(const char* identity, const char* path,
   WriteAuditLine(identity, line, text);
 }
 
+bool AuditListening(const char* identity) {
+  return AuditLogListens(identity);
+}
+
 void AuditWords(const char* identity, const char* path, size_t path_length,
                 const char* command, const char* words) {
+  if (!AuditLogListens(identity)) return;
   char line[LineRoom];
   AuditText text = {line, line + sizeof(line) - 1};
   BeginLine(text, path, path_length, command);

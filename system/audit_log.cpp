@@ -172,6 +172,10 @@ void PutPath(AuditText& text, const char* path, size_t length) {
   PutText(text, "\"");
 }
 
+bool AuditLogListens(const char* identity) {
+  return SystemLogThere(identity);
+}
+
 void WriteAuditLine(const char* identity, char* line, const AuditText& text) {
   *text.At = '\0';
   if (SystemLogThere(identity)) syslog(LOG_AUTHPRIV | LOG_NOTICE, "%s", line);

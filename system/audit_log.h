@@ -35,6 +35,9 @@ void PutOperator(AuditText& text);
 // one, quoted and escaped.
 void PutPath(AuditText& text, const char* path, size_t length);
 
+// Whether a system log listens, to write lines to as identity; asked once.
+bool AuditLogListens(const char* identity);
+
 // Writes the line, ended at text.At, to the system log as identity, with
 // the process number.
 void WriteAuditLine(const char* identity, char* line, const AuditText& text);

@@ -108,6 +108,13 @@ TEST(CtlRefusalTest, EveryChangeRefusesAFileThatNeedsARepair) {
   std::vector<AliasRecord> twice = {MakeRecord("USER1", "ALIAS1"),
                                     MakeRecord("USER2", "ALIAS2")};
   twice.push_back(twice.back());
+  // A slot whose first bytes are its next neighbour's and the rest its
+  // previous neighbour's, as a removal stopped inside a page leaves it.
+  const std::string three = NumberedFile(3);
+  const std::string mixed =
+      three.substr(0, 2 * 514) + three.substr(2 * 514, 100) +
+      three.substr(514 + 100, 414) + three.substr(2 * 514);
+  const std::string zeros = NumberedFile(2) + std::string(2 * 514, '\0');
   const struct {
     const char* what;
     std::string bytes;
@@ -117,6 +124,10 @@ TEST(CtlRefusalTest, EveryChangeRefusesAFileThatNeedsARepair) {
        "4 bytes after the last whole record"},
       {"a record an interrupted removal left", FileBytes(twice),
        "1 record left by an interrupted change"},
+      {"a record that mixes its neighbours", mixed,
+       "1 record left by an interrupted change"},
+      {"records of zeros a cut-short append left", zeros,
+       "2 records left by an interrupted change"},
   };
   const std::vector<std::vector<std::string>> changes = {
       {"add", "aliases.dat", "New", "new"},
