@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ctl/ctl_support.h"
+#include "ctl/file_check.h"
 #include "ctl/source_rows.h"
 #include "ctl/text/code_page.h"
 #include "ctl/text/name_table.h"
@@ -155,10 +156,12 @@ ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
 enum class Fate : uint8_t { Kept, Updated, Deleted };
 
 // Lends each whole record of the file to take(j, record), in order, a
-// block at a time, and sets count to how many there are. Bytes after the
-// last whole record are Partial: a repair comes first.
+// block at a time, and to mends when given, and sets count to how many
+// there are. Bytes after the last whole record are Partial: a repair comes
+// first.
 template <typename Take>
-Status EachRecord(FileReading& reading, size_t* count, const Take& take) {
+Status EachRecord(FileReading& reading, size_t* count, const Take& take,
+                  MendFinder* mends = nullptr) {
   int64_t length = 0;
   Status status = reading.Length(length);
   if (!status.ok()) return status;
@@ -169,6 +172,7 @@ Status EachRecord(FileReading& reading, size_t* count, const Take& take) {
     size_t got = 0;
     status = reading.NextBlock(block, got);
     if (!status.ok() || got == 0) break;
+    if (mends != nullptr) mends->TakeBlock(block, std::min(got, *count - j));
     for (size_t i = 0; i < got && j < *count; ++i, ++j) take(j, block[i]);
   }
   if (status.ok() && length % RecordSize != 0) return Status::PartialRead();
@@ -236,11 +240,13 @@ bool UserIs(const NewUser& user, const AliasRecord& record) {
 }
 
 // Matches the records of the file, as reading gives them, with the users,
-// keeping in old those the apply changes. A source in the file's order
-// is matched record by record, without a look-up: the user after the one
-// matched last is tried first.
+// keeping in old those the apply changes, and lends each to mends, which
+// finds what a repair would mend. A source in the file's order is matched
+// record by record, without a look-up: the user after the one matched
+// last is tried first.
 Status MakePlan(const ToolOptions& options, const SourceUsers& source,
-                FileReading* reading, OldRecords* old, Plan* plan) {
+                FileReading* reading, OldRecords* old, Plan* plan,
+                MendFinder* mends) {
   std::vector<bool> matched(source.Users.size(), false);
   size_t next = 0;
   const auto take = [&](size_t j, const AliasRecord& record) {
@@ -287,7 +293,7 @@ Status MakePlan(const ToolOptions& options, const SourceUsers& source,
   };
   size_t count = 0;
   const Status status =
-      reading == nullptr ? Status() : EachRecord(*reading, &count, take);
+      reading == nullptr ? Status() : EachRecord(*reading, &count, take, mends);
   old->SetCount(count);
   for (size_t i = 0; i < matched.size(); ++i) {
     if (!matched[i]) plan->Added.push_back(static_cast<uint32_t>(i));
@@ -500,7 +506,20 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
   };
   OldRecords old;
   Plan plan;
-  Status status = MakePlan(options, source, reading, &old, &plan);
+  MendFinder mends;
+  Status status = MakePlan(options, source, reading, &old, &plan, &mends);
+  // A file that needs a repair is met as every change meets it.
+  if (reading != nullptr && (status.ok() || status.kind == Status::Partial)) {
+    int64_t length = 0;
+    status = reading->Length(length);
+    FileReport report;
+    mends.Finish(length, &report);
+    const std::string words = RepairFirstWords(report);
+    if (status.ok() && !words.empty()) {
+      Complain(options.file, words);
+      return refuse(ExitStatus::FileError);
+    }
+  }
   if (!status.ok()) {
     if (change != nullptr) status = EndChange(options.file, *change, status);
     return FileFailure(options.file, status);
@@ -557,17 +576,10 @@ ExitStatus RunApply(const ToolOptions& options) {
       return ApplyUsers(options, page, source, nullptr, nullptr);
     }
     if (!opened.ok()) return FileFailure(options.file, opened);
-    ExitStatus damaged = ExitStatus::Done;
-    if (!CheckBeforeChange(options.file, reading, &damaged)) {
-      return damaged;
-    }
-    reading.Restart();
     return ApplyUsers(options, page, source, &reading, nullptr);
   }
   FileChange change(file, OpenMode::CreateIfMissing);
   if (!change.status().ok()) return FileFailure(options.file, change.status());
-  ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
   FileReading reading(change);
   return ApplyUsers(options, page, source, &reading, &change);
 }

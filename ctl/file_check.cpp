@@ -333,56 +333,71 @@ Status CheckReading(const CodePage& page, FileReading& reading,
   return checker.Run();
 }
 
-Status FindMends(FileReading& reading, FileReport* report) {
+void MendFinder::TakeBlock(const AliasRecord* records, size_t count) {
+  // Within the block its neighbours are read where they lie: only the
+  // last two are copied, for the next block.
+  for (size_t i = 0; i < count; ++i) {
+    const AliasRecord& previous = i >= 1 ? records[i - 1] : previous_;
+    const AliasRecord& before =
+        i >= 2 ? records[i - 2] : (i == 1 ? previous_ : before_);
+    Take(before, previous, records[i]);
+  }
+  if (count >= 2) before_ = records[count - 2];
+  if (count == 1) before_ = previous_;
+  if (count >= 1) previous_ = records[count - 1];
+}
+
+void MendFinder::Take(const AliasRecord& before, const AliasRecord& previous,
+                      const AliasRecord& record) {
+  ++number_;
+  if (number_ > 1 && memcmp(&record, &previous, sizeof(record)) == 0) {
+    extras_.push_back({number_, record,
+                       "a copy of record " + std::to_string(number_ - 1),
+                       false});
+  } else if (number_ > 2 &&
+             (StringsEqual(previous.Alias, before.Alias) ||
+              StringsEqual(previous.RealName, record.RealName)) &&
+             MixesNeighbours(before, previous, record)) {
+    extras_.push_back({number_ - 1, previous, "mixes neighbours", false});
+  }
+  if (!IsAllZeros(record)) {
+    zeros_from_ = 0;
+  } else if (zeros_from_ == 0) {
+    zeros_from_ = number_;
+  }
+}
+
+void MendFinder::Finish(int64_t length, FileReport* report) {
   *report = FileReport();
+  report->Length = length;
+  report->Tail = static_cast<size_t>(length % RecordSize);
+  report->Extras = extras_;
+  if (zeros_from_ == 0) return;
+  // The records of zeros at the end, each once, as the whole check says.
+  const RecordNo from = zeros_from_;
+  report->Extras.erase(
+      std::remove_if(
+          report->Extras.begin(), report->Extras.end(),
+          [from](const ExtraRecord& extra) { return extra.Number >= from; }),
+      report->Extras.end());
+  for (RecordNo at = from; at <= number_; ++at) {
+    report->Extras.push_back({at, AliasRecord{}, "all zeros", true});
+  }
+}
+
+Status FindMends(FileReading& reading, FileReport* report) {
   reading.Restart();
-  Status status = reading.Length(report->Length);
-  if (!status.ok()) return status;
-  report->Tail = static_cast<size_t>(report->Length % RecordSize);
-  // The two records before the one looked at, kept across blocks.
-  AliasRecord before = {};
-  AliasRecord previous = {};
-  RecordNo number = 0;
-  RecordNo zeros_from = 0;
+  int64_t length = 0;
+  Status status = reading.Length(length);
+  MendFinder finder;
   for (;;) {
     const AliasRecord* records = nullptr;
     size_t count = 0;
-    status = reading.NextBlock(records, count);
+    if (status.ok()) status = reading.NextBlock(records, count);
     if (!status.ok() || count == 0) break;
-    for (size_t i = 0; i < count; ++i) {
-      const AliasRecord& record = records[i];
-      ++number;
-      if (number > 1 && memcmp(&record, &previous, sizeof(record)) == 0) {
-        report->Extras.push_back(
-            {number, record, "a copy of record " + std::to_string(number - 1),
-             false});
-      } else if (number > 2 &&
-                 (StringsEqual(previous.Alias, before.Alias) ||
-                  StringsEqual(previous.RealName, record.RealName)) &&
-                 MixesNeighbours(before, previous, record)) {
-        report->Extras.push_back(
-            {number - 1, previous, "mixes neighbours", false});
-      }
-      if (!IsAllZeros(record)) {
-        zeros_from = 0;
-      } else if (zeros_from == 0) {
-        zeros_from = number;
-      }
-      before = previous;
-      previous = record;
-    }
+    finder.TakeBlock(records, count);
   }
-  if (!status.ok() || zeros_from == 0) return status;
-  // The records of zeros at the end, each once, as the whole check says.
-  report->Extras.erase(
-      std::remove_if(report->Extras.begin(), report->Extras.end(),
-                     [zeros_from](const ExtraRecord& extra) {
-                       return extra.Number >= zeros_from;
-                     }),
-      report->Extras.end());
-  for (RecordNo at = zeros_from; at <= number; ++at) {
-    report->Extras.push_back({at, AliasRecord{}, "all zeros", true});
-  }
+  finder.Finish(length, report);
   return status;
 }
 

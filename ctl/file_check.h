@@ -56,10 +56,31 @@ Status CheckReading(const CodePage& page, FileReading& reading,
 Status CheckWholeFile(const CodePage& page, AliasFile& file,
                       FileReport* report);
 
-// Finds, in one pass that compares each record with its neighbours alone,
-// what repair mends (report's Length, Tail and Extras; its Others are
-// left empty): as CheckReading finds them, for a change that must not go
-// ahead on a file that needs them, at less cost than the whole check.
+// Finds what repair mends, as CheckReading finds it, from each record and
+// its neighbours alone, given the records in order: for a change that must
+// not go ahead on a file that needs them, at less cost than the whole
+// check, and in a pass the change makes anyway.
+class MendFinder {
+ public:
+  // Takes the next count records, in order, from a block that the caller
+  // may use again once this returns.
+  void TakeBlock(const AliasRecord* records, size_t count);
+  // Fills report's Length, Tail and Extras (its Others stay empty) for a
+  // file length bytes long, whose records were all taken.
+  void Finish(int64_t length, FileReport* report);
+
+ private:
+  void Take(const AliasRecord& before, const AliasRecord& previous,
+            const AliasRecord& record);
+
+  AliasRecord before_ = {};  // the last two records of the last block
+  AliasRecord previous_ = {};
+  RecordNo number_ = 0;
+  RecordNo zeros_from_ = 0;
+  std::vector<ExtraRecord> extras_;
+};
+
+// Finds what repair mends in the file reading reads, in one pass.
 Status FindMends(FileReading& reading, FileReport* report);
 
 // What every change says of a file that needs a repair before it is
