@@ -53,9 +53,7 @@ void AuditRecordChange(const char* identity, const char* path,
   WriteAuditLine(identity, line, text);
 }
 
-bool AuditListening(const char* identity) {
-  return AuditLogListens(identity);
-}
+bool AuditListening(const char* identity) { return AuditLogListens(identity); }
 
 void AuditWords(const char* identity, const char* path, size_t path_length,
                 const char* command, const char* words) {

@@ -1,7 +1,7 @@
 // The audit trail's lines for the changes of the data file, the same for
 // both programs:
-//   user="NAME" uid=N [sudo_user="NAME"] [login_uid=N] file="PATH" COMMAND: WHAT
-// where WHAT is a record's change,
+//   user="NAME" uid=N [sudo_user="NAME"] [login_uid=N] file="PATH" CMD: WHAT
+// where CMD is the command and WHAT a record's change,
 //   added #N real="..." alias="..." sec=S exp="E"
 //   changed #N real="..." alias="..." sec=S exp="E" -> real="..." ...
 //   deleted #N real="..." alias="..." sec=S exp="E"

@@ -172,9 +172,7 @@ void PutPath(AuditText& text, const char* path, size_t length) {
   PutText(text, "\"");
 }
 
-bool AuditLogListens(const char* identity) {
-  return SystemLogThere(identity);
-}
+bool AuditLogListens(const char* identity) { return SystemLogThere(identity); }
 
 void WriteAuditLine(const char* identity, char* line, const AuditText& text) {
   *text.At = '\0';
