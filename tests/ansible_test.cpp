@@ -4,6 +4,7 @@
 // says what it would, diff mode shows before and after, and a refusal
 // fails the task with quillonctl's message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -132,10 +133,13 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
   EXPECT_EQ(Changed(results), (std::vector<bool>{true, false, false, true}));
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
   ASSERT_EQ(results.size(), 4U);
-  const std::string plan = results[0]["diff"].dump();
-  EXPECT_NE(plan.find("~ before: #2    R: MAX ROWE"), std::string::npos)
-      << plan;
-  EXPECT_NE(plan.find("Sec:4"), std::string::npos) << plan;
+  // The diff of the list: the records touched, before and after.
+  EXPECT_EQ(results[0]["diff"].value("before", ""),
+            "#2    R: MAX ROWE                   A: MR                         "
+            "Sec:3   Exp:Y\n");
+  EXPECT_EQ(results[0]["diff"].value("after", ""),
+            "#2    R: MAX ROWE                   A: MR                         "
+            "Sec:4   Exp:Y\n");
   const std::string gone = results[3]["diff"].dump();
   EXPECT_NE(gone.find("JANE DOE | JD | Sec 3 | Exp N"), std::string::npos)
       << gone;
@@ -165,6 +169,74 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
   EXPECT_NE(results[1].value("msg", "").find("1 bad row; nothing applied"),
             std::string::npos);
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), done);
+}
+
+// Every outcome says what it did in msg; a list may be given in the task
+// itself; absent with both names removes only the record of both; a file
+// a task makes takes the mode asked for.
+TEST(AnsibleTest, TheModulesSayWhatTheyDid) {
+  if (access(Playbook, X_OK) != 0) {
+    GTEST_SKIP() << "ansible-playbook is missing (Debian: ansible-core)";
+  }
+  TempDir dir;
+  const std::string tasks =
+      "    - quillon_aliases:\n"
+      "        path: '{{ dir }}/made.dat'\n"
+      "        users:\n"
+      "          - {real_name: Ann Lee, alias: al}\n"
+      "          - {real_name: Max Rowe, alias: mr, sec: 3}\n"
+      "        mode: '0640'\n"
+      "      register: r0\n"
+      "    - quillon_alias:\n"
+      "        path: '{{ dir }}/made.dat'\n"
+      "        real_name: Ann Lee\n"
+      "        alias: mr\n"
+      "        state: absent\n"
+      "      register: r1\n"
+      "    - quillon_alias:\n"
+      "        path: '{{ dir }}/made.dat'\n"
+      "        real_name: Max Rowe\n"
+      "        alias: mr\n"
+      "        state: absent\n"
+      "      register: r2\n"
+      "    - quillon_alias:\n"
+      "        path: '{{ dir }}/made.dat'\n"
+      "        real_name: Jane Doe\n"
+      "        alias: jd\n"
+      "      register: r3\n";
+  // Check mode first: the inline list is seen, and nothing is made.
+  std::vector<nlohmann::json> results = RunPlay(dir, tasks, 4, {"--check"});
+  ASSERT_EQ(results.size(), 4U);
+  EXPECT_EQ(results[0].value("msg", ""),
+            dir.File("made.dat") +
+                ": 2 added, 0 updated, 0 deleted, 0 unchanged (0 -> 2 "
+                "records); nothing written (--dry-run)");
+  EXPECT_FALSE(FileExists(dir.File("made.dat")));
+
+  results = RunPlay(dir, tasks, 4, {});
+  ASSERT_EQ(results.size(), 4U);
+  EXPECT_EQ(Changed(results), (std::vector<bool>{true, false, true, true}));
+  EXPECT_EQ(results[0].value("msg", ""),
+            dir.File("made.dat") +
+                ": 2 added, 0 updated, 0 deleted, 0 unchanged (0 -> 2 "
+                "records)");
+  EXPECT_EQ(results[1].value("msg", ""),
+            "no record carries both real_name and alias");
+  EXPECT_EQ(results[2].value("msg", ""),
+            "removed record 2, found by real_name and alias");
+  EXPECT_EQ(results[3].value("msg", ""), "added record 2");
+  EXPECT_EQ(
+      ReadWholeFile(dir.File("made.dat")),
+      FileBytes({MakeRecord("ANN LEE", "AL"), MakeRecord("JANE DOE", "JD")}));
+  struct stat made;
+  ASSERT_EQ(stat(dir.File("made.dat").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0640U);
+
+  // Once the user is there, the words say so.
+  results = RunPlay(dir, tasks, 4, {});
+  ASSERT_EQ(results.size(), 4U);
+  EXPECT_EQ(results[3].value("msg", ""), "record 2 holds the values already");
+  EXPECT_FALSE(results[3].value("changed", true));
 }
 
 }  // namespace

@@ -31,10 +31,19 @@ options:
     description: Exp, one character. Not given, a new record gets N and one there keeps its own.
     type: str
   state:
-    description: present, or absent (the record that carries real_name, else alias, is removed).
+    description: present, or absent (the record that carries both names when both are given, else the one that carries the name given, is removed).
     type: str
     choices: [present, absent]
     default: present
+  mode:
+    description: The mode of a file the task makes; a file there keeps its own.
+    type: raw
+  owner:
+    description: The owner of a file the task makes.
+    type: str
+  group:
+    description: The group of a file the task makes.
+    type: str
   quillonctl:
     description: The quillonctl to run.
     type: path
@@ -57,6 +66,10 @@ EXAMPLES = r"""
 """
 
 RETURN = r"""
+msg:
+  description: What the task did, and by which name it found the record.
+  returned: always
+  type: str
 before:
   description: The record before, as quillonctl's JSON, or null.
   returned: always
@@ -88,6 +101,14 @@ def run(module, args, allowed=(0,)):
     return rc, out
 
 
+def find(module, quillonctl, name):
+    """The record that carries name, as quillonctl's JSON, or None."""
+    p = module.params
+    rc, out = run(module, [quillonctl, "find", p["path"], name,
+                           "--format", "json"], allowed=(0, 1))
+    return json.loads(out) if rc == 0 else None
+
+
 def present(module, quillonctl):
     p = module.params
     if not p["real_name"] or not p["alias"]:
@@ -102,29 +123,63 @@ def present(module, quillonctl):
         args.append("--dry-run")
     _, out = run(module, args)
     said = json.loads(out)
-    return said["changed"], said["before"], said["after"]
+    after = said["after"]
+    if said["before"] is None:
+        msg = "added record %d" % after["record"]
+    elif said["changed"]:
+        msg = "updated record %d" % after["record"]
+    else:
+        msg = "record %d holds the values already" % after["record"]
+    if module.check_mode and said["changed"]:
+        msg = "would have " + msg
+    return said["changed"], said["before"], after, msg
 
 
 def absent(module, quillonctl):
     p = module.params
     name = p["real_name"] or p["alias"]
+    used = "real_name" if p["real_name"] else "alias"
     if not name:
         module.fail_json(msg="state=absent needs real_name or alias")
     if not os.path.exists(p["path"]):
-        return False, None, None
+        return False, None, None, "no file, so no record carries %s" % used
     # find ends with 1, writing nothing, when no record carries the name.
-    rc, out = run(module, [quillonctl, "find", p["path"], name,
-                           "--format", "json"], allowed=(0, 1))
-    if rc == 1:
-        return False, None, None
-    before = json.loads(out)
+    before = find(module, quillonctl, name)
+    if before is None:
+        return False, None, None, "no record carries %s" % used
+    # Both names given: only the record that carries both goes.
+    if p["real_name"] and p["alias"]:
+        other = find(module, quillonctl, p["alias"])
+        if other is None or other["record"] != before["record"]:
+            return (False, None, None,
+                    "no record carries both real_name and alias")
+        used = "real_name and alias"
     if module.check_mode:
-        return True, before, None
+        return (True, before, None,
+                "would have removed record %d, found by %s"
+                % (before["record"], used))
     # delete prints the record it removed, and nothing when none is there
     # (another program may have removed it since).
     _, out = run(module, [quillonctl, "delete", p["path"], name,
                           "--missing-ok"])
-    return bool(out.strip()), before, None
+    if not out.strip():
+        return False, None, None, "no record carries %s" % used
+    return (True, before, None,
+            "removed record %d, found by %s" % (before["record"], used))
+
+
+def give_attributes(module, made, changed):
+    """Gives a file the task made the mode, owner and group asked for."""
+    if not made or module.check_mode:
+        return changed
+    p = module.params
+    if p["mode"] is not None:
+        changed = module.set_mode_if_different(p["path"], p["mode"], changed)
+    if p["owner"] is not None:
+        changed = module.set_owner_if_different(p["path"], p["owner"], changed)
+    if p["group"] is not None:
+        changed = module.set_group_if_different(p["path"], p["group"], changed)
+    return changed
 
 
 def main():
@@ -137,6 +192,9 @@ def main():
             exp=dict(type="str"),
             state=dict(type="str", default="present",
                        choices=["present", "absent"]),
+            mode=dict(type="raw"),
+            owner=dict(type="str"),
+            group=dict(type="str"),
             quillonctl=dict(type="path", default="quillonctl"),
         ),
         supports_check_mode=True,
@@ -144,11 +202,14 @@ def main():
     quillonctl = module.params["quillonctl"]
     if os.sep not in quillonctl:
         quillonctl = module.get_bin_path(quillonctl, required=True)
+    existed = os.path.exists(module.params["path"])
     if module.params["state"] == "present":
-        changed, before, after = present(module, quillonctl)
+        changed, before, after, msg = present(module, quillonctl)
     else:
-        changed, before, after = absent(module, quillonctl)
-    result = dict(changed=changed, before=before, after=after)
+        changed, before, after, msg = absent(module, quillonctl)
+    made = not existed and os.path.exists(module.params["path"])
+    changed = give_attributes(module, made, changed)
+    result = dict(changed=changed, before=before, after=after, msg=msg)
     if module._diff:
         result["diff"] = dict(before=record_text(before),
                               after=record_text(after),
