@@ -17,8 +17,8 @@ namespace {
 constexpr char AccessName[] = "system.posix_acl_access";
 constexpr uint32_t AclVersion = 2;
 constexpr unsigned WriteBit = 2;
-// The tags of an ACL's entries.
-constexpr unsigned UserObject = 0x01;
+// The tags of an ACL's entries; the owner's own (0x01) is the mode's
+// owner bits, read from the mode.
 constexpr unsigned NamedUser = 0x02;
 constexpr unsigned GroupObject = 0x04;
 constexpr unsigned NamedGroup = 0x08;
