@@ -93,6 +93,21 @@ RecordNo RecordOf(uint32_t place) {
 }
 int FieldOf(uint32_t place) { return static_cast<int>((place - 1) & 1); }
 
+// Makes the records of zeros from from to last, at the end of the file,
+// extras each once, as what a cut-short append left, not as copies of each
+// other.
+void ZerosAtTheEnd(RecordNo from, RecordNo last,
+                   std::vector<ExtraRecord>* extras) {
+  extras->erase(std::remove_if(extras->begin(), extras->end(),
+                               [from](const ExtraRecord& extra) {
+                                 return extra.Number >= from;
+                               }),
+                extras->end());
+  for (RecordNo at = from; at <= last; ++at) {
+    extras->push_back({at, AliasRecord{}, "all zeros", true});
+  }
+}
+
 bool IsAllZeros(const AliasRecord& record) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&record);
   return std::all_of(bytes, bytes + sizeof(record),
@@ -226,18 +241,7 @@ class FileChecker {
   // The records of zeros at the end, each once, as what an append left,
   // not as a copy.
   void ReportZeros() {
-    if (zeros_from_ == 0) return;
-    const RecordNo from = zeros_from_;
-    report_->Extras.erase(
-        std::remove_if(
-            report_->Extras.begin(), report_->Extras.end(),
-            [from](const ExtraRecord& extra) { return extra.Number >= from; }),
-        report_->Extras.end());
-    AliasRecord zeros;
-    memset(&zeros, 0, sizeof(zeros));
-    for (RecordNo at = from; at <= number_; ++at) {
-      report_->Extras.push_back({at, zeros, "all zeros", true});
-    }
+    if (zeros_from_ != 0) ZerosAtTheEnd(zeros_from_, number_, &report_->Extras);
   }
 
   // Tells whether the names at two places are the same, reading both
@@ -372,17 +376,7 @@ void MendFinder::Finish(int64_t length, FileReport* report) {
   report->Length = length;
   report->Tail = static_cast<size_t>(length % RecordSize);
   report->Extras = extras_;
-  if (zeros_from_ == 0) return;
-  // The records of zeros at the end, each once, as the whole check says.
-  const RecordNo from = zeros_from_;
-  report->Extras.erase(
-      std::remove_if(
-          report->Extras.begin(), report->Extras.end(),
-          [from](const ExtraRecord& extra) { return extra.Number >= from; }),
-      report->Extras.end());
-  for (RecordNo at = from; at <= number_; ++at) {
-    report->Extras.push_back({at, AliasRecord{}, "all zeros", true});
-  }
+  if (zeros_from_ != 0) ZerosAtTheEnd(zeros_from_, number_, &report->Extras);
 }
 
 Status FindMends(FileReading& reading, FileReport* report) {

@@ -575,15 +575,19 @@ TEST(CtlRepairTest, AKilledRemovalIsRolledBackByTheNextOpen) {
       session.Finish();
     }
     // A kill before the journal was made or after it went leaves the file
-    // before or after; any other leaves the journal.
+    // before or after; any other leaves the journal: whole, and the file
+    // goes back, or made void by the commit, and the removal stands.
     const std::string left = ReadWholeFile(path);
     const bool journal = FileExists(path + "-journal");
     if (!journal && (left == whole || left == removed)) continue;
     ++stopped;
     EXPECT_TRUE(journal);
+    const bool voided =
+        ReadWholeFile(path + "-journal").compare(0, 8, std::string(8, '\0')) ==
+        0;
     const CtlRun check = Ctl(dir, {"check", "aliases.dat"});
     EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_TRUE(ReadWholeFile(path) == whole);
+    EXPECT_TRUE(ReadWholeFile(path) == (voided ? removed : whole));
     EXPECT_FALSE(FileExists(path + "-journal"));
   }
   EXPECT_GT(stopped, 0) << "no kill landed in the middle of the change";
