@@ -491,6 +491,25 @@ ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
   return FinishOutput() ? ExitStatus::Refused : ExitStatus::FileError;
 }
 
+// Whether the file the plan was made on needs a repair first, which is
+// then said as every change says it; status, the plan's, becomes that of
+// the look at the file's length. A file ending inside a record is one.
+bool NeedsMends(const std::string& file, FileReading* reading,
+                MendFinder* mends, Status* status) {
+  if (reading == nullptr ||
+      (!status->ok() && status->kind != Status::Partial)) {
+    return false;
+  }
+  int64_t length = 0;
+  *status = reading->Length(length);
+  FileReport report;
+  mends->Finish(length, &report);
+  const std::string words = RepairFirstWords(report);
+  if (!status->ok() || words.empty()) return false;
+  Complain(file, words);
+  return true;
+}
+
 // The apply once the source is read: the plan made on reading (none: a
 // file not there, of no records), and for a change, under its lock,
 // written; the change is ended on every path.
@@ -508,17 +527,8 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
   Plan plan;
   MendFinder mends;
   Status status = MakePlan(options, source, reading, &old, &plan, &mends);
-  // A file that needs a repair is met as every change meets it.
-  if (reading != nullptr && (status.ok() || status.kind == Status::Partial)) {
-    int64_t length = 0;
-    status = reading->Length(length);
-    FileReport report;
-    mends.Finish(length, &report);
-    const std::string words = RepairFirstWords(report);
-    if (status.ok() && !words.empty()) {
-      Complain(options.file, words);
-      return refuse(ExitStatus::FileError);
-    }
+  if (NeedsMends(options.file, reading, &mends, &status)) {
+    return refuse(ExitStatus::FileError);
   }
   if (!status.ok()) {
     if (change != nullptr) status = EndChange(options.file, *change, status);

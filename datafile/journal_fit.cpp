@@ -101,25 +101,47 @@ Status CheckPieces(int fd, const JournalHeader& header, int64_t written_last,
   return status;
 }
 
-Status UnitsFit(AliasFile& file, int fd, const JournalHeader& header,
-                int64_t written_last, RecordBlock& block, bool* fit) {
-  *fit = true;
-  int64_t length = 0;
-  Status status = file.Length(length);
-  if (!status.ok()) return status;
-  auto* const now = reinterpret_cast<unsigned char*>(block.Records);
-  unsigned char saved[ChunkBytes];
-  uint32_t digests[ChunkUnits];
-  const int64_t cut = Smaller(header.Length, header.GoesTo);
-  // Where the next unit's digest lies in the journal.
-  int64_t unit_at = JournalHeaderBytes + header.Count + JournalWrittenBytes;
-  const auto judge = [&](const JournalPiece& piece, int64_t at) {
-    if (!*fit) return Status();
-    const UnitSpan span = SpanOf(header, piece, at, written_last);
+namespace {
+
+// What one unit of the file, whole or in part, says of the journal: the
+// file holds what the journal saved or what the change writes there, or,
+// past where the change ends the file, zeros a cut can leave in a power
+// cut. A unit the file does not reach was cut, or never written; one it
+// reaches in part, no change leaves.
+bool UnitFits(const unsigned char* here, const unsigned char* saved,
+              int64_t unit, int64_t unit_end, int64_t length, int64_t cut,
+              uint32_t digest) {
+  const size_t bytes = static_cast<size_t>(unit_end - unit);
+  if (unit_end > length) return unit >= length;
+  if (unit >= cut && AllZero(here, bytes)) return true;
+  const bool old =
+      saved != nullptr ? memcmp(here, saved, bytes) == 0 : AllZero(here, bytes);
+  return old || UnitDigest(here, bytes) == digest;
+}
+
+// The judgement of a journal's units against the file, a chunk of them at
+// a time: the file's bytes, the saved ones and the digests each read once.
+class UnitJudge {
+ public:
+  UnitJudge(AliasFile& file, int fd, const JournalHeader& header,
+            int64_t written_last, int64_t length, RecordBlock& block)
+      : file_(file),
+        fd_(fd),
+        header_(header),
+        written_last_(written_last),
+        length_(length),
+        cut_(Smaller(header.Length, header.GoesTo)),
+        now_(reinterpret_cast<unsigned char*>(block.Records)),
+        unit_at_(JournalHeaderBytes + header.Count + JournalWrittenBytes) {}
+
+  bool fit() const { return fit_; }
+
+  // Judges the piece whose saved bytes lie at at in the journal.
+  Status Piece(const JournalPiece& piece, int64_t at) {
+    const UnitSpan span = SpanOf(header_, piece, at, written_last_);
     const int64_t end = SpanEnd(span);
-    const int64_t saved_end = span.Offset + span.Saved;
-    Status read;
-    for (int64_t from = span.Offset; from < end && *fit && read.ok();) {
+    Status status;
+    for (int64_t from = span.Offset; from < end && fit_ && status.ok();) {
       int64_t to = UnitEnd(span, from);
       int64_t count = 1;
       while (to < end && count < ChunkUnits &&
@@ -127,42 +149,69 @@ Status UnitsFit(AliasFile& file, int fd, const JournalHeader& header,
         to = UnitEnd(span, to);
         ++count;
       }
-      const int64_t present = Smaller(to, length);
-      if (present > from) {
-        read = file.ReadWhole(now, static_cast<size_t>(present - from), from,
-                              FileStep::Recovery);
-      }
-      const int64_t old_to = Smaller(to, saved_end);
-      if (read.ok() && old_to > from) {
-        read = ReadExactly(fd, saved, old_to - from, at + from - span.Offset);
-      }
-      if (read.ok()) {
-        read = ReadExactly(fd, digests, count * JournalUnitBytes, unit_at);
-      }
-      unit_at += count * JournalUnitBytes;
-      int64_t unit = from;
-      for (int64_t i = 0; i < count && read.ok(); ++i) {
-        const int64_t unit_end = UnitEnd(span, unit);
-        const size_t bytes = static_cast<size_t>(unit_end - unit);
-        const unsigned char* here = now + (unit - from);
-        // A unit the file does not reach was cut, or never written; one it
-        // reaches in part, no change leaves. Past where the change ends the
-        // file, a cut may leave zeros in a power cut.
-        if (unit_end > length) {
-          *fit = unit >= length;
-        } else if (unit >= cut && AllZero(here, bytes)) {
-          *fit = true;
-        } else if (unit < saved_end
-                       ? memcmp(here, saved + (unit - from), bytes) != 0
-                       : !AllZero(here, bytes)) {
-          *fit = UnitDigest(here, bytes) == digests[i];
-        }
-        if (!*fit) break;
-        unit = unit_end;
-      }
+      status = Chunk(span, at, from, to, count);
       from = to;
     }
-    return read;
-  };
-  return EachPiece(fd, header, FileStep::Recovery, judge);
+    return status;
+  }
+
+ private:
+  // Reads and judges the count units from from to to of span.
+  Status Chunk(const UnitSpan& span, int64_t at, int64_t from, int64_t to,
+               int64_t count) {
+    const int64_t saved_end = span.Offset + span.Saved;
+    const int64_t present = Smaller(to, length_);
+    Status status;
+    if (present > from) {
+      status = file_.ReadWhole(now_, static_cast<size_t>(present - from), from,
+                               FileStep::Recovery);
+    }
+    const int64_t old_to = Smaller(to, saved_end);
+    if (status.ok() && old_to > from) {
+      status = ReadExactly(fd_, saved_, old_to - from, at + from - span.Offset);
+    }
+    if (status.ok()) {
+      status = ReadExactly(fd_, digests_, count * JournalUnitBytes, unit_at_);
+    }
+    unit_at_ += count * JournalUnitBytes;
+    int64_t unit = from;
+    for (int64_t i = 0; i < count && status.ok() && fit_; ++i) {
+      const int64_t unit_end = UnitEnd(span, unit);
+      fit_ = UnitFits(now_ + (unit - from),
+                      unit < saved_end ? saved_ + (unit - from) : nullptr, unit,
+                      unit_end, length_, cut_, digests_[i]);
+      unit = unit_end;
+    }
+    return status;
+  }
+
+  AliasFile& file_;
+  int fd_;
+  const JournalHeader& header_;
+  int64_t written_last_;
+  int64_t length_;
+  int64_t cut_;         // where the change ends the file, when it shortens it
+  unsigned char* now_;  // the file's bytes of a chunk
+  unsigned char saved_[ChunkBytes];
+  uint32_t digests_[ChunkUnits];
+  int64_t unit_at_;  // where the next unit's digest lies in the journal
+  bool fit_ = true;
+};
+
+}  // namespace
+
+Status UnitsFit(AliasFile& file, int fd, const JournalHeader& header,
+                int64_t written_last, RecordBlock& block, bool* fit) {
+  *fit = true;
+  int64_t length = 0;
+  const Status status = file.Length(length);
+  if (!status.ok()) return status;
+  UnitJudge judge(file, fd, header, written_last, length, block);
+  const Status judged =
+      EachPiece(fd, header, FileStep::Recovery,
+                [&judge](const JournalPiece& piece, int64_t at) {
+                  return judge.fit() ? judge.Piece(piece, at) : Status();
+                });
+  *fit = judge.fit();
+  return judged;
 }
