@@ -192,8 +192,8 @@ class UnitJudge {
   int64_t length_;
   int64_t cut_;         // where the change ends the file, when it shortens it
   unsigned char* now_;  // the file's bytes of a chunk
-  unsigned char saved_[ChunkBytes];
-  uint32_t digests_[ChunkUnits];
+  unsigned char saved_[ChunkBytes] = {};
+  uint32_t digests_[ChunkUnits] = {};
   int64_t unit_at_;  // where the next unit's digest lies in the journal
   bool fit_ = true;
 };
