@@ -143,7 +143,10 @@ class FileChecker {
     }
     status = ReadRecords();
     if (!status.ok()) return status;
-    ReportZeros();
+    // What an interrupted change left, as a change looks for it too.
+    FileReport mended;
+    mends_.Finish(length, &mended);
+    report_->Extras = std::move(mended.Extras);
     status = FindNamesTwice();
     if (!status.ok()) return status;
     DropWhatZerosBreak();
@@ -154,24 +157,18 @@ class FileChecker {
   // Reads the file a block at a time and checks each record.
   Status ReadRecords() {
     while (number_ < count_) {
-      // The two records before the current one, copied when their block is
-      // read over.
-      if (before_ != nullptr) before_ = &(kept_[0] = *before_);
-      if (previous_ != nullptr) previous_ = &(kept_[1] = *previous_);
       const AliasRecord* block = nullptr;
       size_t got = 0;
       const Status status = reading_.NextBlock(block, got);
       if (!status.ok()) return status;
       if (got == 0) break;
+      const size_t whole = std::min(got, static_cast<size_t>(count_ - number_));
       if (records_ != nullptr) {
-        const size_t whole =
-            std::min(got, static_cast<size_t>(count_ - number_));
         records_->append(reinterpret_cast<const char*>(block),
                          whole * sizeof(AliasRecord));
       }
-      for (size_t i = 0; i < got && number_ < count_; ++i) {
-        CheckRecord(block[i]);
-      }
+      mends_.TakeBlock(block, whole);
+      for (size_t i = 0; i < whole; ++i) CheckRecord(block[i]);
     }
     return Status();
   }
@@ -181,18 +178,8 @@ class FileChecker {
     CheckCount();
     CheckName(page_, record.RealName, 0, number_, &report_->Others);
     CheckName(page_, record.Alias, 1, number_, &report_->Others);
-    const NameHash hash[2] = {HashName(record.RealName),
-                              HashName(record.Alias)};
-    CheckNeighbours(record, hash);
-    CheckZeros(record);
-    hashes_.push_back(hash[0]);
-    hashes_.push_back(hash[1]);
-    before_hash_[0] = previous_hash_[0];
-    before_hash_[1] = previous_hash_[1];
-    previous_hash_[0] = hash[0];
-    previous_hash_[1] = hash[1];
-    before_ = previous_;
-    previous_ = &record;
+    hashes_.push_back(HashName(record.RealName));
+    hashes_.push_back(HashName(record.Alias));
   }
 
   void CheckCount() {
@@ -203,45 +190,6 @@ class FileChecker {
                                    " records (" + std::to_string(count_) + ")",
                                {},
                                true});
-  }
-
-  // A copy of the record before, or a record before that mixes its two
-  // neighbours: what an interrupted removal leaves. Names whose hashes
-  // differ differ: the neighbours' names are compared only where their
-  // hashes agree.
-  void CheckNeighbours(const AliasRecord& record, const NameHash (&hash)[2]) {
-    if (previous_ != nullptr && hash[0] == previous_hash_[0] &&
-        hash[1] == previous_hash_[1] &&
-        memcmp(&record, previous_, sizeof(record)) == 0) {
-      report_->Extras.push_back(
-          {number_, record, "a copy of record " + std::to_string(number_ - 1),
-           false});
-    } else if (before_ != nullptr &&
-               ((previous_hash_[1] == before_hash_[1] &&
-                 StringsEqual(previous_->Alias, before_->Alias)) ||
-                (previous_hash_[0] == hash[0] &&
-                 StringsEqual(previous_->RealName, record.RealName))) &&
-               MixesNeighbours(*before_, *previous_, record)) {
-      report_->Extras.push_back({number_ - 1, *previous_,
-                                 "mixes records " +
-                                     std::to_string(number_ - 2) + " and " +
-                                     std::to_string(number_),
-                                 false});
-    }
-  }
-
-  void CheckZeros(const AliasRecord& record) {
-    if (!IsAllZeros(record)) {
-      zeros_from_ = 0;
-    } else if (zeros_from_ == 0) {
-      zeros_from_ = number_;
-    }
-  }
-
-  // The records of zeros at the end, each once, as what an append left,
-  // not as a copy.
-  void ReportZeros() {
-    if (zeros_from_ != 0) ZerosAtTheEnd(zeros_from_, number_, &report_->Extras);
   }
 
   // Tells whether the names at two places are the same, reading both
@@ -301,8 +249,8 @@ class FileChecker {
   // What the zeros themselves break (empty names, each carried by all of
   // them) is said by their one line.
   void DropWhatZerosBreak() {
-    if (zeros_from_ == 0) return;
-    const RecordNo from = zeros_from_;
+    const RecordNo from = mends_.zeros_from();
+    if (from == 0) return;
     const auto of_zeros = [from](const Finding& finding) {
       if (finding.Carriers.empty()) return finding.Record >= from;
       return std::count_if(
@@ -320,13 +268,8 @@ class FileChecker {
   std::string* records_;
   int64_t count_ = 0;
   RecordNo number_ = 0;
-  AliasRecord kept_[2] = {};
-  const AliasRecord* before_ = nullptr;
-  const AliasRecord* previous_ = nullptr;
   std::vector<NameHash> hashes_;  // the hashes of the names, by place
-  NameHash before_hash_[2] = {0, 0};
-  NameHash previous_hash_[2] = {0, 0};
-  RecordNo zeros_from_ = 0;  // the first of the zero records at the end
+  MendFinder mends_;              // the records an interrupted change left
 };
 
 }  // namespace
@@ -362,7 +305,10 @@ void MendFinder::Take(const AliasRecord& before, const AliasRecord& previous,
              (StringsEqual(previous.Alias, before.Alias) ||
               StringsEqual(previous.RealName, record.RealName)) &&
              MixesNeighbours(before, previous, record)) {
-    extras_.push_back({number_ - 1, previous, "mixes neighbours", false});
+    extras_.push_back({number_ - 1, previous,
+                       "mixes records " + std::to_string(number_ - 2) +
+                           " and " + std::to_string(number_),
+                       false});
   }
   if (!IsAllZeros(record)) {
     zeros_from_ = 0;

@@ -68,6 +68,8 @@ class MendFinder {
   // Fills report's Length, Tail and Extras (its Others stay empty) for a
   // file length bytes long, whose records were all taken.
   void Finish(int64_t length, FileReport* report);
+  // The first of the records of zeros at the end, or 0.
+  RecordNo zeros_from() const { return zeros_from_; }
 
  private:
   void Take(const AliasRecord& before, const AliasRecord& previous,

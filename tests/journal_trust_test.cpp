@@ -386,6 +386,19 @@ TEST(JournalTrustTest, TheJournalGoesBesideTheFileThatWasOpened) {
   EXPECT_FALSE(FileExists(dir.File("b.dat-journal")));
 }
 
+// Runs quillonctl's fault build with args in dir, stops it where plan
+// says (KIND:N:stop) and kills it there.
+void KillAt(const TempDir& dir, const std::vector<std::string>& args,
+            const std::string& plan) {
+  RunOptions options;
+  options.binary = FaultyCtlBinary;
+  options.environment = {"QUILLON_FAULT=" + plan};
+  Session session(dir.path(), args, options);
+  ASSERT_TRUE(WaitUntilStopped(session.pid())) << plan;
+  session.Signal(SIGKILL);
+  session.Finish();
+}
+
 TEST(JournalTrustTest, ARestoredBackupOfTheSameLengthIsKeptAsItIs) {
   // Yesterday's file: the same first record, every other one changed.
   std::vector<AliasRecord> old_records = {MakeRecord("USER1", "ALIAS1")};
@@ -418,13 +431,7 @@ TEST(JournalTrustTest, ARestoredBackupOfTheSameLengthIsKeptAsItIs) {
                (i == 2 || i == 20 ? "5" : "0") + ",N\n";
     }
     WriteWholeFile(dir.File("users.csv"), users);
-    RunOptions options;
-    options.binary = FaultyCtlBinary;
-    options.environment = {std::string("QUILLON_FAULT=") + c.stop};
-    Session session(dir.path(), c.args, options);
-    ASSERT_TRUE(WaitUntilStopped(session.pid()));
-    session.Signal(SIGKILL);
-    session.Finish();
+    KillAt(dir, c.args, c.stop);
     ASSERT_TRUE(FileExists(data + "-journal"));
     ASSERT_TRUE(ReadWholeFile(data) != today);
     // Restored over the file as cp does, into the same inode.
@@ -467,15 +474,8 @@ TEST(JournalTrustTest, ReadingsGoOnBesideWritersKilledOneAfterAnother) {
   // Each writer is stopped after its moves, before its cut, and killed
   // there: every one leaves a change half made for the readings.
   for (int writer = 1; writer <= Writers; ++writer) {
-    RunOptions options;
-    options.binary = FaultyCtlBinary;
-    options.environment = {"QUILLON_FAULT=cut:1:stop"};
-    Session session(dir.path(),
-                    {"delete", "aliases.dat", "user" + std::to_string(writer)},
-                    options);
-    ASSERT_TRUE(WaitUntilStopped(session.pid()));
-    session.Signal(SIGKILL);
-    session.Finish();
+    KillAt(dir, {"delete", "aliases.dat", "user" + std::to_string(writer)},
+           "cut:1:stop");
   }
   WriteWholeFile(dir.File("stop"), "");
   int status = 0;
