@@ -1,5 +1,6 @@
-// The configuration engine's modules (contrib/ansible/library) run by the
-// engine itself against this machine over the local connection: a first
+// The configuration engine's modules (the collection veltrane.quillon of
+// contrib/ansible_collections) run by their full names by the engine itself
+// against this machine over the local connection: a first
 // run changes, a second changes nothing, check mode changes nothing and
 // says what it would, diff mode shows before and after, and a refusal
 // fails the task with quillonctl's message.
@@ -53,8 +54,8 @@ std::vector<nlohmann::json> RunPlay(const TempDir& dir,
   run_options.environment = {
       "HOME=" + dir.path(),
       "PATH=" + FolderOf(CtlBinary) + ":/usr/bin:/bin",
-      "ANSIBLE_LIBRARY=" + std::string(QUILLON_SOURCE_DIR) +
-          "/contrib/ansible/library",
+      "ANSIBLE_COLLECTIONS_PATH=" + std::string(QUILLON_SOURCE_DIR) +
+          "/contrib",
       "ANSIBLE_LOCAL_TEMP=" + dir.File(".ansible-tmp"),
       "ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3",
       "ANSIBLE_NOCOLOR=1",
@@ -83,17 +84,17 @@ std::vector<bool> Changed(const std::vector<nlohmann::json>& results) {
 }
 
 const char* const Tasks =
-    "    - quillon_aliases:\n"
+    "    - veltrane.quillon.quillon_aliases:\n"
     "        path: '{{ dir }}/aliases.dat'\n"
     "        src: '{{ dir }}/users.csv'\n"
     "      register: r0\n"
-    "    - quillon_alias:\n"
+    "    - veltrane.quillon.quillon_alias:\n"
     "        path: '{{ dir }}/aliases.dat'\n"
     "        real_name: Jane Doe\n"
     "        alias: jd\n"
     "        sec: 3\n"
     "      register: r1\n"
-    "    - quillon_alias:\n"
+    "    - veltrane.quillon.quillon_alias:\n"
     "        path: '{{ dir }}/aliases.dat'\n"
     "        real_name: Old User\n"
     "        state: absent\n"
@@ -124,7 +125,7 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
   WriteWholeFile(dir.File("users.csv"),
                  "real_name,alias,sec,exp\nAnn Lee,al,0,N\nMax Rowe,mr,4,Y\n");
   const std::string tasks = std::string(Tasks) +
-                            "    - quillon_alias:\n"
+                            "    - veltrane.quillon.quillon_alias:\n"
                             "        path: '{{ dir }}/aliases.dat'\n"
                             "        real_name: Jane Doe\n"
                             "        state: absent\n"
@@ -147,13 +148,13 @@ TEST(AnsibleTest, TheModulesChangeOnceAndSayWhatTheyWould) {
   // A refusal fails the task with quillonctl's own words.
   WriteWholeFile(dir.File("bad.csv"), "real_name,alias,sec\nZed,z,300\n");
   results = RunPlay(dir,
-                    "    - quillon_alias:\n"
+                    "    - veltrane.quillon.quillon_alias:\n"
                     "        path: '{{ dir }}/aliases.dat'\n"
                     "        real_name: Ann Lee\n"
                     "        alias: zz\n"
                     "      ignore_errors: true\n"
                     "      register: r0\n"
-                    "    - quillon_aliases:\n"
+                    "    - veltrane.quillon.quillon_aliases:\n"
                     "        path: '{{ dir }}/aliases.dat'\n"
                     "        src: '{{ dir }}/bad.csv'\n"
                     "      ignore_errors: true\n"
@@ -180,26 +181,26 @@ TEST(AnsibleTest, TheModulesSayWhatTheyDid) {
   }
   TempDir dir;
   const std::string tasks =
-      "    - quillon_aliases:\n"
+      "    - veltrane.quillon.quillon_aliases:\n"
       "        path: '{{ dir }}/made.dat'\n"
       "        users:\n"
       "          - {real_name: Ann Lee, alias: al}\n"
       "          - {real_name: Max Rowe, alias: mr, sec: 3}\n"
       "        mode: '0640'\n"
       "      register: r0\n"
-      "    - quillon_alias:\n"
+      "    - veltrane.quillon.quillon_alias:\n"
       "        path: '{{ dir }}/made.dat'\n"
       "        real_name: Ann Lee\n"
       "        alias: mr\n"
       "        state: absent\n"
       "      register: r1\n"
-      "    - quillon_alias:\n"
+      "    - veltrane.quillon.quillon_alias:\n"
       "        path: '{{ dir }}/made.dat'\n"
       "        real_name: Max Rowe\n"
       "        alias: mr\n"
       "        state: absent\n"
       "      register: r2\n"
-      "    - quillon_alias:\n"
+      "    - veltrane.quillon.quillon_alias:\n"
       "        path: '{{ dir }}/made.dat'\n"
       "        real_name: Jane Doe\n"
       "        alias: jd\n"
@@ -221,7 +222,7 @@ TEST(AnsibleTest, TheModulesSayWhatTheyDid) {
                 ": 2 added, 0 updated, 0 deleted, 0 unchanged (0 -> 2 "
                 "records)");
   EXPECT_EQ(results[1].value("msg", ""),
-            "no record carries both real_name and alias");
+            "no record carries real_name and alias");
   EXPECT_EQ(results[2].value("msg", ""),
             "removed record 2, found by real_name and alias");
   EXPECT_EQ(results[3].value("msg", ""), "added record 2");

@@ -57,14 +57,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-void Replace(std::string& text, const std::string& from,
-             const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
 // Runs a bash script in dir with the programs on the path.
 CtlRun Bash(const TempDir& dir, const std::string& script) {
   RunOptions options;

@@ -439,6 +439,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
+void Replace(std::string& text, const std::string& from,
+             const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 std::string WithLf(std::string text) {
   for (size_t at = text.find("\r\n"); at != std::string::npos;
        at = text.find("\r\n", at)) {

@@ -148,6 +148,9 @@ CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
 // The lines of a CR LF transcript with LF line ends.
 std::string WithLf(std::string text);
 
+// Replaces every from in text with to.
+void Replace(std::string& text, const std::string& from, const std::string& to);
+
 // Holds a classic fcntl lock on the whole of a file while it lives, as
 // another program would.
 class HeldLock {
