@@ -240,4 +240,50 @@ TEST(AnsibleTest, TheModulesSayWhatTheyDid) {
   EXPECT_FALSE(results[3].value("changed", true));
 }
 
+// A name longer than the editor keeps is looked up whole, so it removes
+// no record of its first 25 characters; check mode plans for a list or a
+// folder that a task before it would make, instead of failing.
+TEST(AnsibleTest, TheModulesFindNamesWholeAndPlanForWhatIsNotThereYet) {
+  if (access(Playbook, X_OK) != 0) {
+    GTEST_SKIP() << "ansible-playbook is missing (Debian: ansible-core)";
+  }
+  TempDir dir;
+  const std::string cut =
+      FileBytes({MakeRecord("EXACTLY TWENTY-FIVE CHARS", "E25")});
+  WriteWholeFile(dir.File("aliases.dat"), cut);
+  const std::string tasks =
+      "    - veltrane.quillon.quillon_alias:\n"
+      "        path: '{{ dir }}/aliases.dat'\n"
+      "        real_name: Exactly Twenty-Five Chars Plus\n"
+      "        state: absent\n"
+      "      register: r0\n"
+      "    - veltrane.quillon.quillon_aliases:\n"
+      "        path: '{{ dir }}/aliases.dat'\n"
+      "        src: '{{ dir }}/copied.csv'\n"
+      "      register: r1\n"
+      "    - veltrane.quillon.quillon_aliases:\n"
+      "        path: '{{ dir }}/new/aliases.dat'\n"
+      "        users: [{real_name: Ann Lee, alias: al}]\n"
+      "      register: r2\n"
+      "    - veltrane.quillon.quillon_alias:\n"
+      "        path: '{{ dir }}/new/aliases.dat'\n"
+      "        real_name: Max Rowe\n"
+      "        alias: mr\n"
+      "      register: r3\n";
+  std::vector<nlohmann::json> results = RunPlay(dir, tasks, 4, {"--check"});
+  ASSERT_EQ(results.size(), 4U);
+  EXPECT_EQ(Changed(results), (std::vector<bool>{false, true, true, true}));
+  EXPECT_EQ(results[0].value("msg", ""), "no record carries real_name");
+  EXPECT_FALSE(results[1].value("failed", false));
+  EXPECT_EQ(results[1].value("msg", ""),
+            dir.File("copied.csv") + " is not there yet; it would be applied");
+  EXPECT_EQ(results[2].value("msg", ""),
+            dir.File("new/aliases.dat") +
+                ": 1 added, 0 updated, 0 deleted, 0 unchanged (0 -> 1 "
+                "records); nothing written (--dry-run)");
+  EXPECT_EQ(results[3].value("msg", ""), "would have added record 1");
+  EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), cut);
+  EXPECT_FALSE(FileExists(dir.File("new")));
+}
+
 }  // namespace
