@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -69,19 +70,11 @@ std::string InstallCollection(const TempDir& dir,
                                                   : "";
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // The PLAY RECAP's line of each host, blanks between the counts squeezed.
 std::vector<std::string> Recap(const std::string& output) {
   std::vector<std::string> recap;
   bool in_recap = false;
-  for (const std::string& line : Lines(output)) {
+  for (const std::string& line : SplitLines(output)) {
     if (line.rfind("PLAY RECAP", 0) == 0) {
       in_recap = true;
     } else if (in_recap && !line.empty()) {
@@ -108,7 +101,7 @@ std::string RecapLine(const std::string& host, int ok, int changed, int failed,
 // The result the engine printed for a failed task of host.
 nlohmann::json Failure(const std::string& output, const std::string& host) {
   const std::string mark = "fatal: [" + host + "]: FAILED! => ";
-  for (const std::string& line : Lines(output)) {
+  for (const std::string& line : SplitLines(output)) {
     if (line.rfind(mark, 0) == 0) {
       return nlohmann::json::parse(line.substr(mark.size()), nullptr, false);
     }
@@ -120,7 +113,7 @@ nlohmann::json Failure(const std::string& output, const std::string& host) {
 // ends, as a README can show it.
 std::string Trimmed(const std::string& text) {
   std::string trimmed;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : SplitLines(text)) {
     const size_t end = line.find_last_not_of(' ');
     const std::string kept =
         end == std::string::npos ? "" : line.substr(0, end + 1);
@@ -134,7 +127,7 @@ std::string Trimmed(const std::string& text) {
 
 // The last count lines of text, as `| tail -count` leaves them.
 std::string Tail(const std::string& text, size_t count) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = SplitLines(text);
   std::string tail;
   for (size_t i = lines.size() > count ? lines.size() - count : 0;
        i < lines.size(); ++i) {
@@ -155,7 +148,7 @@ std::string Shown(const std::string& readme, const std::string& command,
                   int nth = 0) {
   std::vector<std::string> shown;
   bool in_block = false;
-  for (const std::string& line : Lines(ReadWholeFile(readme))) {
+  for (const std::string& line : SplitLines(ReadWholeFile(readme))) {
     if (line == "    $ " + command && nth-- == 0) {
       in_block = true;
     } else if (in_block && (line.rfind("    $ ", 0) == 0 ||
@@ -196,18 +189,34 @@ const char* const FleetPlay =
     "        alias: jd\n"
     "        quillonctl: '{{ quillonctl }}'\n";
 
-TEST(FleetTest, TheCollectionKeepsEachHostsOwnFile) {
-  const std::string unusable = Unusable();
-  if (!unusable.empty()) GTEST_SKIP() << unusable;
-  LoopbackHosts hosts;
-  if (!hosts.started()) GTEST_SKIP() << hosts.started_error();
-  TempDir dir;
-  std::vector<std::string> environment = EngineEnvironment(hosts, "");
-  const std::string collections = InstallCollection(dir, environment);
-  ASSERT_FALSE(collections.empty());
-  environment = EngineEnvironment(hosts, collections);
+// The two hosts started and the collection installed, or the test skipped.
+class FleetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string unusable = Unusable();
+    if (!unusable.empty()) GTEST_SKIP() << unusable;
+    hosts_ = std::make_unique<LoopbackHosts>();
+    if (!hosts_->started()) GTEST_SKIP() << hosts_->started_error();
+    environment_ = EngineEnvironment(*hosts_, "");
+    const std::string collections = InstallCollection(dir_, environment_);
+    ASSERT_FALSE(collections.empty());
+    environment_ = EngineEnvironment(*hosts_, collections);
+  }
 
-  WriteWholeFile(dir.File("inventory.ini"), hosts.Inventory("fleet"));
+  // Runs ansible-playbook in folder with args.
+  CtlRun Play(const TempDir& folder,
+              const std::vector<std::string>& args) const {
+    return Engine(folder, Playbook, args, environment_);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<LoopbackHosts> hosts_;
+  std::vector<std::string> environment_;
+};
+
+TEST_F(FleetTest, TheCollectionKeepsEachHostsOwnFile) {
+  const TempDir& dir = dir_;
+  WriteWholeFile(dir.File("inventory.ini"), hosts_->Inventory("fleet"));
   WriteWholeFile(dir.File("play.yml"), FleetPlay);
   mkdir(dir.File("host_vars").c_str(), 0755);
   for (const std::string& host : LoopbackHosts::Names()) {
@@ -220,7 +229,7 @@ TEST(FleetTest, TheCollectionKeepsEachHostsOwnFile) {
   auto run = [&](const std::vector<std::string>& options) {
     std::vector<std::string> args = play;
     args.insert(args.end(), options.begin(), options.end());
-    return Engine(dir, Playbook, args, environment);
+    return Play(dir, args);
   };
   const std::string kept =
       FileBytes({MakeRecord("ANN LEE", "AL"), MakeRecord("MAX ROWE", "MR", 3),
@@ -289,17 +298,8 @@ TEST(FleetTest, TheCollectionKeepsEachHostsOwnFile) {
 // The example playbook and its group_vars, with an inventory of the two
 // hosts whose host_vars give each its own path: alpha where the fleet keeps
 // it, beta elsewhere, both in folders that are not there yet.
-TEST(FleetTest, TheExampleRunsOnFreshHosts) {
-  const std::string unusable = Unusable();
-  if (!unusable.empty()) GTEST_SKIP() << unusable;
-  LoopbackHosts hosts;
-  if (!hosts.started()) GTEST_SKIP() << hosts.started_error();
-  TempDir dir;
-  std::vector<std::string> environment = EngineEnvironment(hosts, "");
-  const std::string collections = InstallCollection(dir, environment);
-  ASSERT_FALSE(collections.empty());
-  environment = EngineEnvironment(hosts, collections);
-
+TEST_F(FleetTest, TheExampleRunsOnFreshHosts) {
+  const TempDir& dir = dir_;
   TempDir example;
   // The engine reads no ansible.cfg of a folder that anyone may write.
   chmod(example.path().c_str(), 0755);
@@ -312,7 +312,7 @@ TEST(FleetTest, TheExampleRunsOnFreshHosts) {
         example.File(file),
         ReadWholeFile(Source(std::string("contrib/ansible/") + file)));
   }
-  WriteWholeFile(example.File("inventory.ini"), hosts.Inventory("veltrane"));
+  WriteWholeFile(example.File("inventory.ini"), hosts_->Inventory("veltrane"));
   const std::string alpha = dir.File("srv/veltrane/aliases.dat");
   const std::string beta = dir.File("var/lib/veltrane/aliases.dat");
   auto place = [&](const std::string& alpha_quillonctl) {
@@ -327,7 +327,7 @@ TEST(FleetTest, TheExampleRunsOnFreshHosts) {
   auto run = [&](const std::vector<std::string>& options) {
     std::vector<std::string> args = {"site.yml"};
     args.insert(args.end(), options.begin(), options.end());
-    CtlRun played = Engine(example, Playbook, args, environment);
+    CtlRun played = Play(example, args);
     Replace(played.out, dir.path(), "");
     return played;
   };

@@ -49,14 +49,6 @@ std::string Block(const std::string& heading, size_t number) {
   return number < blocks.size() ? blocks[number] : "";
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // Runs a bash script in dir with the programs on the path.
 CtlRun Bash(const TempDir& dir, const std::string& script) {
   RunOptions options;

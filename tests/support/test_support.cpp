@@ -447,6 +447,14 @@ void Replace(std::string& text, const std::string& from,
   }
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
 std::string WithLf(std::string text) {
   for (size_t at = text.find("\r\n"); at != std::string::npos;
        at = text.find("\r\n", at)) {

@@ -148,6 +148,9 @@ CtlRun Ctl(const TempDir& dir, const std::vector<std::string>& args,
 // The lines of a CR LF transcript with LF line ends.
 std::string WithLf(std::string text);
 
+// The lines of text, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // Replaces every from in text with to.
 void Replace(std::string& text, const std::string& from, const std::string& to);
 
