@@ -167,17 +167,23 @@ TEST(CtlEditHabitsTest, OneRoundNamesEveryError) {
                   "echo '    + | NEW | NEWA | 300 | N' >> \"$1\"; "
                   "echo '    + | \"BOB | PIPE\" | OTHER | 0 | N' >> \"$1\""));
   EXPECT_EQ(edit.run.status, 1);
-  EXPECT_EQ(edit.run.err,
-            WithPath("quillonctl: {TEXT}:10: real name: longer than 25 "
-                     "characters\n"
-                     "quillonctl: {TEXT}:11: alias BP is carried by line 12 "
-                     "too\n"
-                     "quillonctl: {TEXT}:13: sec: not a number from 0 to 255\n"
-                     "quillonctl: {TEXT}:14: real name \"BOB | PIPE\" is "
-                     "carried by line 12 too\n"
-                     "quillonctl: aliases.dat: nothing applied; the text is "
-                     "kept in {TEXT}\n",
-                     edit.text_path));
+  EXPECT_EQ(
+      edit.run.err,
+      WithPath(
+          "quillonctl: {TEXT}: line 10 (record 1): real name: longer than 25 "
+          "characters\n"
+          "quillonctl: {TEXT}: line 11 (record 2): alias BP is carried by line "
+          "12 "
+          "too\n"
+          "quillonctl: {TEXT}: line 13 (new record): sec: not a number from 0 "
+          "to "
+          "255\n"
+          "quillonctl: {TEXT}: line 14 (new record): real name \"BOB | PIPE\" "
+          "is "
+          "carried by line 12 too\n"
+          "quillonctl: aliases.dat: nothing applied; the text is "
+          "kept in {TEXT}\n",
+          edit.text_path));
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
 }
 
@@ -190,12 +196,14 @@ TEST(CtlEditHabitsTest, AnEmptiedFieldOfARecordIsAnErrorAndANewOneDefaults) {
     std::vector<AliasRecord> after;
   } cases[] = {
       {"Sec emptied", "sed -i 's/|   7 |/|     |/' \"$1\"", 1,
-       "quillonctl: {TEXT}:11: sec: empty; it was 7 (write a number from 0 to "
+       "quillonctl: {TEXT}: line 11 (record 2): sec: empty; it was 7 (write a "
+       "number from 0 to "
        "255)\nquillonctl: aliases.dat: nothing applied; the text is kept in "
        "{TEXT}\n",
        Base()},
       {"Exp emptied", "sed -i 's/| Y$/| /' \"$1\"", 1,
-       "quillonctl: {TEXT}:11: exp: empty; write one character\nquillonctl: "
+       "quillonctl: {TEXT}: line 11 (record 2): exp: empty; write one "
+       "character\nquillonctl: "
        "aliases.dat: nothing applied; the text is kept in {TEXT}\n",
        Base()},
       {"a new record with both empty",
@@ -264,8 +272,9 @@ TEST(CtlEditHabitsTest, EditorCommandsAreReadAsTheShellReadsThem) {
       {"unquoted, split at the blank",
        {"QUILLON_EDITOR=" + editor, tmp},
        "quillonctl: aliases.dat: the editor '" + dir.File("my") +
-           "' (QUILLON_EDITOR) cannot be run: No such file or directory; the "
-           "text is kept in {TEXT}\n",
+           "' (QUILLON_EDITOR) cannot be run: No such file or directory; "
+           "nothing applied, and the text is removed, since no one edited "
+           "it\n",
        1,
        false},
       {"blanks alone are no editor",

@@ -140,7 +140,8 @@ TEST(CtlEditTest, TheEditorsOutcomeDecidesWhatIsApplied) {
        {},
        1,
        "",
-       "quillonctl: {TEXT}:10: real name: longer than 25 characters\n"
+       "quillonctl: {TEXT}: line 10 (record 1): real name: longer than 25 "
+       "characters\n"
        "quillonctl: aliases.dat: nothing applied; the text is kept in "
        "{TEXT}\n",
        base,
@@ -236,28 +237,36 @@ TEST(CtlEditTest, TheTextShowsEveryRecordAndIsTheOperatorsAlone) {
 TEST(CtlEditTest, EveryBadLineIsNamed) {
   struct Bad {
     const char* sed;
-    std::string said;  // after "{TEXT}:"
+    std::string said;  // after "{TEXT}: "
   };
   const std::vector<Bad> cases = {
       {"s/|   7 | Y/|   7/",
-       "11: 4 fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP"},
-      {"s/^    2 |/    1 |/", "11: record 1 is on line 10 already"},
+       "line 11 (record 2): 4 fields, not 5: NUM | REAL NAME | ALIAS | SEC | "
+       "EXP"},
+      {"s/^    2 |/    1 |/",
+       "line 11 (record 1): record 1 is on line 10 already"},
       {"s/^    3 |/    9 |/",
-       "12: there is no record 9 (3 records were read); + makes a new one"},
+       "line 12 (record 9): there is no record 9 (3 records were read); + "
+       "makes a new one"},
       {"s/^    3 |/   x3 |/",
-       "12: NUM must be a record's number, or + for a new record"},
-      {"s/|   7 |/| 256 |/", "11: sec: not a number from 0 to 255"},
-      {"s/| Y$/| YY/", "11: exp: not one character"},
-      {"s/| MJ  /| JSMITH/", "11: alias JSMITH is carried by line 10 too"},
-      {"s/| MJ  /| M\\\\x01J/", "11: alias: holds a control character"},
+       "line 12: NUM must be a record's number, or + for a new record"},
+      {"s/|   7 |/| 256 |/",
+       "line 11 (record 2): sec: not a number from 0 to 255"},
+      {"s/| Y$/| YY/", "line 11 (record 2): exp: not one character"},
+      {"s/| MJ  /| JSMITH/",
+       "line 11 (record 2): alias JSMITH is carried by line 10 too"},
+      {"s/| MJ  /| M\\\\x01J/",
+       "line 11 (record 2): alias: holds a control character"},
       {"s/| MJ  /| M\\\\qJ/",
-       "11: alias: a backslash begins \\\\, \\\" or \\xNN, with two hex "
+       "line 11 (record 2): alias: a backslash begins \\\\, \\\" or \\xNN, "
+       "with two hex "
        "digits"},
-      {"s/\"BOB | PIPE\"/\"BOB | PIPE/", "12: a quote is never closed"},
+      {"s/\"BOB | PIPE\"/\"BOB | PIPE/",
+       "line 12 (record 3): a quote is never closed"},
       {"s/\"BOB | PIPE\"/\"BOB\" PIPE/",
-       "12: text after the closing quote of a name"},
+       "line 12 (record 3): text after the closing quote of a name"},
       {"s/| MJ  /| \\xe2\\x82\\xac /",
-       "11: alias: '\xE2\x82\xAC' cannot be written in CP437"},
+       "line 11 (record 2): alias: '\xE2\x82\xAC' cannot be written in CP437"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.sed);
@@ -269,7 +278,7 @@ TEST(CtlEditTest, EveryBadLineIsNamed) {
     EXPECT_EQ(edit.run.status, 1);
     EXPECT_EQ(edit.run.out, "");
     EXPECT_EQ(edit.run.err,
-              WithPath("quillonctl: {TEXT}:" + c.said +
+              WithPath("quillonctl: {TEXT}: " + c.said +
                            "\nquillonctl: aliases.dat: nothing applied; the "
                            "text is kept in {TEXT}\n",
                        edit.text_path));
@@ -294,7 +303,9 @@ TEST(CtlEditTest, WhatTheCheckFindsIsShownAndMustBeMended) {
   const std::vector<Round> rounds = {
       {"", 0, "", records},
       {"s/| B  /| BB /", 1,
-       "quillonctl: {TEXT}:14: alias DUP is carried by line 11 too\n"
+       "quillonctl: {TEXT}: line 14 (record 3): alias DUP is carried by line "
+       "11 "
+       "too\n"
        "quillonctl: aliases.dat: nothing applied; the text is kept in "
        "{TEXT}\n",
        records},
@@ -646,11 +657,14 @@ TEST(CtlEditTest, AnEditorThatCannotBeRunAppliesNothing) {
   const EditRun edit = Edit(dir, editor);
   EXPECT_EQ(edit.run.status, 1);
   EXPECT_EQ(edit.run.err,
-            WithPath("quillonctl: aliases.dat: the editor '" + editor +
-                         "' (QUILLON_EDITOR) cannot be run: No such file or "
-                         "directory; the text is kept in {TEXT}\n",
-                     edit.text_path));
+            "quillonctl: aliases.dat: the editor '" + editor +
+                "' (QUILLON_EDITOR) cannot be run: No such file or "
+                "directory; nothing applied, and the text is removed, since "
+                "no one edited it\n");
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(Base()));
+  // Nothing was edited: nothing is left to point the next edit at.
+  EXPECT_TRUE(edit.folder.empty());
+  EXPECT_TRUE(Entries(dir.File("tmp")).empty());
 }
 
 TEST(CtlEditTest, AHangupWhileTheEditorRunsKeepsTheText) {
@@ -777,11 +791,14 @@ TEST_F(CtlEditTerminalTest, AnEditorBackAtOnceGetsAHint) {
   const pid_t pid = Start("exit 0");
   ASSERT_GE(pid, 0);
   EXPECT_EQ(Finish(pid), 0);
-  EXPECT_NE(seen_.find("quillonctl: waiting for the editor ("),
+  const std::string editor =
+      "the editor '" + dir_.File("editor.sh") + "' (QUILLON_EDITOR)";
+  EXPECT_NE(seen_.find("quillonctl: waiting for " + editor + " to close "),
             std::string::npos)
       << seen_;
-  EXPECT_NE(seen_.find("the editor came back at once, with nothing changed; "
-                       "one that works in the background must be told to wait"),
+  EXPECT_NE(seen_.find("quillonctl: edit: " + editor +
+                       " came back at once, with nothing changed; one that "
+                       "works in the background must be told to wait"),
             std::string::npos)
       << seen_;
 }

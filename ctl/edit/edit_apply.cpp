@@ -178,7 +178,7 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
         Ask("(r)eopen on the file as it is now, your edits applied again / "
             "(k)eep the text and quit? ");
   }
-  if (answer != 'r') {
+  if (answer != 'r' && answer != 'R') {
     EndChange(options_.file, change, Status());
     return KeepText(answer == AnswerInterrupted ? "interrupted; nothing applied"
                                                 : "nothing applied",

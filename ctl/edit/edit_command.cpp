@@ -96,6 +96,12 @@ EditStep EditSession::ChooseTheEditor() {
                                 "is installed"));
     return ExitStatus::Usage;
   }
+  // Every message about the editor says where it came from, and why a
+  // variable that is set was passed over.
+  editor_words_ =
+      "the editor '" + EditorArguments(editor_.Command, "").Program + "' (" +
+      (editor_.From.empty() ? std::string("found in PATH") : editor_.From) +
+      (editor_.Skipped.empty() ? "" : "; " + editor_.Skipped) + ")";
   return EditStep::GoOn();
 }
 
@@ -171,12 +177,9 @@ bool EditSession::MakeFolder() {
                                 PrivateFolderBase() + ": " + strerror(error));
     return false;
   }
-  std::string base = options_.file;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  base = NameOfPath(base);
-  // The text's name keeps room for its ending within a name's limit.
-  if (base.size() > 200) base.resize(200);
-  copy_name_ = base + ".as-read";
+  copy_name_ = CopyNameOf(options_.file);
+  const std::string base =
+      copy_name_.substr(0, copy_name_.size() - strlen(".as-read"));
   text_path_ =
       folder_ + "/" + base + (format_ == EditFormat::Csv ? ".csv" : ".txt");
   return true;
@@ -201,11 +204,6 @@ ExitStatus EditSession::KeepText(const std::string& why, ExitStatus status) {
              (others == 1 ? " file" : " files") + " the editor left beside it";
   }
   Complain(options_.file, why + where);
-  return status;
-}
-
-ExitStatus EditSession::Discard(ExitStatus status) {
-  RemovePrivateFolder(folder_);
   return status;
 }
 
@@ -250,8 +248,8 @@ ExitStatus EditSession::Run() {
 EditStep EditSession::RunTheEditor() {
   const EditorRun run = EditorArguments(editor_.Command, text_path_);
   if (terminal_) {
-    fprintf(stderr, "quillonctl: waiting for the editor (%s) to close %s\n",
-            editor_.Command.c_str(), text_path_.c_str());
+    fprintf(stderr, "quillonctl: waiting for %s to close %s\n",
+            editor_words_.c_str(), text_path_.c_str());
   }
   std::vector<const char*> argv;
   argv.reserve(run.Arguments.size() + 1);
@@ -262,14 +260,21 @@ EditStep EditSession::RunTheEditor() {
   seconds_ =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
           .count();
-  const std::string which =
-      "the editor '" + run.Program + "' (" +
-      (editor_.From.empty() ? std::string("found in PATH") : editor_.From) +
-      (editor_.Skipped.empty() ? "" : "; " + editor_.Skipped) + ")";
+  const std::string& which = editor_words_;
   if (end.StartError != 0) {
-    return KeepText(which + " cannot be run: " + strerror(end.StartError),
-                    ExitStatus::Refused);
+    const std::string why =
+        which + " cannot be run: " + strerror(end.StartError);
+    // Nothing was edited yet: the text and the copy go with the folder.
+    if (rounds_ == 0 && options_.resume.empty()) {
+      Complain(options_.file,
+               why +
+                   "; nothing applied, and the text is removed, since no "
+                   "one edited it");
+      return Discard(ExitStatus::Refused);
+    }
+    return KeepText(why, ExitStatus::Refused);
   }
+  ++rounds_;
   // The text as first shown is kept where its lines are known; what the
   // editor left takes its place.
   if (shown_.Text.empty()) shown_.Text.swap(text_);
@@ -318,11 +323,14 @@ EditStep EditSession::JudgeTheEditorsEnd(const ProgramEnd& end,
 // or errors, which on a terminal the operator may mend in another round.
 EditStep EditSession::CheckTheText(const EditResult& result) {
   if (result.Errors.empty() && result.Unchanged) {
-    if (terminal_ && !changed_ && seconds_ < 1.0) {
-      Complain("edit",
-               "the editor came back at once, with nothing changed; one "
-               "that works in the background must be told to wait "
-               "(code --wait, gedit -s, subl -w)");
+    // No one starts an editor and quits it faster than this: one that came
+    // back sooner never waited for the operator.
+    constexpr double QuickestQuit = 0.25;
+    if (terminal_ && !changed_ && seconds_ < QuickestQuit) {
+      Complain("edit", editor_words_ +
+                           " came back at once, with nothing changed; one "
+                           "that works in the background must be told to "
+                           "wait (code --wait, gedit -s, subl -w)");
     }
     Print(options_.file + ": no changes\n");
     Discard(ExitStatus::Done);
@@ -336,8 +344,9 @@ EditStep EditSession::CheckTheText(const EditResult& result) {
   }
   if (result.Errors.empty()) return EditStep::GoOn();
   for (const EditError& problem : result.Errors) {
-    Complain(problem.Line > 0 ? text_path_ + ":" + std::to_string(problem.Line)
-                              : text_path_,
+    Complain(problem.Line > 0
+                 ? text_path_ + ": " + LineWords(text_, problem.Line)
+                 : text_path_,
              problem.Text);
   }
   if (!terminal_) return KeepText("nothing applied", ExitStatus::Refused);
@@ -367,6 +376,15 @@ EditStep EditSession::EditLoop(bool run_editor) {
       if (!ran.goes_on()) return ran;
     }
     run_editor = true;
+    // A text saved over the one shown (an older one pasted) is applied
+    // only against the state it names.
+    TextState named;
+    if (ReadTextState(text_, &named) &&
+        !SameState(named, StateOf(absolute_, read_))) {
+      const EditStep step = TakeUpOtherState(named);
+      if (step.edits_again()) continue;
+      return step;
+    }
     const EditResult result =
         ParseEditText(format_, page_, text_, read_.records(), read_.count(),
                       findings_, &shown_);

@@ -64,6 +64,12 @@ uint64_t ChecksumOf(const FileAsRead& read);
 // The state of the file as read, for the text's first line.
 TextState StateOf(const std::string& path, const FileAsRead& read);
 
+// Whether two states are the same: one file, as many records, one checksum.
+bool SameState(const TextState& a, const TextState& b);
+
+// The name of the copy as read of file in a private folder.
+std::string CopyNameOf(const std::string& file);
+
 // The folder of path ("." for a bare name), and the name in it.
 std::string FolderOfPath(const std::string& path);
 std::string NameOfPath(const std::string& path);
@@ -107,8 +113,13 @@ class EditSession {
   bool MakeFolder();
   EditStep Resume();
   EditStep ResumeUnchanged(const std::string& kept);
-  EditStep ResumeChanged(const std::string& kept, const TextState& state,
-                         const std::string& copy);
+  EditStep ResumeChanged(const std::string& kept, const TextState& state);
+  EditStep TakeUpOtherState(const TextState& named);
+  std::string FindCopyAsRead(const TextState& state,
+                             const std::string& first) const;
+  bool MergeFromCopy(const std::string& text, const std::string& copy,
+                     const std::string& shown_as, std::string* merged,
+                     size_t* conflicts);
   ExitStatus KeepText(const std::string& why, ExitStatus status);
   ExitStatus Discard(ExitStatus status);
   EditStep Show(const std::string& body);
@@ -126,6 +137,7 @@ class EditSession {
   EditFormat format_;
   bool terminal_ = false;
   EditorChoice editor_;
+  std::string editor_words_;  // "the editor 'vi' (EDITOR)", for messages
   AliasFile file_;
   std::string absolute_;              // the file's own path
   std::unique_ptr<FileChange> held_;  // --lock: the change held throughout
@@ -141,6 +153,9 @@ class EditSession {
   bool retry_ = false;       // the text is the operator's own, with its errors
   bool changed_ = false;     // the text read back differs from the one shown
   double seconds_ = 0;       // how long the editor ran
+  size_t rounds_ = 0;        // how often the editor started
+  std::vector<std::string> found_;  // what stood in a folder taken up, sorted
+  TextState merged_from_;  // the other state a saved text was merged from
 };
 
 #endif  // QUILLON_CTL_EDIT_EDIT_SESSION_H_

@@ -926,6 +926,31 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
   return result;
 }
 
+std::string LineWords(const std::string& text, size_t line) {
+  size_t at = 0;
+  for (size_t n = 1; n < line && at != std::string::npos; ++n) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  std::string words = "line " + std::to_string(line);
+  if (at == std::string::npos) return words;
+  // The record's number, or +, before the first | (or , of CSV).
+  while (at < text.size() && text[at] == ' ') ++at;
+  size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  const bool plus = end == at && at < text.size() && text[at] == '+';
+  if (plus) ++end;
+  while (end < text.size() && text[end] == ' ') ++end;
+  if (end == at || end >= text.size() ||
+      (text[end] != '|' && text[end] != ',')) {
+    return words;
+  }
+  if (plus) return words + " (new record)";
+  const std::string number =
+      text.substr(at, text.find_first_not_of("0123456789", at) - at);
+  return words + " (record " + number + ")";
+}
+
 std::string MarkErrors(const std::string& text,
                        const std::vector<EditError>& errors) {
   std::vector<std::vector<const EditError*>> at_line;

@@ -138,6 +138,11 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
                          size_t count, const std::vector<Finding>& findings,
                          const ShownLines* shown = nullptr);
 
+// Where an error of line (counted from 1) of text is, in the operator's
+// words: "line 14 (new record)", "line 12 (record 3)", or "line 5" for a
+// line that shows no record; the number alone reads as a record's.
+std::string LineWords(const std::string& text, size_t line);
+
 // The text without its #! lines, and with each error as a #! line above
 // the line it names (those of the whole text at the top).
 std::string MarkErrors(const std::string& text,

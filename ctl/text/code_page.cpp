@@ -239,8 +239,7 @@ bool CodePage::ToBytes(std::string_view text, std::string* bytes,
   bytes->resize(n);
   char* out = &(*bytes)[0];
   size_t made = 0;
-  size_t unmapped = n;
-  size_t unmapped_length = 0;
+  std::string unmapped;  // each character it cannot write, once, quoted
   for (size_t i = 0; i < n;) {
     int byte = -1;
     size_t length = 1;
@@ -255,16 +254,17 @@ bool CodePage::ToBytes(std::string_view text, std::string* bytes,
       const auto found = byte_of_character_.find(CodePoint(s + i, length));
       if (found != byte_of_character_.end()) byte = found->second;
     }
-    if (byte < 0 && unmapped == n) {
-      unmapped = i;
-      unmapped_length = length;
+    if (byte < 0) {
+      const std::string quoted = "'" + std::string(text.substr(i, length)) + "'";
+      if (unmapped.find(quoted) == std::string::npos) {
+        unmapped += (unmapped.empty() ? "" : ", ") + quoted;
+      }
     }
     out[made++] = static_cast<char>(byte);
     i += length;
   }
-  if (unmapped < n) {
-    *error = "'" + std::string(text.substr(unmapped, unmapped_length)) +
-             "' cannot be written in " + name_;
+  if (!unmapped.empty()) {
+    *error = unmapped + " cannot be written in " + name_;
     return false;
   }
   bytes->resize(made);
