@@ -18,27 +18,6 @@
 
 namespace {
 
-// Base() with record 2's alias made alias.
-std::vector<AliasRecord> WithAlias(const char* alias) {
-  std::vector<AliasRecord> records = Base();
-  records[1] = MakeRecord("MARY JONES", alias, 7, 'Y');
-  return records;
-}
-
-// Keeps a text that makes MJ's alias MQ: the editor saves it and fails.
-EditRun KeepAnEdit(const TempDir& dir) {
-  return Edit(
-      dir, Script(dir, "keep.sh", "sed -i 's/| MJ  /| MQ  /' \"$1\"; exit 3"));
-}
-
-// quillonctl edit FILE --resume TEXT in dir, with an editor of body.
-CtlRun Resume(const TempDir& dir, const std::string& file,
-              const std::string& text, const std::string& body) {
-  RunOptions options;
-  options.environment = EditEnvironment(dir, Script(dir, "editor.sh", body));
-  return Ctl(dir, {"edit", file, "--resume", text}, "", options);
-}
-
 TEST(CtlEditHabitsTest, AKeptTextIsTakenUpAgainstTheStateItNames) {
   {
     SCOPED_TRACE("the file unchanged: applied as an edit, no editor run");
@@ -419,39 +398,6 @@ TEST_F(CtlEditTerminalTest, TheNotesOfACsvRoundEndAsItsLinesDo) {
             std::string::npos)
       << round2;
 }
-
-// Real editors on a terminal, where the machine has them.
-class RealEditorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteWholeFile(dir_.File("aliases.dat"), FileBytes(Base()));
-    mkdir(dir_.File("tmp").c_str(), 0700);
-  }
-
-  // Starts the edit with editor (a command) on a terminal of type term.
-  pid_t Start(const std::string& editor, const char* term) {
-    return StartOnTerminal(
-        dir_, false, &master_, {CtlBinary, "edit", "aliases.dat"},
-        {"QUILLON_EDITOR=" + editor, "TMPDIR=" + dir_.File("tmp"),
-         std::string("TERM=") + term, "HOME=" + dir_.path()});
-  }
-
-  void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()),
-              static_cast<ssize_t>(keys.size()));
-  }
-
-  int Finish(pid_t pid) {
-    const int status = WaitWithTimeout(pid);
-    ReadUntil(master_, "\x04", seen_);
-    close(master_);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  TempDir dir_;
-  int master_ = -1;
-  std::string seen_;
-};
 
 TEST_F(RealEditorTest, EdSavesAndQuits) {
   if (access("/usr/bin/ed", X_OK) != 0 && access("/bin/ed", X_OK) != 0) {

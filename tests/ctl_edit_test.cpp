@@ -267,6 +267,10 @@ TEST(CtlEditTest, EveryBadLineIsNamed) {
        "line 12 (record 3): text after the closing quote of a name"},
       {"s/| MJ  /| \\xe2\\x82\\xac /",
        "line 11 (record 2): alias: '\xE2\x82\xAC' cannot be written in CP437"},
+      // Each character the code page cannot write is named, once.
+      {"s/| MJ  /| \\xe2\\x82\\xac\\xe2\\x99\\xa5\\xe2\\x82\\xac /",
+       "line 11 (record 2): alias: '\xE2\x82\xAC', '\xE2\x99\xA5' cannot be "
+       "written in CP437"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.sed);

@@ -146,3 +146,48 @@ int CtlEditTerminalTest::Finish(pid_t pid) {
   close(master_);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+std::vector<AliasRecord> WithAlias(const char* alias) {
+  std::vector<AliasRecord> records = Base();
+  records[1] = MakeRecord("MARY JONES", alias, 7, 'Y');
+  return records;
+}
+
+EditRun KeepAnEdit(const TempDir& dir) {
+  return Edit(
+      dir, Script(dir, "keep.sh", "sed -i 's/| MJ  /| MQ  /' \"$1\"; exit 3"));
+}
+
+CtlRun Resume(const TempDir& dir, const std::string& file,
+              const std::string& text, const std::string& body) {
+  RunOptions options;
+  options.environment = EditEnvironment(dir, Script(dir, "editor.sh", body));
+  return Ctl(dir, {"edit", file, "--resume", text}, "", options);
+}
+
+void RealEditorTest::SetUp() {
+  WriteWholeFile(dir_.File("aliases.dat"), FileBytes(Base()));
+  mkdir(dir_.File("tmp").c_str(), 0700);
+}
+
+pid_t RealEditorTest::Start(const std::string& editor, const char* term,
+                            const std::vector<std::string>& options) {
+  std::vector<std::string> args = {CtlBinary, "edit", "aliases.dat"};
+  args.insert(args.end(), options.begin(), options.end());
+  return StartOnTerminal(
+      dir_, false, &master_, args,
+      {"QUILLON_EDITOR=" + editor, "TMPDIR=" + dir_.File("tmp"),
+       std::string("TERM=") + term, "HOME=" + dir_.path()});
+}
+
+void RealEditorTest::Type(const std::string& keys) {
+  ASSERT_EQ(write(master_, keys.data(), keys.size()),
+            static_cast<ssize_t>(keys.size()));
+}
+
+int RealEditorTest::Finish(pid_t pid) {
+  const int status = WaitWithTimeout(pid);
+  ReadUntil(master_, "\x04", seen_);
+  close(master_);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

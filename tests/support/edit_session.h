@@ -61,6 +61,36 @@ std::string WithPath(std::string text, const std::string& path);
 // The record line of find and -v for record, numbered number.
 std::string Line(long number, const AliasRecord& record);
 
+// Base() with record 2's alias made alias.
+std::vector<AliasRecord> WithAlias(const char* alias);
+
+// Keeps a text that makes MJ's alias MQ: the editor saves it and fails.
+EditRun KeepAnEdit(const TempDir& dir);
+
+// quillonctl edit FILE --resume TEXT in dir, with an editor of body.
+CtlRun Resume(const TempDir& dir, const std::string& file,
+              const std::string& text, const std::string& body);
+
+// Real editors on a terminal, where the machine has them.
+class RealEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Starts the edit with editor (a command) on a terminal of type term,
+  // with the options after the file.
+  pid_t Start(const std::string& editor, const char* term,
+              const std::vector<std::string>& options = {});
+
+  void Type(const std::string& keys);
+
+  // Waits for the end; its status, with what it wrote meanwhile in seen_.
+  int Finish(pid_t pid);
+
+  TempDir dir_;
+  int master_ = -1;
+  std::string seen_;
+};
+
 // An edit on a pseudo-terminal, where it asks.
 class CtlEditTerminalTest : public ::testing::Test {
  protected:
