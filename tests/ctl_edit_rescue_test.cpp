@@ -284,6 +284,25 @@ TEST(CtlEditRescueTest, TheEditorsMessagesNameItsVariable) {
                       dir.File("tmp/")),
             0U)
       << seen;
+
+  // With EDITOR alone, the line is the one of the manual page's example.
+  std::string page = ReadWholeFile(std::string(QUILLON_SOURCE_DIR) +
+                                   "/doc/quillonctl.1");
+  const std::string example =
+      "quillonctl: waiting for the editor \\(aqvi\\(aq (EDITOR) to close ";
+  ASSERT_NE(page.find(example), std::string::npos);
+  const pid_t alone = StartOnTerminal(
+      dir, false, &master, {CtlBinary, "edit", "aliases.dat"},
+      {"QUILLON_EDITOR=", "EDITOR=" + editor, "TERM=dumb",
+       "TMPDIR=" + dir.File("tmp")});
+  ASSERT_GE(alone, 0);
+  seen.clear();
+  EXPECT_TRUE(ReadUntil(master, "nothing applied", seen)) << seen;
+  WaitWithTimeout(alone);
+  close(master);
+  std::string shown = example;
+  Replace(shown, "\\(aqvi\\(aq", "'" + editor + "'");
+  EXPECT_EQ(seen.find(shown + dir.File("tmp/")), 0U) << seen;
 }
 
 // The hint about an editor that works in the background is given only to
