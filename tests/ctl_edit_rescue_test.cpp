@@ -56,46 +56,49 @@ TEST(CtlEditRescueTest, APastedOlderTextIsAppliedOnlyAgainstItsState) {
   const std::string other_state =
       "quillonctl: aliases.dat: the text saved was made from another state "
       "of the file (3 records) than the one shown";
+  // What happened since the text was kept: nothing, another program added
+  // NEW, or that and the kept text's copy as read removed.
+  enum class Since { Nothing, Added, AddedCopyGone };
   const struct {
     const char* title;
-    bool changed_since;  // another program added NEW after the text was kept
-    bool copy_kept;      // the kept text's copy as read is still there
     const char* editor;  // KEPT is the kept text
+    Since since;
     int status;
     std::string out;
     std::string err;  // {TEXT}: the new edit's text
     std::vector<AliasRecord> after;
   } cases[] = {
-      {"changed since: merged against the copy, shown, then applied", true,
-       true, "[ -e pasted ] || { cp \"$KEPT\" \"$1\"; touch pasted; }", 0,
+      {"changed since: merged against the copy, shown, then applied",
+       "[ -e pasted ] || { cp \"$KEPT\" \"$1\"; touch pasted; }", Since::Added,
+       0,
        "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (4 -> 4 "
        "records)\n",
        other_state +
            ": its edits are applied again to the file as it is now, for you "
            "to look over\n",
        WithNew(WithAlias("MQ"))},
-      {"pasted again over the merged text: refused", true, true,
-       "cp \"$KEPT\" \"$1\"", 1, "",
+      {"pasted again over the merged text: refused", "cp \"$KEPT\" \"$1\"",
+       Since::Added, 1, "",
        other_state +
            ": its edits are applied again to the file as it is now, for you "
            "to look over\nquillonctl: aliases.dat: the text saved is again "
            "one of the state it was merged from; nothing applied; the text "
            "is kept in {TEXT}\n",
        WithNew(Base())},
-      {"changed since, and no copy of that state: refused", true, false,
-       "cp \"$KEPT\" \"$1\"", 1, "",
+      {"changed since, and no copy of that state: refused",
+       "cp \"$KEPT\" \"$1\"", Since::AddedCopyGone, 1, "",
        other_state +
            ", and no copy of the file in that state is kept, so what its "
            "record numbers name is not known; nothing applied; the text is "
            "kept in {TEXT}\n",
        WithNew(Base())},
-      {"the file unchanged: the state is the one shown", false, true,
-       "cp \"$KEPT\" \"$1\"", 0,
+      {"the file unchanged: the state is the one shown", "cp \"$KEPT\" \"$1\"",
+       Since::Nothing, 0,
        "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> 3 "
        "records)\n",
        "", WithAlias("MQ")},
-      {"its state line removed: applied against the state shown", false, false,
-       "grep -v '^#! state' \"$KEPT\" > \"$1\"", 0,
+      {"its state line removed: applied against the state shown",
+       "grep -v '^#! state' \"$KEPT\" > \"$1\"", Since::Nothing, 0,
        "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> 3 "
        "records)\n",
        "", WithAlias("MQ")},
@@ -106,10 +109,10 @@ TEST(CtlEditRescueTest, APastedOlderTextIsAppliedOnlyAgainstItsState) {
     WriteWholeFile(dir.File("aliases.dat"), FileBytes(Base()));
     const EditRun kept = KeepAnEdit(dir);
     ASSERT_EQ(kept.run.status, 1) << kept.run.err;
-    if (c.changed_since) {
+    if (c.since != Since::Nothing) {
       ASSERT_EQ(Ctl(dir, {"add", "aliases.dat", "New", "new"}).status, 0);
     }
-    if (!c.copy_kept) {
+    if (c.since == Since::AddedCopyGone) {
       ASSERT_EQ(unlink((kept.folder + "/aliases.dat.as-read").c_str()), 0);
     }
     const std::vector<std::string> before = Entries(dir.File("tmp"));
@@ -180,9 +183,10 @@ TEST(CtlEditRescueTest, AnEditorsRescueIsNamedAndKept) {
                          " is kept: it holds '.aliases.dat.txt.swp', "
                          "'aliases.dat.txt.save', which this edit did not "
                          "make\n");
-  EXPECT_EQ(Sorted(Entries(folder)), (std::vector<std::string>{
-                                 ".aliases.dat.txt.swp", "aliases.dat.as-read",
-                                 "aliases.dat.txt.save"}));
+  EXPECT_EQ(
+      Sorted(Entries(folder)),
+      (std::vector<std::string>{".aliases.dat.txt.swp", "aliases.dat.as-read",
+                                "aliases.dat.txt.save"}));
 
   // The rescue, taken up: its change applied.
   run = Resume(dir, "aliases.dat", save, "exit 0");
@@ -191,8 +195,9 @@ TEST(CtlEditRescueTest, AnEditorsRescueIsNamedAndKept) {
             "aliases.dat: 1 changed, 0 added, 0 deleted, 0 renumbered (3 -> "
             "3 records)\n");
   EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), FileBytes(WithAlias("MQ")));
-  EXPECT_EQ(Sorted(Entries(folder)), (std::vector<std::string>{".aliases.dat.txt.swp",
-                                                       "aliases.dat.as-read"}));
+  EXPECT_EQ(Sorted(Entries(folder)),
+            (std::vector<std::string>{".aliases.dat.txt.swp",
+                                      "aliases.dat.as-read"}));
 }
 
 // --resume of a text of any name in the folder, after the file changed:
@@ -286,15 +291,15 @@ TEST(CtlEditRescueTest, TheEditorsMessagesNameItsVariable) {
       << seen;
 
   // With EDITOR alone, the line is the one of the manual page's example.
-  std::string page = ReadWholeFile(std::string(QUILLON_SOURCE_DIR) +
-                                   "/doc/quillonctl.1");
+  std::string page =
+      ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/doc/quillonctl.1");
   const std::string example =
       "quillonctl: waiting for the editor \\(aqvi\\(aq (EDITOR) to close ";
   ASSERT_NE(page.find(example), std::string::npos);
-  const pid_t alone = StartOnTerminal(
-      dir, false, &master, {CtlBinary, "edit", "aliases.dat"},
-      {"QUILLON_EDITOR=", "EDITOR=" + editor, "TERM=dumb",
-       "TMPDIR=" + dir.File("tmp")});
+  const pid_t alone =
+      StartOnTerminal(dir, false, &master, {CtlBinary, "edit", "aliases.dat"},
+                      {"QUILLON_EDITOR=", "EDITOR=" + editor, "TERM=dumb",
+                       "TMPDIR=" + dir.File("tmp")});
   ASSERT_GE(alone, 0);
   seen.clear();
   EXPECT_TRUE(ReadUntil(master, "nothing applied", seen)) << seen;

@@ -206,7 +206,9 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
   read_ = std::move(now);
   shown_ = ShownLines();
   findings_ = std::move(now_findings);
-  RemovePrivateFile(folder_, copy_name_);
+  // The copy is of the state left behind, unless another text of a folder
+  // taken up still names it.
+  if (found_.empty()) RemovePrivateFile(folder_, copy_name_);
   const EditStep shown = Show(merged);
   if (!shown.goes_on()) return shown;
   retry_ = false;

@@ -255,7 +255,8 @@ bool CodePage::ToBytes(std::string_view text, std::string* bytes,
       if (found != byte_of_character_.end()) byte = found->second;
     }
     if (byte < 0) {
-      const std::string quoted = "'" + std::string(text.substr(i, length)) + "'";
+      const std::string quoted =
+          "'" + std::string(text.substr(i, length)) + "'";
       if (unmapped.find(quoted) == std::string::npos) {
         unmapped += (unmapped.empty() ? "" : ", ") + quoted;
       }
