@@ -71,11 +71,18 @@ FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait,
 }
 
 FileChange::~FileChange() {
+  // A change that was never ended puts back what it wrote, from its
+  // journal, now: no caller's missing End is left to the next open. Should
+  // that fail, the next open rolls the journal back.
+  if (!ended_ && journal_.active() && !journal_.RollBack(block_).ok()) {
+    // The journal stays where it is.
+  }
   file_.Abandon();
   signals_.Release();
 }
 
 Status FileChange::End(Status outcome) {
+  ended_ = true;
   if (outcome.ok() && journal_.active()) {
     const Status committed = journal_.Commit();
     if (!committed.ok()) outcome = Failed(committed);

@@ -1,7 +1,7 @@
 // A change of the data file: a scoped object that opens the file, takes its
 // exclusive lock (waiting for it) and then holds every signal that can be
 // held, and that closes the file and lets the signals go when it ends or
-// goes.
+// goes; one that goes without End puts back what it wrote.
 // Its steps are the only writes there are; both programs call them, so the
 // rules of a change live here once:
 //  - each step checks again, under the lock, what the caller's dialogue
@@ -191,6 +191,7 @@ class FileChange {
   Status status_;
   int64_t length_ = 0;
   bool committed_ = false;
+  bool ended_ = false;  // End was called: the destructor has nothing to undo
   Tail tail_ = {};
   RecordBlock block_;  // the moves', the copies' and the journal's
   Journal journal_;

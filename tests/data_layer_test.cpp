@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "datafile/alias_file.h"
@@ -125,6 +126,49 @@ TEST_F(DataLayerTest, AChangeHoldsTheLockAndSignalsUntilItEnds) {
   EXPECT_TRUE(LockIsFree(path()));
   EXPECT_FALSE(InterruptHeld());
   EXPECT_FALSE(file.is_open());
+}
+
+// A change that goes without End puts back what its steps wrote, itself:
+// the file as it was, and no journal left for the next open.
+TEST_F(DataLayerTest, AChangeLeftUnendedIsRolledBack) {
+  const struct {
+    const char* title;
+    std::function<Status(FileChange&)> step;
+  } steps[] = {
+      {"an overwrite",
+       [](FileChange& change) {
+         AliasRecord carrier;
+         SearchResult carrier_at;
+         return change.Overwrite(MakeRecord("USER2", "NEW2"), 2,
+                                 MakeRecord("USER2", "ALIAS2"), carrier,
+                                 carrier_at);
+       }},
+      {"a removal",
+       [](FileChange& change) {
+         return change.Remove(1, MakeRecord("USER1", "ALIAS1"));
+       }},
+      {"an append",
+       [](FileChange& change) {
+         RecordNo number = 0;
+         AliasRecord carrier;
+         SearchResult carrier_at;
+         return change.Append(MakeRecord("NEW", "N1"), number, carrier,
+                              carrier_at);
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.title);
+    AliasFile& file = FileOf(NumberedFile(3));
+    {
+      FileChange change(file, OpenMode::ReadWrite);
+      ASSERT_TRUE(change.status().ok());
+      ASSERT_TRUE(s.step(change).ok());
+      ASSERT_NE(Contents(), NumberedFile(3));
+    }
+    EXPECT_EQ(Contents(), NumberedFile(3));
+    EXPECT_FALSE(FileExists(path() + "-journal"));
+    EXPECT_TRUE(LockIsFree(path()));
+  }
 }
 
 TEST_F(DataLayerTest, AChangeThatCannotOpenHoldsNothing) {
