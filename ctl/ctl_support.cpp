@@ -174,8 +174,9 @@ bool ReadyToChange(const std::string& file, FileChange& change,
                    ExitStatus* status) {
   FileReading reading(change);
   if (CheckBeforeChange(file, reading, status)) return true;
-  // Nothing was written: the change ends as a refusal, closing the file.
-  change.End(Status::Refused(Status::Changed));
+  // Nothing was written: the change ends as a refusal, closing the file;
+  // the refusal is said already.
+  static_cast<void>(change.End(Status::Refused(Status::Changed)));
   return false;
 }
 

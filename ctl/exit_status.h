@@ -4,7 +4,7 @@
 #define QUILLON_CTL_EXIT_STATUS_H_
 
 // How a command ends: the tool's exit status.
-enum class ExitStatus {
+enum class [[nodiscard]] ExitStatus {
   Done = 0,       // done; nothing to report
   Refused = 1,    // refused, not found, or findings
   Usage = 2,      // the command line is wrong

@@ -102,7 +102,7 @@ ExitStatus RunRepair(const ToolOptions& options) {
     const std::string backup = options.file + options.backup_suffix;
     const Status copied = change.Copy(backup.c_str());
     if (!copied.ok()) {
-      change.End(copied);
+      static_cast<void>(change.End(copied));  // nothing written: it is copied
       return FileFailure(backup, copied);
     }
   }

@@ -173,7 +173,9 @@ Status FileChange::AppendWritten(Status written, int64_t end) {
     status.began = true;
     return status;
   }
-  if (!journal_.active() && PutBackTail()) file_.Sync();
+  // The step's own failure is what is said; a put-back that does not reach
+  // the disk leaves no worse than the step did.
+  if (!journal_.active() && PutBackTail()) static_cast<void>(file_.Sync());
   return Failed(status);
 }
 
@@ -268,7 +270,7 @@ Status FileChange::Overwrite(const AliasRecord& record, RecordNo number,
   }
   if (!journal_.active() &&
       file_.WriteAt(&before, RecordSize, offset, FileStep::Main).ok()) {
-    file_.Sync();
+    static_cast<void>(file_.Sync());  // as in AppendWritten
   }
   return Failed(status);
 }

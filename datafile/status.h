@@ -38,7 +38,7 @@ enum class FileStep : uint8_t {
   Recovery,  // an interrupted change is rolled back from its journal
 };
 
-struct Status {
+struct [[nodiscard]] Status {
   enum Kind : uint8_t {
     Done,
     Full,         // an append refused: the file holds the most records

@@ -178,8 +178,10 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
         Ask("(r)eopen on the file as it is now, your edits applied again / "
             "(k)eep the text and quit? ");
   }
+  // Nothing was written in this change: its end has nothing to say but
+  // what EndChange says itself.
   if (answer != 'r' && answer != 'R') {
-    EndChange(options_.file, change, Status());
+    static_cast<void>(EndChange(options_.file, change, Status()));
     return KeepText(answer == AnswerInterrupted ? "interrupted; nothing applied"
                                                 : "nothing applied",
                     ExitStatus::Refused);
@@ -190,10 +192,10 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
   FileReading reading(change);
   if (!ReadForEdit(options_.file, page_, reading, &now, &now_findings,
                    &status)) {
-    change.End(Status());
+    static_cast<void>(change.End(Status()));  // the failure is said
     return KeepText("nothing applied", status);
   }
-  EndChange(options_.file, change, Status());
+  static_cast<void>(EndChange(options_.file, change, Status()));
   size_t conflicts = 0;
   const std::string merged =
       MergeEdit(format_, page_, options_.file, read_.records(), read_.count(),
@@ -250,6 +252,6 @@ EditStep EditSession::Apply(const EditResult& result,
     return KeepText("nothing applied", ExitStatus::FileError);
   }
   Print(summary);
-  Discard(ExitStatus::Done);
+  static_cast<void>(Discard(ExitStatus::Done));
   return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }

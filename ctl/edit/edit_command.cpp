@@ -146,7 +146,7 @@ EditStep EditSession::ReadTheFile() {
     }
     FileReading reading(*held_);
     if (!ReadAndCheck(reading, &status)) {
-      held_->End(Status());
+      static_cast<void>(held_->End(Status()));  // the failure is said
       return status;
     }
     // Nothing is written while the editor runs: the operator may stop it,
@@ -333,7 +333,7 @@ EditStep EditSession::CheckTheText(const EditResult& result) {
                            "wait (code --wait, gedit -s, subl -w)");
     }
     Print(options_.file + ": no changes\n");
-    Discard(ExitStatus::Done);
+    static_cast<void>(Discard(ExitStatus::Done));
     return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
   }
   if (result.Errors.empty() && result.Lines.empty()) {
