@@ -281,12 +281,13 @@ Status Journal::RollBack(RecordBlock& block) {
   return status.ok() ? Commit() : status;
 }
 
-Status JournalCanBeMade(AliasFile& file) {
+JournalBlock JournalCanBeMade(AliasFile& file, int& error) {
+  error = 0;
   const char* path = file.journal_path();
-  if (path[0] == '\0') return Io(ENAMETOOLONG, FileCall::Create);
+  if (path[0] == '\0') return JournalBlock::TooLong;
   if (file.journal_note().Finding != JournalFinding::None) {
-    return Io(EEXIST, FileCall::Create);
+    return JournalBlock::Occupied;
   }
-  return Status::Of(MayMakeFileBeside(path), FileCall::Create,
-                    FileStep::Journal);
+  error = MayMakeFileBeside(path);
+  return error == 0 ? JournalBlock::None : JournalBlock::NoRoom;
 }

@@ -229,7 +229,8 @@ class Journal {
 
 // For a change that may not go ahead unprotected, asked before its work
 // begins: whether the journal of a change of file, open and locked, could
-// be made now. The failure it would meet, as Begin would report it.
-Status JournalCanBeMade(AliasFile& file);
+// be made now: what would stand in its way, or None; error receives the
+// errno that NoRoom comes of.
+JournalBlock JournalCanBeMade(AliasFile& file, int& error);
 
 #endif  // QUILLON_DATAFILE_JOURNAL_H_

@@ -113,16 +113,18 @@ bool EditSession::ReadAndCheck(FileReading& reading, ExitStatus* status) {
   }
   // An edit is never made unprotected: a folder that takes no journal is
   // found now, not once the operator has edited.
-  const Status journal = JournalCanBeMade(file_);
-  if (!journal.ok()) {
+  int error = 0;
+  const JournalBlock block = JournalCanBeMade(file_, error);
+  if (block != JournalBlock::None) {
     const std::string why =
-        journal.error == EEXIST ? JournalPlaceWords(file_.journal_note())
-        : journal.error == ENAMETOOLONG
+        block == JournalBlock::Occupied
+            ? JournalPlaceWords(file_.journal_note())
+        : block == JournalBlock::TooLong
             ? std::string(
                   "its journal's name (its own with -journal after "
                   "it) is too long for its folder")
             : std::string("no journal can be made in its folder (") +
-                  strerror(journal.error) + ")";
+                  strerror(error) + ")";
     Complain(options_.file, why + "; nothing to edit");
     *status = ExitStatus::FileError;
     return false;
