@@ -118,6 +118,10 @@ TEST(CompletionTest, OffersTheCommandsAndOptionsOfTheCommandTable) {
       {"quillonctl ensure a.dat --", 3,
        "--dry-run --encoding --exp --format --help --sec\n"},
       {"quillonctl delete a.dat --", 3, "--encoding --help --missing-ok\n"},
+      // Each command's own formats, from its help.
+      {"quillonctl apply a.dat --format ''", 4, "csv json\n"},
+      {"quillonctl ensure a.dat --format ''", 4, "text json\n"},
+      {"quillonctl find a.dat --format ''", 4, "text csv json\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Completions(c.words, c.current), c.offered) << c.words;
