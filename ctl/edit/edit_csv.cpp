@@ -1,0 +1,104 @@
+// The CSV form of an edit's text read back: the export's columns, record
+// first, each row's fields taken into the result.
+#include <string>
+#include <string_view>
+
+#include "ctl/edit/edit_result.h"
+#include "ctl/text/import_source.h"
+
+namespace {
+
+// The CSV text without its #! lines, which are notes for the operator;
+// blank, they keep the lines' numbers. A CR alone ends a line as LF does.
+std::string WithoutNotes(const std::string& text) {
+  std::string source;
+  source.reserve(text.size());
+  size_t at = TextStart(text);
+  TextLine line = {};
+  while (NextLine(text, &at, &line)) {
+    if (text.compare(line.At, 2, "#!") != 0) {
+      source.append(text, line.At, line.Length);
+    }
+    source.append(line.Ending == 2 ? "\r\n" : "\n");
+  }
+  return source;
+}
+
+// Turns the CSV rows of an edit into lines of fields of the code page's
+// bytes for the maker.
+class CsvLineTaker {
+ public:
+  CsvLineTaker(const CodePage& page, const AliasRecord* records, size_t count,
+               ResultMaker* maker)
+      : page_(page), records_(records), count_(count), maker_(maker) {}
+
+  void Take(const ImportRow& row) {
+    if (!row.Problem.ok()) {
+      maker_->Error(row.Line, RowProblemWords(row.Problem));
+      return;
+    }
+    RecordNo from = 0;
+    std::string why;
+    if (!ReadNumber({row.Record.data(), row.Record.size()}, count_, &from,
+                    &why)) {
+      maker_->Error(row.Line, "record: " + why);
+      return;
+    }
+    const AliasRecord* stored = from > 0 ? &records_[from - 1] : nullptr;
+    const bool good =
+        FieldOf(row.Real, stored ? stored->RealName.Chars : nullptr,
+                stored ? stored->RealName.Length : 0, &buffers_[0], &why) &&
+        FieldOf(row.Alias, stored ? stored->Alias.Chars : nullptr,
+                stored ? stored->Alias.Length : 0, &buffers_[1], &why) &&
+        FieldOf(row.Exp, stored ? &stored->Exp : nullptr, 1, &buffers_[2],
+                &why);
+    if (!good) {
+      maker_->Error(row.Line, why);
+      return;
+    }
+    const LineFields decoded = {{buffers_[0].data(), buffers_[0].size()},
+                                {buffers_[1].data(), buffers_[1].size()},
+                                {row.Sec.data(), row.Sec.size()},
+                                {buffers_[2].data(), buffers_[2].size()}};
+    maker_->Take(row.Line, from, decoded);
+  }
+
+ private:
+  // A field the row left as the export showed it keeps the stored bytes,
+  // which the export may have shown as U+FFFD.
+  bool FieldOf(std::string_view field, const unsigned char* stored,
+               size_t length, std::string* bytes, std::string* error) {
+    if (stored != nullptr) {
+      shown_.clear();
+      page_.AppendText(stored, length, &shown_);
+      if (field == shown_) {
+        bytes->assign(reinterpret_cast<const char*>(stored), length);
+        return true;
+      }
+    }
+    return page_.ToBytes(field, bytes, error);
+  }
+
+  const CodePage& page_;
+  const AliasRecord* const records_;
+  const size_t count_;
+  ResultMaker* const maker_;
+  std::string shown_;
+  std::string buffers_[3];
+};
+
+}  // namespace
+
+void ParseCsvLines(const CodePage& page, const std::string& text,
+                   const AliasRecord* records, size_t count,
+                   ResultMaker* maker) {
+  CsvLineTaker taker(page, records, count, maker);
+  std::string error;
+  const CsvDialect dialect = {!page.raw(), ','};
+  const SourceRead read = ReadCsvRows(
+      WithoutNotes(text), dialect,
+      [&](const ImportRow& row) { taker.Take(row); }, &error);
+  // A text emptied of its rows is a cancelled edit, not a wrong one.
+  if (read == SourceRead::NoRows) return;
+  if (read != SourceRead::Whole) maker->Error(0, error);
+}
