@@ -4,12 +4,12 @@
 #define QUILLON_CTL_EXIT_STATUS_H_
 
 // How a command ends: the tool's exit status.
-enum class [[nodiscard]] ExitStatus {
-  Done = 0,       // done; nothing to report
-  Refused = 1,    // refused, not found, or findings
-  Usage = 2,      // the command line is wrong
-  FileError = 3,  // the file cannot be opened, read or written, or the
-                  // output written
+enum class [[nodiscard]] ExitStatus : int{
+    Done = 0,       // done; nothing to report
+    Refused = 1,    // refused, not found, or findings
+    Usage = 2,      // the command line is wrong
+    FileError = 3,  // the file cannot be opened, read or written, or the
+                    // output written
 };
 
 #endif  // QUILLON_CTL_EXIT_STATUS_H_
