@@ -570,7 +570,8 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
 
 ExitStatus RunApply(const ToolOptions& options) {
   CodePage page;
-  if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
+  if (!OpenCodePage(options.encoding, options.format == RecordFormat::Json,
+                    &page)) {
     return ExitStatus::Usage;
   }
   SourceUsers source;

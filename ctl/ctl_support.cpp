@@ -209,13 +209,6 @@ ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
   return EndRefused(file, change, Status());
 }
 
-bool OpenRecordFormat(const std::string& format, const std::string& encoding,
-                      RecordFormat* chosen, CodePage* page) {
-  *chosen = RecordFormat::Text;
-  ParseRecordFormat(format, chosen);
-  return OpenCodePage(encoding, *chosen == RecordFormat::Json, page);
-}
-
 void RowComplaints::Say(const std::string& where, const std::string& problem) {
   if (all_ || said_ < RowErrorsShown) {
     Complain(where, problem);

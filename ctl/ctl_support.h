@@ -81,12 +81,6 @@ ExitStatus EndRefused(const std::string& file, FileChange& change,
 // usage error), when it cannot.
 bool OpenCodePage(const std::string& encoding, bool json, CodePage* page);
 
-// The record format named by format (text when empty) and the code page
-// for it, for a command that writes records; false, after saying why,
-// when the code page cannot be opened.
-bool OpenRecordFormat(const std::string& format, const std::string& encoding,
-                      RecordFormat* chosen, CodePage* page);
-
 // Refuses a change of file for a name that record number, carrier,
 // carries already: says so, shows the record, and ends the change.
 ExitStatus RefuseCarried(const std::string& file, const CodePage& page,

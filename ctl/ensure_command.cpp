@@ -233,9 +233,9 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
 }  // namespace
 
 ExitStatus RunEnsure(const ToolOptions& options) {
-  RecordFormat format = RecordFormat::Text;
+  const RecordFormat format = options.format;
   CodePage page;
-  if (!OpenRecordFormat(options.format, options.encoding, &format, &page)) {
+  if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
     return ExitStatus::Usage;
   }
   AliasRecord made;

@@ -8,9 +8,9 @@
 #include "datafile/file_reading.h"
 
 ExitStatus RunFind(const ToolOptions& options) {
-  RecordFormat format;
+  const RecordFormat format = options.format;
   CodePage page;
-  if (!OpenRecordFormat(options.format, options.encoding, &format, &page)) {
+  if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {
     return ExitStatus::Usage;
   }
   ShortString name;

@@ -188,7 +188,8 @@ bool IsMissing(const std::string& path) {
 
 ExitStatus RunImport(const ToolOptions& options) {
   CodePage page;
-  if (!OpenCodePage(options.encoding, options.format == "json", &page)) {
+  if (!OpenCodePage(options.encoding, options.format == RecordFormat::Json,
+                    &page)) {
     return ExitStatus::Usage;
   }
   const std::string source_name = SourceName(options);

@@ -29,11 +29,18 @@ struct ToolCommand {
   ExitStatus (*Run)(const ToolOptions& options);
 };
 
-// --format, one of formats, the first of them the default.
+// --format, one of formats, the first of them the default: read into its
+// type here, where it is given, and checked by name.
 void AddFormatOf(CLI::App* command, ToolOptions* options,
                  const std::vector<std::string>& formats, const char* help) {
-  options->format = formats[0];
-  command->add_option("--format", options->format, help)
+  if (!ParseRecordFormat(formats[0], &options->format)) return;
+  command
+      ->add_option_function<std::string>(
+          "--format",
+          [options](const std::string& name) {
+            static_cast<void>(ParseRecordFormat(name, &options->format));
+          },
+          help)
       ->check(CLI::IsMember(formats))
       ->type_name("FORMAT");
 }

@@ -60,7 +60,7 @@ SourceRead ReadNewUsersRowByRow(const ToolOptions& options,
     rows->back().Problem = MakeNewUser(page, row.Real, row.Alias, row.Sec,
                                        row.Exp, &users->back());
   };
-  return options.format == "json"
+  return options.format == RecordFormat::Json
              ? ReadJsonRows(source, take, error)
              : ReadCsvRows(source, {!page.raw(), options.delimiter}, take,
                            error);
@@ -73,7 +73,7 @@ SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
       static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
   rows->reserve(lines);
   users->reserve(lines);
-  if (options.format != "json" &&
+  if (options.format != RecordFormat::Json &&
       ReadPlainCsvUsers(source, {!page.raw(), options.delimiter}, page,
                         [&](size_t line, const NewUser& user) {
                           rows->push_back({line, std::string()});

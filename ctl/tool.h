@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ctl/exit_status.h"
+#include "ctl/text/record_formats.h"
 
 class CodePage;
 
@@ -15,7 +16,7 @@ class CodePage;
 struct ToolOptions {
   std::string file;
   std::string encoding = "CP437";
-  std::string format;
+  RecordFormat format = RecordFormat::Text;  // --format, read by its name
   std::string name;    // find, delete, update: the name looked for
   std::string source;  // import, apply
   std::string source_encoding = "UTF-8";

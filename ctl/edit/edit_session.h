@@ -101,7 +101,8 @@ class EditSession {
  public:
   EditSession(const ToolOptions& options, const CodePage& page)
       : options_(options), page_(page) {
-    format_ = options.format == "csv" ? EditFormat::Csv : EditFormat::Text;
+    format_ = options.format == RecordFormat::Csv ? EditFormat::Csv
+                                                  : EditFormat::Text;
   }
   ExitStatus Run();
 
