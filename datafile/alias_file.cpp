@@ -55,7 +55,7 @@ Status AliasFile::Open(OpenMode mode, bool* created) {
     return CannotOpen(error, look);
   }
   if (created != nullptr) *created = true;
-  const int creation = CreateNewFile(path_, fd_.Receive());
+  const int creation = CreateNewFile(path_, &fd_);
   if (creation == EEXIST) {
     error = OpenResolved(look);
     if (error == 0) {
@@ -82,7 +82,7 @@ int AliasFile::OpenResolved(OpenLook& look) {
   constexpr int Tries = 3;
   int error = 0;
   for (int round = 0; round < Tries; ++round) {
-    error = OpenExistingFile(path_, !writable_, fd_.Receive(), &look);
+    error = OpenExistingFile(path_, !writable_, &fd_, &look);
     if (error != 0) return error;
     char resolved[PathLimit + 1];
     bool same = false;

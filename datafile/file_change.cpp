@@ -408,7 +408,7 @@ Status FileChange::Copy(const char* path) {
   int error = RemoveFile(part);  // one an earlier copy left
   if (error != 0 && error != ENOENT) return Status::Io(error, FileCall::Remove);
   Descriptor copy;
-  error = CreateFileLike(part, facts, copy.Receive());
+  error = CreateFileLike(part, facts, &copy);
   if (error != 0) return Status::Io(error, FileCall::Create);
   AliasRecord* const block = block_.Records;
   for (int64_t offset = 0;;) {

@@ -95,10 +95,10 @@ Status Journal::Start(int64_t length, int64_t goes_to, int64_t from) {
   // at its place is always whole; where the file system cannot, made at
   // its place, its magic written first so that a kill leaves it known.
   named_ = false;
-  int error = CreateUnnamedFileLike(path, facts, fd_.Receive());
+  int error = CreateUnnamedFileLike(path, facts, &fd_);
   if (error == EOPNOTSUPP) {
     named_ = true;
-    error = CreateFileLike(path, facts, fd_.Receive());
+    error = CreateFileLike(path, facts, &fd_);
   }
   if (error != 0) return CannotPlace(error);
   return Status();

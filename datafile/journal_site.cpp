@@ -104,7 +104,7 @@ Status JournalSite::Look(AliasFile& file, RecordBlock& block) {
   Status status = file.Facts(data);
   if (status.ok()) status = FindingOfFile(file, place, data, finding_);
   if (!status.ok() || finding_ != JournalFinding::None) return status;
-  error = OpenPlacedFile(path, fd_.Receive(), &writable_, &place);
+  error = OpenPlacedFile(path, &fd_, &writable_, &place);
   if (error != 0) {
     if (error == ENOENT) return Status();
     // Replaced between the look and the open by what is no file.

@@ -13,15 +13,31 @@ class Descriptor {
   ~Descriptor() { Reset(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  // Moved, the descriptor has its new owner alone.
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = other.Release();
+    }
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
 
-  // Where an open stores the descriptor it makes: anything held before is
-  // closed first, and a failed open leaves nothing held.
-  int* Receive() {
+  // Holds raw, a descriptor an open just made; anything held before is
+  // closed first.
+  void Adopt(int raw) {
     Reset();
-    return &fd_;
+    fd_ = raw;
+  }
+
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
 
   // Closes the descriptor and returns the close's error (0 when none was

@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "system/descriptor.h"
 #include "system/file_access.h"
 #include "system/file_calls.h"
 
@@ -66,11 +68,14 @@ bool FolderExists(const char* path) {
   return StatPath(folder, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int OpenPath(const char* path, int flags, mode_t mode, int* fd) {
+// Opens path into fd: what fd held before is closed first, and a failed
+// open leaves nothing held.
+int OpenPath(const char* path, int flags, mode_t mode, Descriptor* fd) {
+  fd->Reset();
   for (;;) {
-    int opened = CallOpenFile(path, flags, mode);
+    const int opened = CallOpenFile(path, flags, mode);
     if (opened >= 0) {
-      *fd = opened;
+      fd->Adopt(opened);
       return 0;
     }
     if (errno != EINTR) return LastError();
@@ -79,7 +84,7 @@ int OpenPath(const char* path, int flags, mode_t mode, int* fd) {
 
 }  // namespace
 
-int OpenExistingFile(const char* path, bool read_only, int* fd,
+int OpenExistingFile(const char* path, bool read_only, Descriptor* fd,
                      OpenLook* look) {
   *look = OpenLook{false, false, false};
   struct stat info;
@@ -94,55 +99,46 @@ int OpenExistingFile(const char* path, bool read_only, int* fd,
     error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
     look->NotRegular = true;
   }
-  int opened = -1;
+  Descriptor opened;
   const int flags = read_only ? (OpenFlags & ~O_RDWR) | O_RDONLY : OpenFlags;
   if (error == 0) error = OpenPath(path, flags, 0, &opened);
   if (error == 0) {
-    error = StatOpen(opened, &info);
+    error = StatOpen(opened.get(), &info);
     // The path was replaced between the two looks.
     if (error == 0 && !S_ISREG(info.st_mode)) {
       error = EACCES;
       look->NotRegular = true;
     }
-    if (error != 0) CloseFile(opened);
   }
   if (error == 0) {
-    *fd = opened;
+    *fd = std::move(opened);
     return 0;
   }
   look->Missing = error == ENOENT && FolderExists(path);
   return error;
 }
 
-int OpenStream(const char* path, int* fd, int64_t* size) {
+int OpenStream(const char* path, Descriptor* fd, int64_t* size) {
   *size = 0;
-  int opened = -1;
+  Descriptor opened;
   int error = OpenPath(path, O_RDONLY | O_CLOEXEC, 0, &opened);
   if (error != 0) return error;
   struct stat info;
-  error = StatOpen(opened, &info);
+  error = StatOpen(opened.get(), &info);
   if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
-  if (error != 0) {
-    CloseFile(opened);
-    return error;
-  }
+  if (error != 0) return error;
   if (S_ISREG(info.st_mode)) *size = static_cast<int64_t>(info.st_size);
-  *fd = opened;
+  *fd = std::move(opened);
   return 0;
 }
 
-int CreateNewFile(const char* path, int* fd) {
+int CreateNewFile(const char* path, Descriptor* fd) {
   return OpenPath(path, OpenFlags | O_CREAT | O_EXCL, 0666, fd);
 }
 
-int CreatePrivateFile(const char* path, int* fd) {
+int CreatePrivateFile(const char* path, Descriptor* fd) {
   return OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   0600, fd);
-}
-
-int CreateOrEmptyFile(const char* path, int* fd) {
-  return OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                  0666, fd);
 }
 
 int FactsOf(int fd, FileFacts* facts) {
@@ -188,42 +184,39 @@ int GiveAccessLike(int fd, const FileFacts& like) {
 
 }  // namespace
 
-int CreateFileLike(const char* path, const FileFacts& like, int* fd) {
+int CreateFileLike(const char* path, const FileFacts& like, Descriptor* fd) {
   // Created with no permissions at all, so that no one can open it before
   // it has the group and the permissions it may have.
   int error =
       OpenPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0, fd);
   if (error != 0) return error;
-  error = GiveAccessLike(*fd, like);
+  error = GiveAccessLike(fd->get(), like);
   if (error != 0) {
-    CloseFile(*fd);
-    RemoveFile(path);
-    *fd = -1;
+    fd->Reset();
+    static_cast<void>(RemoveFile(path));  // the failure said is the access's
   }
   return error;
 }
 
-int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd) {
+int CreateUnnamedFileLike(const char* path, const FileFacts& like,
+                          Descriptor* fd) {
   char folder[PATH_MAX];
   FolderOf(path, folder);
   int error = OpenPath(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0, fd);
   // Older kernels say EISDIR, file systems without it EOPNOTSUPP.
   if (error == EISDIR || error == EINVAL) error = EOPNOTSUPP;
   if (error != 0) return error;
-  error = GiveAccessLike(*fd, like);
-  if (error != 0) {
-    CloseFile(*fd);
-    *fd = -1;
-  }
+  error = GiveAccessLike(fd->get(), like);
+  if (error != 0) fd->Reset();
   return error;
 }
 
 int MayMakeFileBeside(const char* path) {
   char folder[PATH_MAX];
   FolderOf(path, folder);
-  int fd = -1;
+  Descriptor fd;
   const int error = OpenPath(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600, &fd);
-  if (error == 0) return CloseFile(fd);
+  if (error == 0) return fd.Close();
   if (error != EISDIR && error != EINVAL && error != EOPNOTSUPP) return error;
   return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0
              ? 0
@@ -274,7 +267,7 @@ int LookAtPlace(const char* path, PlaceFacts* facts) {
   return error;
 }
 
-int OpenPlacedFile(const char* path, int* fd, bool* writable,
+int OpenPlacedFile(const char* path, Descriptor* fd, bool* writable,
                    PlaceFacts* facts) {
   *writable = false;
   PlaceFacts look = {};
@@ -291,14 +284,13 @@ int OpenPlacedFile(const char* path, int* fd, bool* writable,
   }
   if (error != 0) return error;
   struct stat info;
-  error = StatOpen(*fd, &info);
+  error = StatOpen(fd->get(), &info);
   if (error == 0) {
     *facts = FactsOfStat(info);
     if (facts->Kind != PlaceKind::File) error = EINVAL;
   }
   if (error != 0) {
-    CloseFile(*fd);
-    *fd = -1;
+    fd->Reset();
     *writable = false;
   }
   return error;
@@ -321,20 +313,6 @@ int ResolvePath(const char* path, char* resolved, size_t size) {
   return 0;
 }
 
-int OpenForReading(const char* path, int* fd) {
-  int error =
-      OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, fd);
-  if (error != 0) return error;
-  struct stat info;
-  error = StatOpen(*fd, &info);
-  if (error == 0 && !S_ISREG(info.st_mode)) error = EINVAL;
-  if (error != 0) {
-    CloseFile(*fd);
-    *fd = -1;
-  }
-  return error;
-}
-
 int RemoveFile(const char* path) {
   while (CallRemoveFile(path) != 0) {
     if (errno != EINTR) return LastError();
@@ -352,10 +330,10 @@ int RenameFile(const char* from, const char* to) {
 int SyncFolderOf(const char* path) {
   char folder[PATH_MAX];
   FolderOf(path, folder);
-  int fd = -1;
+  Descriptor fd;
   int error = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd);
   if (error != 0) return error;
-  while (CallSyncFolder(fd) != 0) {
+  while (CallSyncFolder(fd.get()) != 0) {
     // Some file systems cannot sync a folder; their entries need no sync.
     if (errno == EINVAL) break;
     if (errno != EINTR) {
@@ -363,7 +341,7 @@ int SyncFolderOf(const char* path) {
       break;
     }
   }
-  int closed = CloseFile(fd);
+  const int closed = fd.Close();
   return error != 0 ? error : closed;
 }
 

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class Descriptor;
+
 // What an open that failed found at the path.
 struct OpenLook {
   bool Missing;     // no file there, though its folder exists
@@ -25,21 +27,18 @@ struct OpenLook {
 // descriptor in *fd. On a failure returns why: the
 // failed call's own code, or EISDIR or EACCES for a directory or any other
 // thing that is not a regular file; *look then says what is at the path.
-int OpenExistingFile(const char* path, bool read_only, int* fd, OpenLook* look);
+int OpenExistingFile(const char* path, bool read_only, Descriptor* fd,
+                     OpenLook* look);
 
 // Creates a new empty file at path, failing with EEXIST if anything is there
 // already (a symbolic link included, which is never followed), and stores
 // its descriptor, open for reading and writing, in *fd.
-int CreateNewFile(const char* path, int* fd);
+int CreateNewFile(const char* path, Descriptor* fd);
 
 // Creates a new file at path that only its owner may read or write (0600),
 // failing with EEXIST if anything is there (a symbolic link included,
 // never followed), and stores its descriptor in *fd.
-int CreatePrivateFile(const char* path, int* fd);
-
-// Opens the file at path for writing, emptied, or creates it; a symbolic
-// link at path is never followed (ELOOP).
-int CreateOrEmptyFile(const char* path, int* fd);
+int CreatePrivateFile(const char* path, Descriptor* fd);
 
 // What a file made beside the data file takes over from it.
 struct FileFacts {
@@ -58,14 +57,15 @@ int FactsOf(int fd, FileFacts* facts);
 // and its read and write bits, and no ACL entry its folder would give it;
 // where this user may not give it like's group, only its owner may read or
 // write it. All is set before anyone but its maker can open it.
-int CreateFileLike(const char* path, const FileFacts& like, int* fd);
+int CreateFileLike(const char* path, const FileFacts& like, Descriptor* fd);
 
 // Creates a file without a name in the folder of path, for reading and
 // writing, that gives no more access than like, as CreateFileLike does; it
 // appears in the folder only once NameFile names it, so that no one ever
 // finds it there unfinished. EOPNOTSUPP where the file system makes no
 // such file.
-int CreateUnnamedFileLike(const char* path, const FileFacts& like, int* fd);
+int CreateUnnamedFileLike(const char* path, const FileFacts& like,
+                          Descriptor* fd);
 
 // Sets *same to whether path names the file open as fd (its device and
 // inode), never following a symbolic link at path.
@@ -106,7 +106,7 @@ int LookAtPlace(const char* path, PlaceFacts* facts);
 // is not even opened; *facts are those of the file opened, from its
 // descriptor, so that a file put in place between the look and the open is
 // the one described.
-int OpenPlacedFile(const char* path, int* fd, bool* writable,
+int OpenPlacedFile(const char* path, Descriptor* fd, bool* writable,
                    PlaceFacts* facts);
 
 // Writes into resolved (size bytes) the path of the file that path names:
@@ -114,15 +114,10 @@ int OpenPlacedFile(const char* path, int* fd, bool* writable,
 // the file's own place. ENAMETOOLONG when it does not fit.
 int ResolvePath(const char* path, char* resolved, size_t size);
 
-// Opens the regular file at path for reading alone, never through a
-// symbolic link (ELOOP); anything else that is not a regular file is
-// EINVAL.
-int OpenForReading(const char* path, int* fd);
-
 // Opens whatever the user named at path for reading, as a stream: a file, a
 // pipe or a device, through symbolic links (naming it is the point); a
 // folder is EISDIR. *size receives a regular file's length, else 0.
-int OpenStream(const char* path, int* fd, int64_t* size);
+int OpenStream(const char* path, Descriptor* fd, int64_t* size);
 
 // Removes the folder entry at path (a link itself, not what it names).
 int RemoveFile(const char* path);

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "system/descriptor.h"
 #include "system/file_io.h"
 
 std::string PrivateFolderBase() {
@@ -39,11 +40,11 @@ int MakePrivateFolder(const char* prefix, std::string* path) {
 int WritePrivateFile(const std::string& path, const std::string& bytes) {
   int error = RemoveFile(path.c_str());
   if (error != 0 && error != ENOENT) return error;
-  int fd = -1;
+  Descriptor fd;
   error = CreatePrivateFile(path.c_str(), &fd);
   if (error != 0) return error;
-  error = WriteFileAt(fd, bytes.data(), bytes.size(), 0);
-  const int closed = CloseFile(fd);
+  error = WriteFileAt(fd.get(), bytes.data(), bytes.size(), 0);
+  const int closed = fd.Close();
   return error != 0 ? error : closed;
 }
 

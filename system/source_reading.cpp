@@ -3,14 +3,19 @@
 
 #include <cstdint>
 
+#include "system/descriptor.h"
 #include "system/file_io.h"
 
 int ReadWholeSource(const char* path, std::string* text) {
+  // Standard input, descriptor 0, when there is no path; the file at path,
+  // owned here, else.
+  Descriptor opened;
   int fd = 0;
   if (path != nullptr) {
     int64_t size = 0;
-    const int error = OpenStream(path, &fd, &size);
+    const int error = OpenStream(path, &opened, &size);
     if (error != 0) return error;
+    fd = opened.get();
     text->reserve(static_cast<size_t>(size));
   }
   char block[64 * 1024];
@@ -22,22 +27,19 @@ int ReadWholeSource(const char* path, std::string* text) {
     if (error != 0 || got == 0) break;
     text->append(block, got);
   }
-  if (path != nullptr) {
-    const int closed = CloseFile(fd);
-    if (error == 0) error = closed;
-  }
-  return error;
+  const int closed = opened.Close();
+  return error != 0 ? error : closed;
 }
 
 int ReadSourceHead(const char* path, size_t limit, std::string* text) {
-  int fd = -1;
+  Descriptor fd;
   int64_t size = 0;
   int error = OpenStream(path, &fd, &size);
   if (error != 0) return error;
   text->resize(limit);
   size_t got = 0;
-  error = ReadFileAt(fd, &(*text)[0], limit, 0, &got);
+  error = ReadFileAt(fd.get(), &(*text)[0], limit, 0, &got);
   text->resize(got);
-  const int closed = CloseFile(fd);
+  const int closed = fd.Close();
   return error != 0 ? error : closed;
 }

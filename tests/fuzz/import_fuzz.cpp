@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   ToolOptions options;
   options.file = DataPath;
-  options.format = (choice & 1) != 0 ? "json" : "csv";
+  options.format = (choice & 1) != 0 ? RecordFormat::Json : RecordFormat::Csv;
   options.skip_bad = (choice & 2) != 0;
   const char delimiters[] = {'\0', ',', ';', '\t'};
   options.delimiter = delimiters[(choice >> 2) & 3];
@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string before = Fixture();
   SetMemoryFile(DataPath, before);
   CodePage page;
-  Require(OpenCodePage(options.encoding, options.format == "json", &page),
+  Require(OpenCodePage(options.encoding, options.format == RecordFormat::Json,
+                       &page),
           "the code page opens");
   const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
   RequireOneReading(options, page, source);
