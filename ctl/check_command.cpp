@@ -14,7 +14,7 @@ ExitStatus RunCheck(const ToolOptions& options) {
   UsePath(file, options.file);
   FileReport report;
   // What stands at the journal's place is a finding like any other here.
-  HushJournalNotes();
+  file.set_journal_notice(nullptr);
   const Status status = CheckWholeFile(page, file, &report);
   if (!status.ok()) return FileFailure(options.file, status);
   std::vector<std::string> lines = ReportLines(report);

@@ -44,7 +44,6 @@ void PrepareToolStreams() {
   const ClosedStreams closed = OpenStandardStreams();
   standard_output.SetClosed(closed.Output);
   input_closed = closed.Input;
-  SetJournalNotice(SayJournalNote);
 }
 
 void Complain(const std::string& subject, const std::string& message) {
@@ -130,8 +129,6 @@ std::string JournalNoteWords(const JournalNote& note) {
   }
   return words;
 }
-
-void HushJournalNotes() { SetJournalNotice(nullptr); }
 
 std::string JournalPlaceWords(const JournalNote& note) {
   return NoteWords(note) + " stands where its journal goes";
@@ -246,6 +243,7 @@ void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
 
 void UsePath(AliasFile& file, const std::string& path) {
   file.SetPath(path.data(), path.size());
+  file.set_journal_notice(SayJournalNote);
 }
 
 OutputBuffer& Output() { return standard_output; }

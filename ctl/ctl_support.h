@@ -46,10 +46,9 @@ void AuditSummary(const std::string& file, const char* command,
                   const std::string& words);
 
 // What an open found at the journal's place and did with it, as said on
-// standard error once for each command; HushJournalNotes keeps them for a
-// command that reports them itself.
+// standard error once for each command (a command that reports them
+// itself sets its file's notice to none).
 std::string JournalNoteWords(const JournalNote& note);
-void HushJournalNotes();
 
 // Why a change went ahead without a journal: "no journal can be made in
 // its folder", or what stands at its place.
@@ -123,7 +122,8 @@ SoughtName NameToFind(const CodePage& page, const std::string& text,
 void SayRecord(const CodePage& page, const AliasRecord& record, RecordNo number,
                const std::string& before = "");
 
-// Makes path the file's path.
+// Makes path the file's path, and standard error the notice of what its
+// opens find at the journal's place.
 void UsePath(AliasFile& file, const std::string& path);
 
 // Whether standard input was closed when the tool started: reading it is

@@ -85,6 +85,12 @@ class AliasFile {
   // What the last lock found at the journal's place (locked_open.h).
   const JournalNote& journal_note() const { return journal_note_; }
   void set_journal_note(const JournalNote& note) { journal_note_ = note; }
+  // Who hears of what stands at the journal's place (TellJournalNote):
+  // the front end that named the file, or no one.
+  JournalNotice journal_notice() const { return notice_; }
+  void set_journal_notice(JournalNotice notice) { notice_ = notice; }
+  // The last finding the notice heard, so that it hears each once.
+  JournalNote& said_journal_note() { return said_; }
 
   // Reads up to bytes at offset; got receives how many were read.
   Status ReadAt(void* into, size_t bytes, int64_t offset, size_t& got,
@@ -121,6 +127,8 @@ class AliasFile {
   char path_[PathLimit + 1] = {};
   char journal_path_[PathLimit + 1] = {};
   JournalNote journal_note_;
+  JournalNotice notice_ = nullptr;
+  JournalNote said_;
   bool path_too_long_ = false;
   Descriptor fd_;
   bool writable_ = false;  // open for writing as well

@@ -4,24 +4,17 @@
 
 #include "datafile/alias_file.h"
 
-namespace {
-
-JournalNotice journal_notice = nullptr;
-JournalNote last_said;
-
-}  // namespace
-
-void SetJournalNotice(JournalNotice notice) { journal_notice = notice; }
-
 void TellJournalNote(AliasFile& file, const JournalNote& note) {
   file.set_journal_note(note);
-  if (journal_notice == nullptr || !WorthSaying(note)) return;
-  if (note.Finding == last_said.Finding && note.Deed == last_said.Deed &&
-      note.Owner == last_said.Owner) {
+  const JournalNotice notice = file.journal_notice();
+  if (notice == nullptr || !WorthSaying(note)) return;
+  JournalNote& said = file.said_journal_note();
+  if (note.Finding == said.Finding && note.Deed == said.Deed &&
+      note.Owner == said.Owner) {
     return;
   }
-  last_said = note;
-  journal_notice(file, note);
+  said = note;
+  notice(file, note);
 }
 
 const char* FindingWords(JournalFinding finding) {

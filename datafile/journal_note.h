@@ -64,12 +64,10 @@ class AliasFile;
 // Called with each finding worth saying, as the open that made it ends.
 using JournalNotice = void (*)(const AliasFile& file, const JournalNote& note);
 
-// Sets the notice of every open in the program; none by default.
-void SetJournalNotice(JournalNotice notice);
-
-// Notes in file what stands at its journal's place, and tells the notice
-// once: a program opens the file many times (the editor for every step of
-// its dialogue, a reading for each block), and what stands there stays.
+// Notes in file what stands at its journal's place, and tells the file's
+// notice (AliasFile::set_journal_notice) once: a program opens the file
+// many times (the editor for every step of its dialogue, a reading for each
+// block), and what stands there stays.
 void TellJournalNote(AliasFile& file, const JournalNote& note);
 
 #endif  // QUILLON_DATAFILE_JOURNAL_NOTE_H_

@@ -26,7 +26,7 @@ void SayJournalNote(const AliasFile& file, const JournalNote& note);
 
 void UseDataFileName() {
   DataFile.SetPath(DataFileName.Chars, DataFileName.Length);
-  SetJournalNotice(SayJournalNote);
+  DataFile.set_journal_notice(SayJournalNote);
 }
 
 Status CountRecords(bool create, int64_t& count, bool& created) {
