@@ -17,7 +17,9 @@
 #include "datafile/record_block.h"
 #include "datafile/status.h"
 #include "system/descriptor.h"
-#include "system/file_io.h"
+
+struct FileFacts;
+struct OpenLook;
 
 // How an open treats the file and a missing one.
 enum class OpenMode : uint8_t {

@@ -5,8 +5,6 @@
 #ifndef QUILLON_SYSTEM_DESCRIPTOR_H_
 #define QUILLON_SYSTEM_DESCRIPTOR_H_
 
-#include "system/file_io.h"
-
 class Descriptor {
  public:
   Descriptor() = default;
@@ -42,12 +40,7 @@ class Descriptor {
 
   // Closes the descriptor and returns the close's error (0 when none was
   // held); it is released even when the close fails.
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int error = CloseFile(fd_);
-    fd_ = -1;
-    return error;
-  }
+  int Close();
 
   // Closes it, whatever the close says: for a descriptor given up.
   void Reset() { static_cast<void>(Close()); }
