@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +29,11 @@ int ReadStandardInput(void* bytes, size_t count, size_t* got) {
   *got = 0;
   for (;;) {
     const ssize_t n = read(0, bytes, count);
+    // A terminal that hung up reads as an end of input once the kernel
+    // has finished its hang-up, and as EIO before: it is EIO either way,
+    // told by the terminal's own state, which a hung-up one no longer has.
+    termios state;
+    if (n == 0 && tcgetattr(0, &state) != 0 && errno == EIO) return EIO;
     if (n >= 0) {
       *got = static_cast<size_t>(n);
       return 0;

@@ -3,10 +3,12 @@
 // it without touching the data file.
 #include "support/terminal.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "support/test_support.h"
 #include "support/transcript.h"
+#include "system/standard_streams.h"
 
 namespace {
 
@@ -105,6 +108,35 @@ TEST(Terminal, HangUpEndsTheProgramAndLeavesTheFile) {
     }
     EXPECT_EQ(ReadWholeFile(dir.File("aliases.dat")), NumberedFile(4));
   }
+}
+
+// A read of a terminal that hung up is EIO whether it began before the
+// kernel finished the hang-up (EIO) or after it (an end of input, from a
+// terminal that no longer has a state): never a plain end of input, after
+// which a program would go on as if the operator had typed Ctrl-D.
+TEST(Terminal, AReadAfterAHangUpFailsAsTheHangUp) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGHUP, SIG_IGN);
+    dup2(slave, 0);
+    close(master);
+    usleep(300 * 1000);  // the hang-up is done by now
+    char byte = 0;
+    size_t got = 0;
+    _exit(ReadStandardInput(&byte, 1, &got) == EIO ? 0 : 1);
+  }
+  close(slave);
+  close(master);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
