@@ -115,3 +115,18 @@ void KillMidRemoval(const World& world, const User& user, const TempDir& dir,
   session.Signal(SIGKILL);
   session.Finish();
 }
+
+std::string ExportAsRoot(const World& world, const std::string& bytes) {
+  TempDir scratch;
+  WriteWholeFile(scratch.File("aliases.dat"), bytes);
+  return world.As(Root, scratch, "quillonctl", {"export", "aliases.dat"}).out;
+}
+
+SharedFolders::SharedFolders(const TempDir& dir)
+    : sticky(dir.File("sticky")), group(dir.File("group")) {
+  mkdir(sticky.c_str(), 0777);
+  chmod(sticky.c_str(), 01777);
+  mkdir(group.c_str(), 0770);
+  chown(group.c_str(), 0, Team);
+  chmod(group.c_str(), 02770);
+}

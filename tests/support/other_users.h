@@ -62,4 +62,18 @@ uint64_t InodeOf(const std::string& path);
 void KillMidRemoval(const World& world, const User& user, const TempDir& dir,
                     const std::string& data_name, const std::string& name);
 
+// The records of the shared folders' data files.
+constexpr int SharedFileRecords = 30;
+
+// The export of a file of bytes, as quillonctl, run as root, writes it.
+std::string ExportAsRoot(const World& world, const std::string& bytes);
+
+// The shared folders of dir: one sticky and open to all, one of the team's
+// group (setgid).
+struct SharedFolders {
+  explicit SharedFolders(const TempDir& dir);
+  std::string sticky;
+  std::string group;
+};
+
 #endif  // QUILLON_TESTS_SUPPORT_OTHER_USERS_H_

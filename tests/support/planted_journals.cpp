@@ -40,3 +40,5 @@ std::string MakePiecesJournal(
   return JournalOf(JournalPiecesMagic, inode, length, goes_to,
                    pieces.empty() ? 0 : pieces.front().first, body);
 }
+
+AliasRecord EvilRecord() { return MakeRecord("EVIL", "BACKDOOR", 255); }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
+
 // A whole journal of either form, magic's: its header, then body.
 std::string JournalOf(const char (&magic)[8], uint64_t inode, int64_t length,
                       int64_t goes_to, int64_t offset, const std::string& body);
@@ -24,5 +26,9 @@ std::string MakeJournal(uint64_t inode, int64_t length, int64_t goes_to,
 std::string MakePiecesJournal(
     uint64_t inode, int64_t length, int64_t goes_to,
     const std::vector<std::pair<int64_t, std::string>>& pieces);
+
+// The record another user's planted journal would put in record 1: EVIL,
+// alias BACKDOOR, Sec 255.
+AliasRecord EvilRecord();
 
 #endif  // QUILLON_TESTS_SUPPORT_PLANTED_JOURNALS_H_
