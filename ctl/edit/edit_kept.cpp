@@ -162,14 +162,15 @@ void EditSession::SayKeptTexts() {
 // when it is that state's, else any kept in a private folder of this
 // user's; empty when none is. Beside a text the operator moved out of its
 // folder, only the copy named after the file is taken, as before: any
-// other name there could be anyone's.
+// other name there could be anyone's. copy receives the bytes of the one
+// found, which are read once.
 std::string EditSession::FindCopyAsRead(const TextState& state,
-                                        const std::string& first) const {
+                                        const std::string& first,
+                                        FileAsRead* copy) const {
   const auto holds = [&](const std::string& path) {
-    FileAsRead copy;
-    return ReadWholeSource(path.c_str(), &copy.Bytes) == 0 &&
-           copy.Bytes.size() == state.Records * sizeof(AliasRecord) &&
-           ChecksumOf(copy) == state.Checksum;
+    return ReadWholeSource(path.c_str(), &copy->Bytes) == 0 &&
+           copy->Bytes.size() == state.Records * sizeof(AliasRecord) &&
+           ChecksumOf(*copy) == state.Checksum;
   };
   std::vector<std::string> folders;
   if (IsPrivateFolder(RealPathOf(first), FolderPrefix)) {
@@ -190,19 +191,12 @@ std::string EditSession::FindCopyAsRead(const TextState& state,
   return "";
 }
 
-// Parses text against the copy as read at copy and merges its edits into
-// the file as it is now: false, once the errors are said, when it does not
-// parse.
-bool EditSession::MergeFromCopy(const std::string& text,
-                                const std::string& copy,
+// Parses text against base, the copy as read of the state it names, and
+// merges its edits into the file as it is now: false, once the errors are
+// said, when it does not parse.
+bool EditSession::MergeFromCopy(const std::string& text, const FileAsRead& base,
                                 const std::string& shown_as,
                                 std::string* merged, size_t* conflicts) {
-  FileAsRead base;
-  const int error = ReadWholeSource(copy.c_str(), &base.Bytes);
-  if (error != 0) {
-    Complain(copy, std::string(strerror(error)) + "; nothing applied");
-    return false;
-  }
   const EditResult result =
       ParseEditText(format_, page_, text, base.records(), base.count(), {});
   if (!result.Errors.empty()) {
@@ -295,7 +289,8 @@ EditStep EditSession::ResumeChanged(const std::string& kept,
     return text_path_ == path ? ExitStatus::Refused
                               : Discard(ExitStatus::Refused);
   };
-  const std::string copy = FindCopyAsRead(state, FolderOfPath(path));
+  FileAsRead base;
+  const std::string copy = FindCopyAsRead(state, FolderOfPath(path), &base);
   if (copy.empty()) {
     Complain(path,
              "the file changed since the text was read, and no copy of it "
@@ -307,7 +302,7 @@ EditStep EditSession::ResumeChanged(const std::string& kept,
   }
   std::string merged;
   size_t conflicts = 0;
-  if (!MergeFromCopy(kept, copy, path, &merged, &conflicts)) return refused();
+  if (!MergeFromCopy(kept, base, path, &merged, &conflicts)) return refused();
   Complain(options_.file,
            "changed since the text was read: your edits are applied again "
            "to it as it is now" +
@@ -337,7 +332,8 @@ EditStep EditSession::TakeUpOtherState(const TextState& named) {
         "nothing applied",
         ExitStatus::Refused);
   }
-  const std::string copy = FindCopyAsRead(named, folder_);
+  FileAsRead base;
+  const std::string copy = FindCopyAsRead(named, folder_, &base);
   const std::string when =
       "the text saved was made from another state of "
       "the file (" +
@@ -351,7 +347,7 @@ EditStep EditSession::TakeUpOtherState(const TextState& named) {
   }
   std::string merged;
   size_t conflicts = 0;
-  if (!MergeFromCopy(text_, copy, text_path_, &merged, &conflicts)) {
+  if (!MergeFromCopy(text_, base, text_path_, &merged, &conflicts)) {
     return KeepText("nothing applied", ExitStatus::Refused);
   }
   Complain(options_.file,

@@ -116,9 +116,9 @@ class EditSession {
   EditStep ResumeUnchanged(const std::string& kept);
   EditStep ResumeChanged(const std::string& kept, const TextState& state);
   EditStep TakeUpOtherState(const TextState& named);
-  std::string FindCopyAsRead(const TextState& state,
-                             const std::string& first) const;
-  bool MergeFromCopy(const std::string& text, const std::string& copy,
+  std::string FindCopyAsRead(const TextState& state, const std::string& first,
+                             FileAsRead* copy) const;
+  bool MergeFromCopy(const std::string& text, const FileAsRead& base,
                      const std::string& shown_as, std::string* merged,
                      size_t* conflicts);
   ExitStatus KeepText(const std::string& why, ExitStatus status);
