@@ -10,10 +10,10 @@ ExitStatus RunAdd(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   AliasRecord record;
-  const std::string problem = MakeNewRecord(page, options.real, options.alias,
-                                            options.sec, options.exp, &record);
-  if (!problem.empty()) {
-    Complain(options.file, problem + "; not added");
+  const FieldProblem problem = MakeNewRecord(
+      page, {options.real, options.alias, options.sec, options.exp}, &record);
+  if (!problem.ok()) {
+    Complain(options.file, FieldProblemWords(problem) + "; not added");
     return ExitStatus::Refused;
   }
   AliasFile file;

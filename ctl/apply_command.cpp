@@ -71,7 +71,7 @@ bool AnyNameTwice(const SourceUsers& source) {
   std::vector<NameHash> hashes;
   hashes.reserve(source.Users.size() * 2);
   for (size_t i = 0; i < source.Users.size(); ++i) {
-    if (!source.Rows[i].Problem.empty()) return true;
+    if (!source.Rows[i].ok()) return true;
     hashes.push_back(HashUserName(source.Users[i], 0));
     hashes.push_back(HashUserName(source.Users[i], 1));
   }
@@ -86,7 +86,6 @@ bool AnyNameTwice(const SourceUsers& source) {
 // Says why each row of the source that cannot be a user cannot, in order:
 // its problem, or a name an earlier row carries; returns how many.
 size_t SayBadRows(const std::string& name, bool all, SourceUsers* source) {
-  static const char* const Fields[2] = {"real_name", "alias"};
   // Where a name may stand twice, the rows are looked at in order, each
   // against those before it, to say which line carried it first.
   const bool twice_here = AnyNameTwice(*source);
@@ -95,8 +94,9 @@ size_t SayBadRows(const std::string& name, bool all, SourceUsers* source) {
   RowComplaints complaints(all);
   for (size_t i = 0; i < source->Rows.size(); ++i) {
     const RowState& row = source->Rows[i];
-    if (!row.Problem.empty()) {
-      complaints.Say(name + ":" + std::to_string(row.Line), row.Problem);
+    if (!row.ok()) {
+      complaints.Say(name + ":" + std::to_string(row.Line),
+                     RowProblemWords(*row.Problem));
       ++bad;
       continue;
     }
@@ -110,7 +110,8 @@ size_t SayBadRows(const std::string& name, bool all, SourceUsers* source) {
           });
       if (earlier == 0) continue;
       complaints.Say(name + ":" + std::to_string(row.Line),
-                     std::string(Fields[field]) + ": already carried by line " +
+                     std::string(RecordFields[field].Key) +
+                         ": already carried by line " +
                          std::to_string(source->Rows[earlier - 1].Line));
       twice = true;
     }
@@ -282,8 +283,7 @@ Status MakePlan(const ToolOptions& options, const SourceUsers& source,
     plan->UserOf.back() = user;
     const NewUser& wanted = source.Users[static_cast<size_t>(user)];
     // Only what the source gives changes.
-    if (((wanted.Given & GivenSec) != 0 && wanted.Sec != record.Sec) ||
-        ((wanted.Given & GivenExp) != 0 && wanted.Exp != record.Exp)) {
+    if (FieldsDiffer(wanted, wanted.Given, record)) {
       plan->Fates.back() = Fate::Updated;
       old->Keep(j, record);
       ++plan->Updated;
@@ -354,8 +354,7 @@ void MakeRecord(const SourceUsers& source, const OldRecords& old,
     // The names are the user's already, to the byte; only the values the
     // source gives.
     const NewUser& wanted = source.Users[static_cast<size_t>(user)];
-    if ((wanted.Given & GivenSec) != 0) record->Sec = wanted.Sec;
-    if ((wanted.Given & GivenExp) != 0) record->Exp = wanted.Exp;
+    TakeFields(wanted, wanted.Given, record);
   }
 }
 

@@ -226,9 +226,9 @@ void RowComplaints::Finish(const std::string& source_name) const {
 SoughtName NameToFind(const CodePage& page, const std::string& text,
                       ShortString* name) {
   bool uncarried = false;
-  const std::string error = MakeSearchName(page, text, name, &uncarried);
-  if (!error.empty()) {
-    Complain(text, error);
+  const FieldProblem problem = MakeSearchName(page, text, name, &uncarried);
+  if (!problem.ok()) {
+    Complain(text, FieldFaultWords(problem));
     return SoughtName::Refused;
   }
   return uncarried ? SoughtName::Uncarried : SoughtName::Usable;

@@ -24,10 +24,9 @@ enum class Outcome { Added, Updated, Unchanged };
 AliasRecord Wanted(const ToolOptions& options, const AliasRecord& made,
                    const AliasRecord& there) {
   AliasRecord wanted = there;
-  AssignString(wanted.RealName, made.RealName);
-  AssignString(wanted.Alias, made.Alias);
-  if (!options.sec.empty()) wanted.Sec = made.Sec;
-  if (!options.exp.empty()) wanted.Exp = made.Exp;
+  TakeFields(made,
+             GivenOf({options.real, options.alias, options.sec, options.exp}),
+             &wanted);
   return wanted;
 }
 
@@ -239,10 +238,10 @@ ExitStatus RunEnsure(const ToolOptions& options) {
     return ExitStatus::Usage;
   }
   AliasRecord made;
-  const std::string problem = MakeNewRecord(page, options.real, options.alias,
-                                            options.sec, options.exp, &made);
-  if (!problem.empty()) {
-    Complain(options.file, problem + "; not changed");
+  const FieldProblem problem = MakeNewRecord(
+      page, {options.real, options.alias, options.sec, options.exp}, &made);
+  if (!problem.ok()) {
+    Complain(options.file, FieldProblemWords(problem) + "; not changed");
     return ExitStatus::Refused;
   }
   if (options.dry_run) return DryRun(options, format, page, made);

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "ctl/text/name_table.h"
+#include "ctl/text/record_fields.h"
 #include "datafile/file_reading.h"
 #include "datafile/file_rules.h"
 
@@ -35,7 +36,9 @@ std::string Quoted(const CodePage& page, const ShortString& name) {
   return quoted + "\"";
 }
 
-const char* FieldName(int field) { return field == 0 ? "real name" : "alias"; }
+const char* FieldName(int field) {
+  return RecordFields[static_cast<size_t>(field)].Words;
+}
 
 std::string RecordPrefix(RecordNo number) {
   return "record " + std::to_string(number) + ": ";

@@ -75,7 +75,7 @@ Status CheckNewRows(const ToolOptions& options, FileReading* reading,
   NamePlaces places(static_cast<size_t>(count) * 2 + rows.size() * 2);
   Status outcome = count > 0 ? NamesOfFile(*reading, count, &places) : Status();
   for (size_t i = 0; i < rows.size() && outcome.ok(); ++i) {
-    if (!rows[i].Problem.empty()) {
+    if (!rows[i].ok()) {
       ++check->Bad;
       continue;
     }
@@ -119,14 +119,14 @@ Status CheckNewRows(const ToolOptions& options, FileReading* reading,
 // Why the clash's row is not imported.
 std::string ClashWords(const Clash& clash, const RowCheck& check,
                        const std::vector<RowState>& rows) {
-  const char* const fields[2] = {"real_name", "alias"};
   const std::string where =
       clash.Place <= check.Count
           ? "record " + std::to_string(clash.Place)
           : "line " + std::to_string(rows[check.Good[static_cast<size_t>(
                                               clash.Place - check.Count - 1)]]
                                          .Line);
-  return std::string(fields[clash.Field]) + ": already carried by " + where;
+  return std::string(RecordFields[clash.Field].Key) + ": already carried by " +
+         where;
 }
 
 // Says what the import did to the file, and gives the status.
@@ -141,8 +141,8 @@ ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
     const auto where = [&] {
       return source_name + ":" + std::to_string(rows[i].Line);
     };
-    if (!rows[i].Problem.empty()) {
-      complaints.Say(where(), rows[i].Problem);
+    if (!rows[i].ok()) {
+      complaints.Say(where(), RowProblemWords(*rows[i].Problem));
     } else if (clash != check.Clashes.end() && clash->Row == i) {
       complaints.Say(where(), ClashWords(*clash++, check, rows));
     }

@@ -66,8 +66,9 @@ CLI::Validator SecValue() {
   return CLI::Validator(
       [](const std::string& value) {
         uint8_t sec = 0;
-        return value.empty() ? std::string("may not be empty")
-                             : MakeSec(value, &sec);
+        if (value.empty()) return std::string("may not be empty");
+        const FieldProblem problem = MakeSec(value, &sec);
+        return problem.ok() ? std::string() : FieldFaultWords(problem);
       },
       "", "Sec");
 }

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ctl/ctl_support.h"
 #include "ctl/text/code_page.h"
-#include "ctl/text/plain_rows.h"
 #include "ctl/tool.h"
 #include "system/source_reading.h"
 
@@ -48,24 +48,6 @@ ExitStatus ConvertSource(const ToolOptions& options,
   return ExitStatus::Done;
 }
 
-SourceRead ReadNewUsersRowByRow(const ToolOptions& options,
-                                const CodePage& page, const std::string& source,
-                                std::vector<RowState>* rows,
-                                std::vector<NewUser>* users,
-                                std::string* error) {
-  const auto take = [&](const ImportRow& row) {
-    rows->push_back({row.Line, RowProblemWords(row.Problem)});
-    users->emplace_back();
-    if (!row.Problem.ok()) return;
-    rows->back().Problem = MakeNewUser(page, row.Real, row.Alias, row.Sec,
-                                       row.Exp, &users->back());
-  };
-  return options.format == RecordFormat::Json
-             ? ReadJsonRows(source, take, error)
-             : ReadCsvRows(source, {!page.raw(), options.delimiter}, take,
-                           error);
-}
-
 SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
                         const std::string& source, std::vector<RowState>* rows,
                         std::vector<NewUser>* users, std::string* error) {
@@ -73,15 +55,23 @@ SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
       static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
   rows->reserve(lines);
   users->reserve(lines);
-  if (options.format != RecordFormat::Json &&
-      ReadPlainCsvUsers(source, {!page.raw(), options.delimiter}, page,
-                        [&](size_t line, const NewUser& user) {
-                          rows->push_back({line, std::string()});
-                          users->push_back(user);
-                        })) {
-    return SourceRead::Whole;
-  }
-  rows->clear();
-  users->clear();
-  return ReadNewUsersRowByRow(options, page, source, rows, users, error);
+  const auto take = [&](const ImportRow& row) {
+    rows->push_back({row.Line, nullptr});
+    users->emplace_back();
+    if (!row.Problem.ok()) {
+      rows->back().Problem = std::make_unique<RowProblem>(row.Problem);
+      return;
+    }
+    FieldTexts texts;
+    std::copy(row.Values, row.Values + FieldCount, texts);
+    FieldProblem problem = MakeNewUser(page, texts, &users->back());
+    if (problem.ok()) return;
+    auto bad = std::make_unique<RowProblem>(RowFault::Value);
+    bad->Value = std::move(problem);
+    rows->back().Problem = std::move(bad);
+  };
+  return options.format == RecordFormat::Json
+             ? ReadJsonRows(source, take, error)
+             : ReadCsvRows(source, {!page.raw(), options.delimiter}, take,
+                           error);
 }

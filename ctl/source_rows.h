@@ -6,6 +6,7 @@
 #define QUILLON_CTL_SOURCE_ROWS_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,12 @@ class CodePage;
 struct ToolOptions;
 
 // A row of the source, as the commands keep it.
+// Most rows have no problem, so a row's is kept apart, made only for a
+// bad row.
 struct RowState {
   size_t Line;
-  std::string Problem;  // why it cannot be taken as it is, or empty
+  std::unique_ptr<const RowProblem> Problem;  // why it cannot be taken
+  bool ok() const { return Problem == nullptr; }
 };
 
 // What messages call options.source: "standard input" for -.
@@ -40,17 +44,8 @@ ExitStatus ConvertSource(const ToolOptions& options,
 // kept of each row: its line and problem, and the new user, kept small: a
 // full file's worth would be 16.8 MB as records, but is 1.8 MB so, and is
 // made into records as it is written.
-// A source of plain rows (plain_rows.h) is read in one pass.
 SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
                         const std::string& source, std::vector<RowState>* rows,
                         std::vector<NewUser>* users, std::string* error);
-
-// As ReadNewUsers, every source row by row, as the full reader reads it:
-// what the one pass must come to.
-SourceRead ReadNewUsersRowByRow(const ToolOptions& options,
-                                const CodePage& page, const std::string& source,
-                                std::vector<RowState>* rows,
-                                std::vector<NewUser>* users,
-                                std::string* error);
 
 #endif  // QUILLON_CTL_SOURCE_ROWS_H_

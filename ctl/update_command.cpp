@@ -10,39 +10,52 @@
 
 namespace {
 
+// The fields the options give new values of.
+uint8_t FieldsGiven(const ToolOptions& options) {
+  const bool given[FieldCount] = {options.real_given, options.alias_given,
+                                  options.sec_given, options.exp_given};
+  uint8_t fields = 0;
+  for (size_t k = 0; k < FieldCount; ++k) {
+    if (given[k]) fields |= FieldBit(FieldAt(k));
+  }
+  return fields;
+}
+
 // Makes the new values given into wanted, checked before the file is
-// touched; returns why one cannot be, naming its option, or "".
-std::string MakeWanted(const ToolOptions& options, const CodePage& page,
-                       AliasRecord* wanted) {
+// touched; returns why one cannot be.
+FieldProblem MakeWanted(const ToolOptions& options, const CodePage& page,
+                        AliasRecord* wanted) {
   memset(wanted, 0, sizeof(*wanted));
-  std::string problem;
-  if (options.real_given) {
-    problem = MakeName(page, options.real, &wanted->RealName);
-    if (!problem.empty()) return "--real: " + problem;
+  const std::string* const texts[FieldCount] = {&options.real, &options.alias,
+                                                &options.sec, &options.exp};
+  const uint8_t given = FieldsGiven(options);
+  FieldProblem problem;
+  for (size_t k = 0; k < FieldCount && problem.ok(); ++k) {
+    const RecordField field = FieldAt(k);
+    if ((given & FieldBit(field)) == 0) continue;
+    switch (field) {
+      case RecordField::RealName:
+        problem = MakeName(page, field, *texts[k], &wanted->RealName);
+        break;
+      case RecordField::Alias:
+        problem = MakeName(page, field, *texts[k], &wanted->Alias);
+        break;
+      case RecordField::Sec:
+        problem = MakeSec(*texts[k], &wanted->Sec);
+        break;
+      case RecordField::Exp:
+        problem = MakeExp(page, *texts[k], &wanted->Exp);
+        break;
+    }
   }
-  if (options.alias_given) {
-    problem = MakeName(page, options.alias, &wanted->Alias);
-    if (!problem.empty()) return "--alias: " + problem;
-  }
-  if (options.sec_given) {
-    problem = MakeSec(options.sec, &wanted->Sec);
-    if (!problem.empty()) return "--sec: " + problem;
-  }
-  if (options.exp_given) {
-    problem = MakeExp(page, options.exp, &wanted->Exp);
-    if (!problem.empty()) return "--exp: " + problem;
-  }
-  return "";
+  return problem;
 }
 
 // The record before, with the values given taken from wanted.
 AliasRecord Updated(const ToolOptions& options, const AliasRecord& before,
                     const AliasRecord& wanted) {
   AliasRecord after = before;
-  if (options.real_given) AssignString(after.RealName, wanted.RealName);
-  if (options.alias_given) AssignString(after.Alias, wanted.Alias);
-  if (options.sec_given) after.Sec = wanted.Sec;
-  if (options.exp_given) after.Exp = wanted.Exp;
+  TakeFields(wanted, FieldsGiven(options), &after);
   return after;
 }
 
@@ -60,9 +73,11 @@ ExitStatus RunUpdate(const ToolOptions& options) {
     return ExitStatus::Refused;
   }
   AliasRecord wanted;
-  const std::string problem = MakeWanted(options, page, &wanted);
-  if (!problem.empty()) {
-    Complain(options.file, problem + "; not changed");
+  const FieldProblem problem = MakeWanted(options, page, &wanted);
+  if (!problem.ok()) {
+    Complain(options.file,
+             FieldProblemWords(problem, SchemaOf(problem.Field).Option) +
+                 "; not changed");
     return ExitStatus::Refused;
   }
   AliasFile file;

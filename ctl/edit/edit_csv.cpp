@@ -39,26 +39,29 @@ class CsvLineTaker {
     }
     RecordNo from = 0;
     std::string why;
-    if (!ReadNumber({row.Record.data(), row.Record.size()}, count_, &from,
-                    &why)) {
+    const std::string_view number = row.Record();
+    if (!ReadNumber({number.data(), number.size()}, count_, &from, &why)) {
       maker_->Error(row.Line, "record: " + why);
       return;
     }
     const AliasRecord* stored = from > 0 ? &records_[from - 1] : nullptr;
     const bool good =
-        FieldOf(row.Real, stored ? stored->RealName.Chars : nullptr,
+        FieldOf(row.Value(RecordField::RealName),
+                stored ? stored->RealName.Chars : nullptr,
                 stored ? stored->RealName.Length : 0, &buffers_[0], &why) &&
-        FieldOf(row.Alias, stored ? stored->Alias.Chars : nullptr,
+        FieldOf(row.Value(RecordField::Alias),
+                stored ? stored->Alias.Chars : nullptr,
                 stored ? stored->Alias.Length : 0, &buffers_[1], &why) &&
-        FieldOf(row.Exp, stored ? &stored->Exp : nullptr, 1, &buffers_[2],
-                &why);
+        FieldOf(row.Value(RecordField::Exp), stored ? &stored->Exp : nullptr, 1,
+                &buffers_[2], &why);
     if (!good) {
       maker_->Error(row.Line, why);
       return;
     }
+    const std::string_view sec = row.Value(RecordField::Sec);
     const LineFields decoded = {{buffers_[0].data(), buffers_[0].size()},
                                 {buffers_[1].data(), buffers_[1].size()},
-                                {row.Sec.data(), row.Sec.size()},
+                                {sec.data(), sec.size()},
                                 {buffers_[2].data(), buffers_[2].size()}};
     maker_->Take(row.Line, from, decoded);
   }
@@ -76,7 +79,10 @@ class CsvLineTaker {
         return true;
       }
     }
-    return page_.ToBytes(field, bytes, error);
+    FieldProblem problem;
+    if (page_.ToBytes(field, bytes, &problem)) return true;
+    *error = FieldFaultWords(problem);
+    return false;
   }
 
   const CodePage& page_;

@@ -13,6 +13,7 @@
 #include "ctl/ctl_support.h"
 #include "ctl/edit/edit_conflict.h"
 #include "ctl/edit/edit_session.h"
+#include "ctl/text/record_fields.h"
 #include "system/private_folder.h"
 #include "system/source_reading.h"
 
@@ -112,9 +113,8 @@ std::string ConflictWords(size_t conflicts) {
 EditFormat FormatOfText(const std::string& path, const std::string& text) {
   if (NameOfPath(path).find(".csv") != std::string::npos)
     return EditFormat::Csv;
-  return WithoutStateLines(text).rfind("record,real_name,alias,sec,exp", 0) == 0
-             ? EditFormat::Csv
-             : EditFormat::Text;
+  return WithoutStateLines(text).rfind(CsvHeading(), 0) == 0 ? EditFormat::Csv
+                                                             : EditFormat::Text;
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ bool SameBytes(Span bytes, const ShortString& name) {
          memcmp(bytes.At, name.Chars, name.Length) == 0;
 }
 
+// A value's problem as the edit says it of a line: "real name: empty".
+std::string LineProblemWords(const FieldProblem& problem) {
+  return FieldProblemWords(problem, SchemaOf(problem.Field).Words);
+}
+
 // Whether text is sec written in decimal, as the text shows it.
 bool SameSec(Span text, uint8_t sec) {
   char digits[3];
@@ -30,15 +35,18 @@ bool SameSec(Span text, uint8_t sec) {
 
 // Makes a name of a line: kept as stored when the line left it as it was
 // and the editor could have stored it; else by the rules of a new name.
-bool MakeLineName(Span bytes, const ShortString* stored, ShortString* name,
-                  std::string* error) {
+bool MakeLineName(RecordField field, Span bytes, const ShortString* stored,
+                  ShortString* name, std::string* error) {
   if (stored != nullptr && SameBytes(bytes, *stored) &&
       !FaultsOfName(*stored).any()) {
     return true;
   }
   ShortString made;
-  *error = MakeNameOfBytes(TextOf(bytes), &made);
-  if (!error->empty()) return false;
+  const FieldProblem problem = MakeNameOfBytes(field, TextOf(bytes), &made);
+  if (!problem.ok()) {
+    *error = LineProblemWords(problem);
+    return false;
+  }
   AssignString(*name, made);
   return true;
 }
@@ -160,7 +168,7 @@ class NamesTwiceFinder {
     const size_t at = suspect_[k] ? k : other - 1;
     const size_t with = suspect_[k] ? other - 1 : k;
     result_->Errors.push_back(
-        {lines_[at].Line, std::string(field == 0 ? "real name " : "alias ") +
+        {lines_[at].Line, std::string(RecordFields[field].Words) + " " +
                               ShownField(page_, name.Chars, name.Length) +
                               " is carried by line " +
                               std::to_string(lines_[with].Line) + " too"});
@@ -284,14 +292,11 @@ bool ResultMaker::MakeRecord(const LineFields& line, const AliasRecord* stored,
   } else {
     memset(record, 0, sizeof(*record));
   }
-  if (!MakeLineName(line.Real, stored ? &stored->RealName : nullptr,
-                    &record->RealName, error)) {
-    *error = "real name: " + *error;
-    return false;
-  }
-  if (!MakeLineName(line.Alias, stored ? &stored->Alias : nullptr,
-                    &record->Alias, error)) {
-    *error = "alias: " + *error;
+  if (!MakeLineName(RecordField::RealName, line.Real,
+                    stored ? &stored->RealName : nullptr, &record->RealName,
+                    error) ||
+      !MakeLineName(RecordField::Alias, line.Alias,
+                    stored ? &stored->Alias : nullptr, &record->Alias, error)) {
     return false;
   }
   // An emptied field of a record read is no value: a new record takes
@@ -306,18 +311,20 @@ bool ResultMaker::MakeRecord(const LineFields& line, const AliasRecord* stored,
     return false;
   }
   if (stored == nullptr || !SameSec(line.Sec, stored->Sec)) {
-    *error = MakeSec(TextOf(line.Sec), &record->Sec);
-    if (!error->empty()) {
-      *error = "sec: " + *error;
+    const FieldProblem problem = MakeSec(TextOf(line.Sec), &record->Sec);
+    if (!problem.ok()) {
+      *error = LineProblemWords(problem);
       return false;
     }
   }
   if (stored == nullptr || line.Exp.Length != 1 ||
       static_cast<unsigned char>(line.Exp.At[0]) != stored->Exp) {
-    const ValueFault fault =
-        MakeNewExp(line.Exp.At, line.Exp.Length, record->Exp);
-    if (fault != ValueFault::None) {
-      *error = "exp: " + ValueFaultWords(fault);
+    FieldProblem problem;
+    problem.Field = RecordField::Exp;
+    problem.Fault =
+        FaultOfValue(MakeNewExp(line.Exp.At, line.Exp.Length, record->Exp));
+    if (!problem.ok()) {
+      *error = LineProblemWords(problem);
       return false;
     }
   }

@@ -64,7 +64,11 @@ bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
   std::string converted;
   const auto flush = [&]() {
     if (run->empty()) return true;
-    if (!page.ToBytes(*run, &converted, error)) return false;
+    FieldProblem problem;
+    if (!page.ToBytes(*run, &converted, &problem)) {
+      *error = FieldFaultWords(problem);
+      return false;
+    }
     bytes->append(converted);
     run->clear();
     return true;
@@ -165,7 +169,6 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
   std::string run;
   std::string error;
   size_t number = 0;
-  const char* const names[] = {"real name", "alias", "sec", "exp"};
   Span* const into[] = {&decoded.Real, &decoded.Alias, &decoded.Sec,
                         &decoded.Exp};
   size_t at = TextStart(text);
@@ -194,7 +197,7 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
     for (size_t k = 0; k < 4 && good; ++k) {
       good =
           DecodeField(page, fields[k + 1], into[k], &buffers[k], &run, &error);
-      if (!good) error = std::string(names[k]) + ": " + error;
+      if (!good) error = std::string(RecordFields[k].Words) + ": " + error;
     }
     if (!good) {
       maker->Error(number, error);

@@ -217,7 +217,7 @@ size_t CodePage::ShownLength(const unsigned char* bytes, size_t count) const {
 }
 
 bool CodePage::ToBytes(std::string_view text, std::string* bytes,
-                       std::string* error) const {
+                       FieldProblem* problem) const {
   bytes->clear();
   if (raw_) {
     bytes->assign(text);
@@ -226,7 +226,8 @@ bool CodePage::ToBytes(std::string_view text, std::string* bytes,
   if (utf8_) {
     size_t bad = 0;
     if (!IsValidUtf8(text, &bad)) {
-      *error = "invalid UTF-8 at byte " + std::to_string(bad + 1);
+      problem->Fault = FieldFault::InvalidUtf8;
+      problem->At = bad + 1;
       return false;
     }
     bytes->assign(text);
@@ -248,7 +249,8 @@ bool CodePage::ToBytes(std::string_view text, std::string* bytes,
     } else {
       length = Utf8SequenceAt(s + i, n - i);
       if (length == 0) {
-        *error = "invalid UTF-8 at byte " + std::to_string(i + 1);
+        problem->Fault = FieldFault::InvalidUtf8;
+        problem->At = i + 1;
         return false;
       }
       const auto found = byte_of_character_.find(CodePoint(s + i, length));
@@ -265,7 +267,9 @@ bool CodePage::ToBytes(std::string_view text, std::string* bytes,
     i += length;
   }
   if (!unmapped.empty()) {
-    *error = unmapped + " cannot be written in " + name_;
+    problem->Fault = FieldFault::NotInCodePage;
+    problem->Characters = unmapped;
+    problem->Page = name_;
     return false;
   }
   bytes->resize(made);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ctl/text/record_fields.h"
 #include "datafile/short_string.h"
 
 class CodePage {
@@ -53,9 +54,10 @@ class CodePage {
 
   // Converts UTF-8 text (or, when raw, the text's bytes) into the code
   // page's bytes; false when the text is no valid UTF-8 or holds a
-  // character the code page cannot represent, with the reason in error.
+  // character the code page cannot represent, with the fault (its field
+  // left to the caller) in problem.
   bool ToBytes(std::string_view text, std::string* bytes,
-               std::string* error) const;
+               FieldProblem* problem) const;
 
  private:
   // Maps each byte to its character through iconv, setting single_bytes

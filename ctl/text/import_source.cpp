@@ -202,25 +202,6 @@ char FindSeparator(const std::string& source, size_t start) {
   return separators[best];
 }
 
-// A column's name as it is matched: lower case, without blanks and
-// underscores, so that "Real Name", "REAL_NAME" and "realname" are one.
-std::string ColumnKey(const std::string& name) {
-  std::string key;
-  for (const char c : name) {
-    if (c == ' ' || c == '_') continue;
-    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  return key;
-}
-
-const char ColumnNames[] =
-    "the columns are real_name, alias, sec and exp (and record, which is "
-    "passed over)";
-
-const char KeyNames[] =
-    "the keys are real_name, alias, sec and exp (and record, which is passed "
-    "over)";
-
 // The text of column at of record, or empty where there is no such
 // column: the source's bytes, or, where its quotes are doubled, buffer's.
 std::string_view TakeField(const std::string& source, const CsvRecord& record,
@@ -241,26 +222,25 @@ bool FindColumns(const std::string& source, const CsvRecord& header,
   for (size_t column = 0; column < header.Count; ++column) {
     std::string name;
     FieldText(source, header.Fields[column], &name);
-    const std::string key = ColumnKey(name);
-    int* known = key == "realname" ? &columns->Real
-                 : key == "alias"  ? &columns->Alias
-                 : key == "sec"    ? &columns->Sec
-                 : key == "exp"    ? &columns->Exp
-                                   : nullptr;
-    if (key == "record") known = &columns->Record;
-    if (known == nullptr) {
-      *error = header_line + ": unknown column '" + name + "'; " + ColumnNames;
+    const size_t known_at = ColumnOfHeading(name);
+    if (known_at == ColumnCount) {
+      *error = header_line + ": unknown column '" + name +
+               "'; the columns are " + ColumnList();
       return false;
     }
+    int* known = &columns->At[known_at];
     if (*known >= 0) {
       *error = header_line + ": column '" + name + "' twice";
       return false;
     }
     *known = static_cast<int>(column);
   }
-  if (columns->Real < 0 || columns->Alias < 0) {
-    *error = header_line + ": the header names no real_name or no alias column";
-    return false;
+  for (size_t k = 0; k < FieldCount; ++k) {
+    if (RecordFields[k].Required && columns->At[k] < 0) {
+      *error = header_line + ": the header names no real_name or no alias " +
+               "column";
+      return false;
+    }
   }
   return true;
 }
@@ -281,11 +261,10 @@ void TakeCsvRow(const std::string& source, const CsvRecord& record,
     row->Problem.Count = record.Count;
     row->Problem.Expected = header_count;
   } else {
-    row->Real = TakeField(source, record, columns.Real, &buffers->Real);
-    row->Alias = TakeField(source, record, columns.Alias, &buffers->Alias);
-    row->Sec = TakeField(source, record, columns.Sec, &buffers->Sec);
-    row->Exp = TakeField(source, record, columns.Exp, &buffers->Exp);
-    row->Record = TakeField(source, record, columns.Record, &buffers->Record);
+    for (size_t k = 0; k < ColumnCount; ++k) {
+      row->Values[k] =
+          TakeField(source, record, columns.At[k], &buffers->Values[k]);
+    }
   }
 }
 
@@ -408,13 +387,16 @@ std::string RowProblemWords(const RowProblem& problem) {
     case RowFault::KeyTwice:
       return "key '" + problem.Key + "' twice";
     case RowFault::UnknownKey:
-      return "unknown key '" + problem.Key + "'; " + KeyNames;
+      return "unknown key '" + problem.Key + "'; the keys are " + ColumnList();
     case RowFault::KeyMissing:
       return problem.Key + ": missing";
     case RowFault::NotString:
       return problem.Key + ": not a string";
     case RowFault::SecNotWhole:
-      return "sec: not a whole number";
+      return std::string(SchemaOf(RecordField::Sec).Key) +
+             ": not a whole number";
+    case RowFault::Value:
+      return FieldProblemWords(problem.Value);
   }
   return "";
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "ctl/text/record_fields.h"
+
 // Why a row of a source cannot be used; RowProblemWords says it.
 enum class RowFault : uint8_t {
   None,
@@ -29,6 +31,7 @@ enum class RowFault : uint8_t {
   KeyMissing,   // JSON: Key, which every row needs, not given
   NotString,    // JSON: the value of Key not a string
   SecNotWhole,  // JSON: sec not a whole number
+  Value,        // a field's value, as Value says
 };
 
 struct RowProblem {
@@ -39,6 +42,7 @@ struct RowProblem {
   std::string Key;      // the key it names
   size_t Count = 0;     // the columns of a CSV row
   size_t Expected = 0;  // and of its header
+  FieldProblem Value;   // Value: the field's problem
   bool ok() const { return Fault == RowFault::None; }
 };
 
@@ -50,14 +54,17 @@ std::string RowProblemWords(const RowProblem& problem);
 // are not as the source has them (a CSV field with doubled quotes, a JSON
 // string), and hold until the next row.
 struct ImportRow {
-  size_t Line = 0;        // the line it begins on, from 1
-  std::string_view Real;  // UTF-8 text (or bytes, with --encoding raw)
-  std::string_view Alias;
-  std::string_view Sec;     // decimal text; empty means 0
-  std::string_view Exp;     // one character; empty means N
-  std::string_view Record;  // CSV: the record column, which an import
-                            // passes over and an edit reads
-  RowProblem Problem;       // why the row cannot be used
+  size_t Line = 0;  // the line it begins on, from 1
+  // The text of each column (record_fields.h), empty where the source has
+  // none: UTF-8 (or bytes, with --encoding raw). The record column, which
+  // an import passes over and an edit reads, is CSV's alone.
+  std::string_view Values[ColumnCount];
+  RowProblem Problem;  // why the row cannot be used
+
+  std::string_view Value(RecordField field) const {
+    return Values[static_cast<size_t>(field)];
+  }
+  std::string_view Record() const { return Values[RecordColumn]; }
 };
 
 // Longest row taken: a longer one is a bad row.
@@ -79,13 +86,13 @@ struct CsvDialect {
 // (error then says why, as it does for no rows).
 enum class SourceRead : uint8_t { Whole, NoRows, Unreadable };
 
-// Where each known column stands in a CSV header, from 0, or -1.
+// Where each known column (record_fields.h) stands in a CSV header, from
+// 0, or -1.
 struct CsvColumns {
-  int Real = -1;
-  int Alias = -1;
-  int Sec = -1;
-  int Exp = -1;
-  int Record = -1;
+  CsvColumns() {
+    for (int& at : At) at = -1;
+  }
+  int At[ColumnCount];
 };
 
 // The header row of a CSV source, and where the rows after it begin.

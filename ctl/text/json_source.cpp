@@ -76,36 +76,32 @@ nlohmann::json ParseNotingKeys(const std::string& text,
   return nlohmann::json::parse(text, note, false);
 }
 
-// Takes the fields of a row from object: the names and Exp as strings,
-// Sec as a whole number; what is missing or of another type is the row's
-// problem.
+// Takes the fields of a row from object: the strings first, then Sec as a
+// whole number; what is missing or of another type is the row's problem.
 void TakeJsonFields(const nlohmann::json& object, RowBuffers* buffers,
                     ImportRow* row) {
-  const char* const names[] = {"real_name", "alias", "exp"};
-  std::string* const texts[] = {&buffers->Real, &buffers->Alias, &buffers->Exp};
-  std::string_view* const fields[] = {&row->Real, &row->Alias, &row->Exp};
-  for (int k = 0; k < 3; ++k) {
-    const auto found = object.find(names[k]);
-    if (found == object.end()) {
-      if (k < 2) {
-        row->Problem = RowProblem(RowFault::KeyMissing, names[k]);
+  for (const bool numbers : {false, true}) {
+    for (size_t k = 0; k < FieldCount; ++k) {
+      const FieldSchema& schema = RecordFields[k];
+      const bool number = schema.Field == RecordField::Sec;
+      if (number != numbers) continue;
+      const auto found = object.find(schema.Key);
+      if (found == object.end()) {
+        if (!schema.Required) continue;
+        row->Problem = RowProblem(RowFault::KeyMissing, schema.Key);
         return;
       }
-    } else if (!found->is_string()) {
-      row->Problem = RowProblem(RowFault::NotString, names[k]);
-      return;
-    } else {
-      *texts[k] = found->get<std::string>();
-      *fields[k] = *texts[k];
-    }
-  }
-  const auto sec = object.find("sec");
-  if (sec != object.end()) {
-    if (!sec->is_number_integer()) {
-      row->Problem.Fault = RowFault::SecNotWhole;
-    } else {
-      buffers->Sec = std::to_string(sec->get<long long>());
-      row->Sec = buffers->Sec;
+      if (number && !found->is_number_integer()) {
+        row->Problem.Fault = RowFault::SecNotWhole;
+        return;
+      }
+      if (!number && !found->is_string()) {
+        row->Problem = RowProblem(RowFault::NotString, schema.Key);
+        return;
+      }
+      buffers->Values[k] = number ? std::to_string(found->get<long long>())
+                                  : found->get<std::string>();
+      row->Values[k] = buffers->Values[k];
     }
   }
 }
@@ -113,10 +109,7 @@ void TakeJsonFields(const nlohmann::json& object, RowBuffers* buffers,
 // Makes row of the JSON text of one value: an object with the known keys,
 // each once. False when the text is not JSON at all.
 bool TakeJsonRow(const std::string& text, RowBuffers* buffers, ImportRow* row) {
-  row->Real = {};
-  row->Alias = {};
-  row->Sec = {};
-  row->Exp = {};
+  for (std::string_view& value : row->Values) value = {};
   if (text.size() > RowLimit) {
     row->Problem.Fault = RowFault::TooLong;
     return true;
@@ -134,8 +127,7 @@ bool TakeJsonRow(const std::string& text, RowBuffers* buffers, ImportRow* row) {
     row->Problem = RowProblem(RowFault::KeyTwice, twice);
   } else {
     for (const std::string& key : keys) {
-      if (key != "real_name" && key != "alias" && key != "sec" &&
-          key != "exp" && key != "record") {
+      if (ColumnOfKey(key) == ColumnCount) {
         row->Problem = RowProblem(RowFault::UnknownKey, key);
         return true;
       }

@@ -9,35 +9,34 @@
 
 #include "ctl/text/code_page.h"
 #include "ctl/text/name_table.h"
+#include "ctl/text/record_fields.h"
 #include "datafile/alias_record.h"
 #include "datafile/file_rules.h"
 
-// The words for why a value cannot be a new user's; empty for None.
-std::string ValueFaultWords(ValueFault fault);
-
-// Makes text a new name by the file's rule (MakeNewName); returns why it
-// cannot be (not representable, or the rule's fault in words), or an
-// empty string.
-std::string MakeName(const CodePage& page, std::string_view text,
-                     ShortString* name);
+// Makes text a new name, the real name or the alias field, by the file's
+// rule (MakeNewName): in the code page, upper case, no control character,
+// not too long, not empty.
+FieldProblem MakeName(const CodePage& page, RecordField field,
+                      std::string_view text, ShortString* name);
 
 // As MakeName, for a name given as bytes of the code page already.
-std::string MakeNameOfBytes(const std::string& bytes, ShortString* name);
+FieldProblem MakeNameOfBytes(RecordField field, const std::string& bytes,
+                             ShortString* name);
 
 // Makes text the name a search looks for, whole: upper case, its trailing
 // blanks removed, never cut (a record written by other means may carry a
 // name longer than a typed one). uncarried tells that it is longer than
-// any record holds, so that no record carries it. Returns why it cannot be
-// (not representable in the code page), or an empty string.
-std::string MakeSearchName(const CodePage& page, std::string_view text,
-                           ShortString* name, bool* uncarried);
+// any record holds, so that no record carries it. Its problem is only one
+// of the code page's.
+FieldProblem MakeSearchName(const CodePage& page, std::string_view text,
+                            ShortString* name, bool* uncarried);
 
-// Makes Sec from decimal text (empty: 0); returns why not, or "".
-std::string MakeSec(std::string_view text, uint8_t* sec);
+// Makes Sec from decimal text (empty: 0).
+FieldProblem MakeSec(std::string_view text, uint8_t* sec);
 
-// Makes Exp from text of one character (empty: N); returns why not, or "".
-std::string MakeExp(const CodePage& page, std::string_view text,
-                    unsigned char* exp);
+// Makes Exp from text of one character (empty: N).
+FieldProblem MakeExp(const CodePage& page, std::string_view text,
+                     unsigned char* exp);
 
 // A new user, kept in little room until it is written: the names
 // MakeName makes are at most NameLimit characters.
@@ -48,31 +47,41 @@ struct NewUser {
   unsigned char Alias[NameLimit];
   uint8_t Sec;
   unsigned char Exp;
-  uint8_t Given;  // which of Sec and Exp the source gave (GivenSec,
-                  // GivenExp): the others are add's defaults
+  uint8_t Given;  // the fields the source gave (FieldBit): the values
+                  // not given are add's defaults
 };
 
-// The values a source row gave, as NewUser::Given says: a column that is
-// absent, or a cell that is empty, gives none.
-constexpr uint8_t GivenSec = 1;
-constexpr uint8_t GivenExp = 2;
-
-// What a source gives of values, from their text.
-inline uint8_t GivenOf(size_t sec_length, size_t exp_length) {
-  return static_cast<uint8_t>((sec_length > 0 ? GivenSec : 0) |
-                              (exp_length > 0 ? GivenExp : 0));
+// A set of fields, as NewUser::Given says them.
+constexpr uint8_t FieldBit(RecordField field) {
+  return static_cast<uint8_t>(1U << static_cast<unsigned>(field));
 }
 
-// Makes a new user of its fields' text; returns the first problem, naming
-// its field.
-std::string MakeNewUser(const CodePage& page, std::string_view real,
-                        std::string_view alias, std::string_view sec,
-                        std::string_view exp, NewUser* user);
+// The text of each field, in RecordField's order; an empty one gives no
+// value (a name's is then its problem).
+using FieldTexts = std::string_view[FieldCount];
+
+// The fields texts gives: those not empty.
+uint8_t GivenOf(const FieldTexts& texts);
+
+// Makes a new user of its fields' texts; returns the first problem.
+FieldProblem MakeNewUser(const CodePage& page, const FieldTexts& texts,
+                         NewUser* user);
 
 // Makes a whole new record, as MakeNewUser its user.
-std::string MakeNewRecord(const CodePage& page, std::string_view real,
-                          std::string_view alias, std::string_view sec,
-                          std::string_view exp, AliasRecord* record);
+FieldProblem MakeNewRecord(const CodePage& page, const FieldTexts& texts,
+                           AliasRecord* record);
+
+// Sets the fields of record that fields (FieldBit) names to wanted's.
+void TakeFields(const AliasRecord& wanted, uint8_t fields, AliasRecord* record);
+
+// Whether record differs from wanted in one of the fields named.
+bool FieldsDiffer(const AliasRecord& wanted, uint8_t fields,
+                  const AliasRecord& record);
+
+// The same of a new user's fields.
+void TakeFields(const NewUser& wanted, uint8_t fields, AliasRecord* record);
+bool FieldsDiffer(const NewUser& wanted, uint8_t fields,
+                  const AliasRecord& record);
 
 // The hash of the real name (field 0) or the alias (1) of user, as
 // HashName gives it of the stored name: of its length byte and characters,

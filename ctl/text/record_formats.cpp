@@ -20,10 +20,6 @@ char* WriteCsvField(const CodePage& page, const unsigned char* bytes,
   return special ? QuoteCsvField(out, end) : end;
 }
 
-char* WriteCsvName(const CodePage& page, const ShortString& name, char* out) {
-  return WriteCsvField(page, name.Chars, name.Length, out);
-}
-
 // Writes the field written at out again, quoted, over itself.
 char* QuoteCsvField(char* out, char* end) {
   // Rare: written again, quoted, from a copy.
@@ -37,16 +33,44 @@ char* QuoteCsvField(char* out, char* end) {
   return out;
 }
 
-std::string TextOf(const CodePage& page, const ShortString& name) {
+// The bytes of a field that is text (a name, or Exp): where they lie and
+// how many there are.
+const unsigned char* TextBytes(const AliasRecord& record, RecordField field,
+                               size_t* count) {
+  switch (field) {
+    case RecordField::RealName:
+      *count = record.RealName.Length;
+      return record.RealName.Chars;
+    case RecordField::Alias:
+      *count = record.Alias.Length;
+      return record.Alias.Chars;
+    case RecordField::Sec:
+      break;
+    case RecordField::Exp:
+      *count = 1;
+      return &record.Exp;
+  }
+  *count = 0;
+  return nullptr;
+}
+
+// A field's text, in UTF-8.
+std::string FieldText(const CodePage& page, const AliasRecord& record,
+                      RecordField field) {
+  size_t count = 0;
+  const unsigned char* bytes = TextBytes(record, field, &count);
   std::string text;
-  page.AppendText(name.Chars, name.Length, &text);
+  page.AppendText(bytes, count, &text);
   return text;
 }
 
-std::string TextOf(const CodePage& page, unsigned char byte) {
-  std::string text;
-  page.AppendText(&byte, 1, &text);
-  return text;
+// Writes a field as a CSV field: Sec in decimal, the others as text.
+char* WriteCsvValue(const CodePage& page, const AliasRecord& record,
+                    RecordField field, char* out) {
+  if (field == RecordField::Sec) return WriteDecimal(record.Sec, out);
+  size_t count = 0;
+  const unsigned char* bytes = TextBytes(record, field, &count);
+  return WriteCsvField(page, bytes, count, out);
 }
 
 }  // namespace
@@ -65,8 +89,7 @@ bool ParseRecordFormat(const std::string& name, RecordFormat* format) {
 }
 
 void AppendHeader(RecordFormat format, std::string* out) {
-  if (format == RecordFormat::Csv)
-    out->append("record,real_name,alias,sec,exp\r\n");
+  if (format == RecordFormat::Csv) out->append(CsvHeading() + "\r\n");
 }
 
 char* WriteRecordAs(RecordFormat format, const CodePage& page,
@@ -90,24 +113,23 @@ char* WriteRecordAs(RecordFormat format, const CodePage& page,
     }
     case RecordFormat::Csv:
       out = WriteDecimal(static_cast<uint64_t>(number), out);
-      *out++ = ',';
-      out = WriteCsvName(page, record.RealName, out);
-      *out++ = ',';
-      out = WriteCsvName(page, record.Alias, out);
-      *out++ = ',';
-      out = WriteDecimal(record.Sec, out);
-      *out++ = ',';
-      out = WriteCsvField(page, &record.Exp, 1, out);
+      for (const FieldSchema& field : RecordFields) {
+        *out++ = ',';
+        out = WriteCsvValue(page, record, field.Field, out);
+      }
       *out++ = '\r';
       *out++ = '\n';
       return out;
     case RecordFormat::Json: {
       nlohmann::ordered_json object;
-      object["record"] = number;
-      object["real_name"] = TextOf(page, record.RealName);
-      object["alias"] = TextOf(page, record.Alias);
-      object["sec"] = record.Sec;
-      object["exp"] = TextOf(page, record.Exp);
+      object[ColumnKey(RecordColumn)] = number;
+      for (const FieldSchema& field : RecordFields) {
+        if (field.Field == RecordField::Sec) {
+          object[field.Key] = record.Sec;
+        } else {
+          object[field.Key] = FieldText(page, record, field.Field);
+        }
+      }
       const std::string line = object.dump();
       line.copy(out, line.size());
       out += line.size();

@@ -6,13 +6,11 @@
 #include <cstddef>
 #include <string>
 
+#include "ctl/text/record_fields.h"
+
 // The reader's buffers of one row's fields, one a column.
 struct RowBuffers {
-  std::string Real;
-  std::string Alias;
-  std::string Sec;
-  std::string Exp;
-  std::string Record;
+  std::string Values[ColumnCount];
 };
 
 // The length of a UTF-8 byte-order mark at the start of source, or 0.

@@ -39,28 +39,6 @@ std::string Fixture() {
   return bytes;
 }
 
-// Requires ReadNewUsers to come to what the full reader makes of source.
-void RequireOneReading(const ToolOptions& options, const CodePage& page,
-                       const std::string& source) {
-  std::vector<RowState> rows[2];
-  std::vector<NewUser> users[2];
-  std::string errors[2];
-  const SourceRead fast =
-      ReadNewUsers(options, page, source, &rows[0], &users[0], &errors[0]);
-  const SourceRead full = ReadNewUsersRowByRow(options, page, source, &rows[1],
-                                               &users[1], &errors[1]);
-  Require(fast == full && errors[0] == errors[1] &&
-              rows[0].size() == rows[1].size() &&
-              users[0].size() == users[1].size(),
-          "both readings read the source alike");
-  for (size_t i = 0; i < rows[0].size(); ++i) {
-    Require(rows[0][i].Line == rows[1][i].Line &&
-                rows[0][i].Problem == rows[1][i].Problem &&
-                memcmp(&users[0][i], &users[1][i], sizeof(NewUser)) == 0,
-            "both readings make each row alike");
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        &page),
           "the code page opens");
   const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
-  RequireOneReading(options, page, source);
   const ExitStatus status = ImportSource(options, page, "source", source);
   const std::string& after = MemoryFileBytes();
   Require(OpenMemoryFiles() == 0, "the file is closed after the import");
