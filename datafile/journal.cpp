@@ -153,7 +153,9 @@ Status Journal::Blocked(JournalBlock block, int error) {
 }
 
 Status Journal::WriteHeader() {
-  return Status::Of(WriteFileAt(fd_.get(), &header_, sizeof(header_), 0),
+  unsigned char bytes[JournalHeaderBytes];
+  EncodeHeader(header_, bytes);
+  return Status::Of(WriteFileAt(fd_.get(), bytes, sizeof(bytes), 0),
                     FileCall::Write, FileStep::Journal);
 }
 
@@ -223,9 +225,9 @@ Status Journal::SavePieces(const Saved& saved, RecordBlock& block,
   Status status;
   for (size_t i = 0; i < PieceCount(saved) && status.ok(); ++i) {
     const JournalPiece piece = Piece(saved, i);
-    if (filled + sizeof(piece) > RecordBlock::Bytes) status = flush();
-    memcpy(buffer + filled, &piece, sizeof(piece));
-    filled += sizeof(piece);
+    if (filled + JournalPieceBytes > RecordBlock::Bytes) status = flush();
+    EncodePiece(piece, buffer + filled);
+    filled += JournalPieceBytes;
     for (int64_t offset = piece.Offset;
          offset < piece.Offset + piece.Count && status.ok();) {
       if (filled == RecordBlock::Bytes) status = flush();

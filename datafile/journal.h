@@ -37,27 +37,13 @@
 #include <cstdint>
 
 #include "datafile/alias_record.h"
+#include "datafile/journal_codec.h"
 #include "datafile/record_block.h"
 #include "datafile/status.h"
 #include "system/descriptor.h"
 
 class AliasFile;
 class JournalDigest;
-
-// What a journal says of its change; the old bytes follow it, then, in the
-// forms that have them, the digests of what the change writes.
-struct JournalHeader {
-  char Magic[8];
-  uint64_t Inode;     // the data file's inode number
-  int64_t Length;     // the data file's length before the change
-  int64_t GoesTo;     // the length the change makes it, or for a change of
-                      // several steps the shortest it may make it
-  int64_t Offset;     // where the old bytes stood in it
-  int64_t Count;      // how many old bytes follow the header
-  uint64_t Before;    // XXH3 of the record before Offset; 0 when none
-  uint64_t Checksum;  // XXH3 of the header, with 0 here, and all after it
-};
-static_assert(sizeof(JournalHeader) == 64, "the journal's header is 64 bytes");
 
 // What stands in the way of a change's journal, when it went ahead
 // without one.
@@ -82,16 +68,6 @@ struct RecordRun {
   RecordNo First;
   size_t Count;
 };
-
-// In a journal of pieces (one that saves bytes that do not lie together,
-// the records a change overwrites here and there), what stands before each
-// piece of old bytes; the header's Offset is then the first piece's, and
-// its Count the bytes of all the pieces with what stands before each.
-struct JournalPiece {
-  int64_t Offset;  // where the old bytes stood in the data file
-  int64_t Count;   // how many follow
-};
-static_assert(sizeof(JournalPiece) == 16, "a piece's head is 16 bytes");
 
 // The bytes a change writes, asked for by its journal before a byte of the
 // file is written: those of piece number piece (0 in a journal of one

@@ -45,16 +45,18 @@ Status Journal::SaveUnits(const Saved& saved, RecordBlock& block,
                           JournalDigest& digest) {
   int64_t at = JournalHeaderBytes + header_.Count;
   const size_t pieces = PieceCount(saved);
-  const int64_t written = WrittenOf(saved, pieces - 1);
-  digest.Add(&written, sizeof(written));
+  unsigned char written[JournalWrittenBytes];
+  EncodeNumber(static_cast<uint64_t>(WrittenOf(saved, pieces - 1)),
+               sizeof(written), written);
+  digest.Add(written, sizeof(written));
   Status status =
-      Status::Of(WriteFileAt(fd_.get(), &written, sizeof(written), at),
+      Status::Of(WriteFileAt(fd_.get(), written, sizeof(written), at),
                  FileCall::Write, FileStep::Journal);
   at += JournalWrittenBytes;
-  uint32_t batch[BatchUnits];
+  unsigned char batch[BatchUnits * JournalUnitBytes];
   size_t filled = 0;
   const auto flush = [&] {
-    const size_t bytes = filled * sizeof(batch[0]);
+    const size_t bytes = filled * JournalUnitBytes;
     digest.Add(batch, bytes);
     const Status done = Status::Of(WriteFileAt(fd_.get(), batch, bytes, at),
                                    FileCall::Write, FileStep::Journal);
@@ -78,8 +80,9 @@ Status Journal::SaveUnits(const Saved& saved, RecordBlock& block,
       for (int64_t unit = from; unit < to && status.ok();) {
         if (filled == BatchUnits) status = flush();
         const int64_t unit_end = UnitEnd(span, unit);
-        batch[filled++] = UnitDigest(bytes + (unit - from),
-                                     static_cast<size_t>(unit_end - unit));
+        EncodeNumber(UnitDigest(bytes + (unit - from),
+                                static_cast<size_t>(unit_end - unit)),
+                     JournalUnitBytes, batch + JournalUnitBytes * filled++);
         unit = unit_end;
       }
       from = to;

@@ -179,7 +179,9 @@ class UnitJudge {
       const int64_t unit_end = UnitEnd(span, unit);
       fit_ = UnitFits(now_ + (unit - from),
                       unit < saved_end ? saved_ + (unit - from) : nullptr, unit,
-                      unit_end, length_, cut_, digests_[i]);
+                      unit_end, length_, cut_,
+                      static_cast<uint32_t>(DecodeNumber(
+                          digests_ + JournalUnitBytes * i, JournalUnitBytes)));
       unit = unit_end;
     }
     return status;
@@ -193,7 +195,7 @@ class UnitJudge {
   int64_t cut_;         // where the change ends the file, when it shortens it
   unsigned char* now_;  // the file's bytes of a chunk
   unsigned char saved_[ChunkBytes] = {};
-  uint32_t digests_[ChunkUnits] = {};
+  unsigned char digests_[ChunkUnits * JournalUnitBytes] = {};
   int64_t unit_at_;  // where the next unit's digest lies in the journal
   bool fit_ = true;
 };

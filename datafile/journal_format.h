@@ -1,5 +1,7 @@
-// The journal's form on the disk, shared by its writer (journal.cpp) and
-// by the look at a journal found beside the file (journal_site.cpp).
+// What the journal's writer (journal.cpp) and the look at a journal found
+// beside the file (journal_site.cpp) share beyond its bytes' codec
+// (journal_codec.h): its pieces read in turn, its checksum, the record
+// before its bytes, its end, and its fit and rollback.
 #ifndef QUILLON_DATAFILE_JOURNAL_FORMAT_H_
 #define QUILLON_DATAFILE_JOURNAL_FORMAT_H_
 
@@ -14,25 +16,9 @@
 
 #include "datafile/alias_file.h"
 #include "datafile/journal.h"
+#include "datafile/journal_codec.h"
 #include "datafile/journal_units.h"
 #include "system/file_io.h"
-
-// The last byte is the form's version: 2 for a journal of one run of old
-// bytes, 3 for one of pieces, 4 and 5 for those two with the digests of
-// the units the change writes after the old bytes (journal_units.h): the
-// bytes the change writes from the last piece's offset, then a 32-bit
-// digest a unit, piece after piece. A journal of another form is no
-// journal this program reads; forms 2 and 3 are still rolled back, and a
-// change of several steps (a repair's removals) writes form 2.
-constexpr char JournalMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
-constexpr char JournalPiecesMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
-constexpr char JournalUnitsMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '4'};
-constexpr char JournalPiecesUnitsMagic[8] = {'Q', 'L', 'N', 'J',
-                                             'R', 'N', 'L', '5'};
-constexpr int64_t JournalHeaderBytes = sizeof(JournalHeader);
-constexpr int64_t JournalPieceBytes = sizeof(JournalPiece);
-constexpr int64_t JournalWrittenBytes = sizeof(int64_t);
-constexpr int64_t JournalUnitBytes = sizeof(uint32_t);
 
 // The longest journal a change writes: every record of the most a file
 // holds and a partial one, each in a piece of its own, every unit's
@@ -43,36 +29,6 @@ constexpr int64_t MaxJournalBytes =
     JournalHeaderBytes + MostSavedBytes + MostPieces * JournalPieceBytes +
     JournalWrittenBytes +
     (2 * (MostSavedBytes / 512 + 1) + 5 * MostPieces) * JournalUnitBytes;
-
-// Whether the first count bytes of magic (at most 8) begin any form.
-inline bool BeginsJournal(const char* magic, size_t count) {
-  return memcmp(magic, JournalMagic, count) == 0 ||
-         memcmp(magic, JournalPiecesMagic, count) == 0 ||
-         memcmp(magic, JournalUnitsMagic, count) == 0 ||
-         memcmp(magic, JournalPiecesUnitsMagic, count) == 0;
-}
-
-// Whether the first count bytes of magic are zeros: a journal a commit
-// made void.
-inline bool IsVoided(const char* magic, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (magic[i] != 0) return false;
-  }
-  return count > 0;
-}
-
-inline bool IsPiecesJournal(const JournalHeader& header) {
-  return memcmp(header.Magic, JournalPiecesMagic, sizeof(header.Magic)) == 0 ||
-         memcmp(header.Magic, JournalPiecesUnitsMagic, sizeof(header.Magic)) ==
-             0;
-}
-
-// Whether the journal keeps the digests of its units.
-inline bool HasUnits(const JournalHeader& header) {
-  return memcmp(header.Magic, JournalUnitsMagic, sizeof(header.Magic)) == 0 ||
-         memcmp(header.Magic, JournalPiecesUnitsMagic, sizeof(header.Magic)) ==
-             0;
-}
 
 // Calls take(piece, at) for each piece of old bytes of the journal open as
 // fd, whose header is header, where at is where its bytes lie in the
@@ -87,12 +43,13 @@ Status EachPiece(int fd, const JournalHeader& header, FileStep step,
   }
   const int64_t end = JournalHeaderBytes + header.Count;
   for (int64_t at = JournalHeaderBytes; at < end;) {
-    JournalPiece piece = {};
+    unsigned char head[JournalPieceBytes];
     size_t got = 0;
-    const int error = ReadFileAt(fd, &piece, sizeof(piece), at, &got);
+    const int error = ReadFileAt(fd, head, sizeof(head), at, &got);
     if (error != 0) return Status::Io(error, FileCall::Read, step);
     at += JournalPieceBytes;
-    if (got < sizeof(piece) || piece.Count < 0 || piece.Count > end - at) {
+    const JournalPiece piece = DecodePiece(head);
+    if (got < sizeof(head) || piece.Count < 0 || piece.Count > end - at) {
       return Status::PartialRead(step);
     }
     const Status status = take(piece, at);
@@ -111,7 +68,9 @@ class JournalDigest {
     XXH3_64bits_reset(&state_);
     JournalHeader zeroed = header;
     zeroed.Checksum = 0;
-    XXH3_64bits_update(&state_, &zeroed, sizeof(zeroed));
+    unsigned char bytes[JournalHeaderBytes];
+    EncodeHeader(zeroed, bytes);
+    XXH3_64bits_update(&state_, bytes, sizeof(bytes));
   }
   void Add(const void* bytes, size_t count) {
     XXH3_64bits_update(&state_, bytes, count);

@@ -139,11 +139,13 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
                              RecordBlock& block) {
   finding_ = JournalFinding::Torn;
   if (size == 0) return Status();
-  header_ = JournalHeader{};
+  unsigned char bytes[JournalHeaderBytes] = {};
   size_t got = 0;
   const size_t want = static_cast<size_t>(Smaller(size, JournalHeaderBytes));
-  const int error = ReadFileAt(fd_.get(), &header_, want, 0, &got);
+  const int error = ReadFileAt(fd_.get(), bytes, want, 0, &got);
   if (error != 0) return Io(error, FileCall::Read);
+  // A short header is judged by its magic alone, the rest read as zeros.
+  header_ = DecodeHeader(bytes);
   const size_t magic = got < sizeof(JournalMagic) ? got : sizeof(JournalMagic);
   // A commit empties a journal; a power cut during it may leave it as
   // long as it was, but zeros.
@@ -157,7 +159,7 @@ Status JournalSite::Classify(AliasFile& file, int64_t size,
     finding_ = JournalFinding::Unfit;
     return Status();
   }
-  if (got < sizeof(header_)) return Status();
+  if (got < sizeof(bytes)) return Status();
   bool whole = false;
   Status status = Whole(size, block, &whole);
   if (!status.ok() || !whole) return status;
@@ -207,11 +209,13 @@ Status JournalSite::Whole(int64_t size, RecordBlock& block, bool* whole) {
   }
   // The trailer begins with what the change writes from the last piece.
   if (HasUnits(header_)) {
+    unsigned char written[JournalWrittenBytes] = {};
     size_t got = 0;
-    const int error =
-        ReadFileAt(fd_.get(), &written_last_, sizeof(written_last_),
-                   JournalHeaderBytes + header_.Count, &got);
+    const int error = ReadFileAt(fd_.get(), written, sizeof(written),
+                                 JournalHeaderBytes + header_.Count, &got);
     if (error != 0) return Io(error, FileCall::Read);
+    written_last_ =
+        static_cast<int64_t>(DecodeNumber(written, sizeof(written)));
   }
   *whole = digest.Value() == header_.Checksum;
   return Status();

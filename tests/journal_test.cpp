@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "support/planted_journals.h"
 #include "support/test_support.h"
 
 namespace {
@@ -146,3 +149,53 @@ TEST(JournalTest, AChangeThatCanMakeNoJournalSaysItIsNotProtected) {
 }
 
 }  // namespace
+
+// The journal's bytes are laid out one way on every machine: the magic,
+// then seven 64-bit numbers least significant byte first; a piece's head
+// two of them.
+TEST(JournalCodecTest, NumbersAreWrittenLittleEndianAtTheirPlaces) {
+  JournalHeader header = {};
+  memcpy(header.Magic, JournalPiecesUnitsMagic, sizeof(header.Magic));
+  header.Inode = 0x0102030405060708;
+  header.Length = 514;
+  header.GoesTo = -1;
+  header.Offset = 0x10;
+  header.Count = 0x7F00;
+  header.Before = 0xA1;
+  header.Checksum = 0xFFEEDDCCBBAA9988;
+  std::string expected = "QLNJRNL5";
+  const auto number = [&](std::initializer_list<int> bytes) {
+    std::string eight(8, '\0');
+    size_t i = 0;
+    for (const int byte : bytes) eight[i++] = static_cast<char>(byte);
+    expected += eight;
+  };
+  number({8, 7, 6, 5, 4, 3, 2, 1});
+  number({0x02, 0x02});
+  number({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  number({0x10});
+  number({0x00, 0x7F});
+  number({0xA1});
+  number({0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF});
+  EXPECT_EQ(HeaderBytes(header), expected);
+  unsigned char bytes[JournalHeaderBytes];
+  memcpy(bytes, expected.data(), sizeof(bytes));
+  const JournalHeader back = DecodeHeader(bytes);
+  EXPECT_EQ(memcmp(back.Magic, header.Magic, sizeof(back.Magic)), 0);
+  EXPECT_EQ(back.Inode, header.Inode);
+  EXPECT_EQ(back.Length, header.Length);
+  EXPECT_EQ(back.GoesTo, header.GoesTo);
+  EXPECT_EQ(back.Offset, header.Offset);
+  EXPECT_EQ(back.Count, header.Count);
+  EXPECT_EQ(back.Before, header.Before);
+  EXPECT_EQ(back.Checksum, header.Checksum);
+
+  unsigned char head[JournalPieceBytes];
+  EncodePiece({RecordSize * 3, RecordSize}, head);
+  const unsigned char laid[JournalPieceBytes] = {0x06, 0x06, 0, 0, 0, 0, 0, 0,
+                                                 0x02, 0x02, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(memcmp(head, laid, sizeof(head)), 0);
+  const JournalPiece piece = DecodePiece(laid);
+  EXPECT_EQ(piece.Offset, RecordSize * 3);
+  EXPECT_EQ(piece.Count, RecordSize);
+}

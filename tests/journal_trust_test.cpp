@@ -273,8 +273,7 @@ TEST(JournalTrustTest, AJournalNoChangeWritesIsJudgedAtOnce) {
          header.Length = int64_t{1} << 40;
          header.GoesTo = header.Length;
          header.Count = header.Length;
-         WriteSparse(path, std::string(reinterpret_cast<char*>(&header), 64),
-                     64 + header.Count);
+         WriteSparse(path, HeaderBytes(header), 64 + header.Count);
        }},
       {"2^31 empty pieces",
        [](const std::string& data, const std::string& path) {
@@ -284,8 +283,7 @@ TEST(JournalTrustTest, AJournalNoChangeWritesIsJudgedAtOnce) {
          header.Length = FileRecords * RecordSize;
          header.GoesTo = header.Length;
          header.Count = (int64_t{1} << 31) * JournalPieceBytes;
-         WriteSparse(path, std::string(reinterpret_cast<char*>(&header), 64),
-                     64 + header.Count);
+         WriteSparse(path, HeaderBytes(header), 64 + header.Count);
        }},
       {"a piece that does not begin on a record",
        [&record](const std::string& data, const std::string& path) {

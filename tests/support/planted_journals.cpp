@@ -5,6 +5,12 @@
 
 #include "datafile/journal_format.h"
 
+std::string HeaderBytes(const JournalHeader& header) {
+  unsigned char bytes[JournalHeaderBytes];
+  EncodeHeader(header, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
 std::string JournalOf(const char (&magic)[8], uint64_t inode, int64_t length,
                       int64_t goes_to, int64_t offset,
                       const std::string& body) {
@@ -18,8 +24,7 @@ std::string JournalOf(const char (&magic)[8], uint64_t inode, int64_t length,
   JournalDigest digest(header);
   digest.Add(body.data(), body.size());
   header.Checksum = digest.Value();
-  return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) +
-         body;
+  return HeaderBytes(header) + body;
 }
 
 std::string MakeJournal(uint64_t inode, int64_t length, int64_t goes_to,
@@ -34,7 +39,9 @@ std::string MakePiecesJournal(
   for (const auto& piece : pieces) {
     const JournalPiece head = {piece.first,
                                static_cast<int64_t>(piece.second.size())};
-    body += std::string(reinterpret_cast<const char*>(&head), sizeof(head)) +
+    unsigned char bytes[JournalPieceBytes];
+    EncodePiece(head, bytes);
+    body += std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes)) +
             piece.second;
   }
   return JournalOf(JournalPiecesMagic, inode, length, goes_to,

@@ -10,9 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "datafile/journal_codec.h"
 #include "support/test_support.h"
 
 // A whole journal of either form, magic's: its header, then body.
+// A header's bytes, as the journal's codec lays them out.
+std::string HeaderBytes(const JournalHeader& header);
+
 std::string JournalOf(const char (&magic)[8], uint64_t inode, int64_t length,
                       int64_t goes_to, int64_t offset, const std::string& body);
 
