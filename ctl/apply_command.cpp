@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ctl/command_change.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
 #include "ctl/source_rows.h"
@@ -514,13 +515,9 @@ bool NeedsMends(const std::string& file, FileReading* reading,
 // written; the change is ended on every path.
 ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
                       const SourceUsers& source, FileReading* reading,
-                      FileChange* change) {
+                      CommandChange* change) {
   const auto refuse = [&](ExitStatus status) {
-    if (change != nullptr) {
-      const Status ended = EndChange(options.file, *change, Status());
-      if (!ended.ok()) return FileFailure(options.file, ended);
-    }
-    return status;
+    return change != nullptr ? change->Refuse(status) : status;
   };
   OldRecords old;
   Plan plan;
@@ -530,8 +527,8 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
     return refuse(ExitStatus::FileError);
   }
   if (!status.ok()) {
-    if (change != nullptr) status = EndChange(options.file, *change, status);
-    return FileFailure(options.file, status);
+    return change != nullptr ? change->Fail(status)
+                             : FileFailure(options.file, status);
   }
   if (!plan.InTheWay.empty()) {
     return refuse(RefuseInTheWay(options, page, old, plan));
@@ -552,17 +549,17 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
   const bool changes =
       outcome.First < outcome.Last || outcome.Count != old.count();
   if (changes) {
+    FileChange* const writing = &change->change();
     status = plan.Deleted == 0
-                 ? PatchFile(source, old, plan, outcome, change)
-                 : RewriteFile(source, &old, plan, outcome, reading, change);
+                 ? PatchFile(source, old, plan, outcome, writing)
+                 : RewriteFile(source, &old, plan, outcome, reading, writing);
   }
-  status = EndChange(options.file, *change, status);
-  if (change->committed() && changes) {
-    AuditApply(options.file, source, old, plan, outcome);
-  }
-  if (!status.ok()) return FileFailure(options.file, status);
-  Print(options.file + ": " + SummaryWords(plan, outcome) + "\n");
-  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+  return change->Finish(
+      status,
+      [&] {
+        if (changes) AuditApply(options.file, source, old, plan, outcome);
+      },
+      [&] { Print(options.file + ": " + SummaryWords(plan, outcome) + "\n"); });
 }
 
 }  // namespace
@@ -576,9 +573,9 @@ ExitStatus RunApply(const ToolOptions& options) {
   SourceUsers source;
   const ExitStatus read = ReadUsers(options, page, &source);
   if (read != ExitStatus::Done) return read;
-  AliasFile file;
-  UsePath(file, options.file);
   if (options.dry_run) {
+    AliasFile file;
+    UsePath(file, options.file);
     FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
     const Status& opened = reading.status();
     // A file not there yet is one of no records.
@@ -588,8 +585,9 @@ ExitStatus RunApply(const ToolOptions& options) {
     if (!opened.ok()) return FileFailure(options.file, opened);
     return ApplyUsers(options, page, source, &reading, nullptr);
   }
-  FileChange change(file, OpenMode::CreateIfMissing);
-  if (!change.status().ok()) return FileFailure(options.file, change.status());
-  FileReading reading(change);
+  CommandChange change(options.file, OpenMode::CreateIfMissing);
+  ExitStatus ends = ExitStatus::Done;
+  if (!change.Opened(&ends)) return ends;
+  FileReading reading(change.change());
   return ApplyUsers(options, page, source, &reading, &change);
 }

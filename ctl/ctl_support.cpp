@@ -196,16 +196,6 @@ bool OpenCodePage(const std::string& encoding, bool json, CodePage* page) {
   return true;
 }
 
-ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
-                         FileChange& change, const char* name,
-                         const AliasRecord& carrier, RecordNo number,
-                         const char* not_done) {
-  Complain(file, std::string(name) + " is already carried by record " +
-                     std::to_string(number) + "; " + not_done);
-  SayRecord(page, carrier, number);
-  return EndRefused(file, change, Status());
-}
-
 void RowComplaints::Say(const std::string& where, const std::string& problem) {
   if (all_ || said_ < RowErrorsShown) {
     Complain(where, problem);
@@ -258,6 +248,9 @@ bool FinishOutput() {
   standard_output.Flush();
   const int error = standard_output.first_error();
   if (error == 0) return true;
-  Complain("standard output", strerror(error));
+  // Said once, however many steps finish the output.
+  static bool said = false;
+  if (!said) Complain("standard output", strerror(error));
+  said = true;
   return false;
 }

@@ -80,13 +80,6 @@ ExitStatus EndRefused(const std::string& file, FileChange& change,
 // usage error), when it cannot.
 bool OpenCodePage(const std::string& encoding, bool json, CodePage* page);
 
-// Refuses a change of file for a name that record number, carrier,
-// carries already: says so, shows the record, and ends the change.
-ExitStatus RefuseCarried(const std::string& file, const CodePage& page,
-                         FileChange& change, const char* name,
-                         const AliasRecord& carrier, RecordNo number,
-                         const char* not_done);
-
 // How many of a source's bad rows a refusal names, one a line, before it
 // counts the rest in one line.
 constexpr size_t RowErrorsShown = 20;
@@ -136,8 +129,8 @@ OutputBuffer& Output();
 // Appends text to standard output.
 void Print(const std::string& text);
 
-// Writes out everything; false, after saying why, when any of the output
-// could not be written.
+// Writes out everything; false, after saying why (once), when any of the
+// output could not be written.
 bool FinishOutput();
 
 #endif  // QUILLON_CTL_CTL_SUPPORT_H_

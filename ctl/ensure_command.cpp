@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ctl/command_change.h"
 #include "ctl/ctl_support.h"
 #include "ctl/text/code_page.h"
 #include "ctl/text/new_records.h"
@@ -245,20 +246,15 @@ ExitStatus RunEnsure(const ToolOptions& options) {
     return ExitStatus::Refused;
   }
   if (options.dry_run) return DryRun(options, format, page, made);
-  AliasFile file;
-  UsePath(file, options.file);
-  FileChange change(file, OpenMode::CreateIfMissing);
-  if (!change.status().ok()) return FileFailure(options.file, change.status());
-  ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
+  CommandChange change(options.file, OpenMode::CreateIfMissing);
+  ExitStatus ends = ExitStatus::Done;
+  if (!change.Ready(&ends)) return ends;
   Carriers found;
-  Status status = FindCarriers(change, made, &found);
-  if (!status.ok()) {
-    return FileFailure(options.file, EndChange(options.file, change, status));
-  }
+  Status status = FindCarriers(change.change(), made, &found);
+  if (!status.ok()) return change.Fail(status);
   if ((found.RealAt.Found || found.AliasAt.Found) && !found.OneRecord(made)) {
     RefuseCarriers(options, format, page, found);
-    return EndRefused(options.file, change, Status());
+    return change.Refuse();
   }
   AliasRecord after;
   const Outcome outcome = Decide(options, made, found, &after);
@@ -266,20 +262,22 @@ ExitStatus RunEnsure(const ToolOptions& options) {
   AliasRecord carrier;
   SearchResult other = {false, 0};
   if (outcome == Outcome::Added) {
-    status = change.Append(after, number, carrier, other);
+    status = change.change().Append(after, number, carrier, other);
     if (status.kind == Status::Full) {
       Complain(options.file, "the file is full; not added");
-      return EndRefused(options.file, change, Status());
+      return change.Refuse();
     }
   } else if (outcome == Outcome::Updated) {
-    status = change.Overwrite(after, number, found.Real, carrier, other);
+    status =
+        change.change().Overwrite(after, number, found.Real, carrier, other);
   }
-  status = EndChange(options.file, change, status);
   const AliasRecord* before = outcome == Outcome::Added ? nullptr : &found.Real;
-  if (change.committed() && outcome != Outcome::Unchanged) {
-    AuditChange(options.file, "ensure", before, &after, number);
-  }
-  if (!status.ok()) return FileFailure(options.file, status);
-  SayOutcome(format, page, outcome, before, after, number);
-  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+  return change.Finish(
+      status,
+      [&] {
+        if (outcome != Outcome::Unchanged) {
+          AuditChange(options.file, "ensure", before, &after, number);
+        }
+      },
+      [&] { SayOutcome(format, page, outcome, before, after, number); });
 }

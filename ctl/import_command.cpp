@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ctl/command_change.h"
 #include "ctl/ctl_support.h"
 #include "ctl/source_rows.h"
 #include "ctl/text/code_page.h"
@@ -59,7 +60,6 @@ struct RowCheck {
   std::vector<Clash> Clashes;  // in the order of the rows
   size_t Bad = 0;
   bool Refused = false;  // nothing is to be written
-  bool Damaged = false;  // the file needs a repair first (said)
   bool Full = false;     // since the file would hold too many records
 };
 
@@ -129,7 +129,8 @@ std::string ClashWords(const Clash& clash, const RowCheck& check,
          where;
 }
 
-// Says what the import did to the file, and gives the status.
+// Says what the import did to the file, and gives the status; the output
+// is left to be finished.
 ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
                      const std::vector<RowState>& rows, const RowCheck& check) {
   const size_t good = check.Good.size();
@@ -169,7 +170,6 @@ ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
                           std::to_string(count + 1) + " to " +
                           std::to_string(last) + "\n");
   }
-  if (!FinishOutput()) return ExitStatus::FileError;
   return bad == 0 ? ExitStatus::Done : ExitStatus::Refused;
 }
 
@@ -200,25 +200,40 @@ ExitStatus RunImport(const ToolOptions& options) {
 
 namespace {
 
+// The audit lines of an import that added the good rows of check after
+// count records.
+void AuditImport(const std::string& file, const std::vector<NewUser>& users,
+                 const RowCheck& check, int64_t count) {
+  const size_t added = check.Good.size();
+  if (!check.Refused && added > 0) {
+    AuditSummary(file, "import",
+                 "added " + std::to_string(added) +
+                     (added == 1 ? " record, #" : " records, #") +
+                     std::to_string(count + 1) + " to #" +
+                     std::to_string(count + static_cast<int64_t>(added)));
+    // Then whom: each record added, with its names.
+    for (size_t i = 0; i < added && AuditListening("quillonctl"); ++i) {
+      AliasRecord record;
+      MakeRecordOf(users[check.Good[i]], &record);
+      AuditChange(file, "import", nullptr, &record,
+                  static_cast<RecordNo>(count + 1 + static_cast<int64_t>(i)));
+    }
+  }
+}
+
 // Under the exclusive lock: the rows checked against the file's records,
 // unless check was made already against a file that still has none, and
-// the good ones appended, when none is refused.
-// A file that needs a repair first is left as it is: check says so, and
-// damaged how the import ends.
-Status AddNewUsers(const ToolOptions& options, bool checked,
-                   const std::vector<RowState>& rows,
-                   const std::vector<NewUser>& users, RowCheck* check,
-                   ExitStatus* damaged) {
-  AliasFile file;
-  UsePath(file, options.file);
-  FileChange change(file, OpenMode::CreateIfMissing);
-  if (!change.status().ok()) return change.status();
-  if (!ReadyToChange(options.file, change, damaged)) {
-    check->Damaged = true;
-    return Status();
-  }
-  const int64_t count = change.record_count();
-  FileReading reading(change);
+// the good ones appended, when none is refused; then said. A file that
+// needs a repair first is left as it is.
+ExitStatus AddNewUsers(const ToolOptions& options,
+                       const std::string& source_name, bool checked,
+                       const std::vector<RowState>& rows,
+                       const std::vector<NewUser>& users, RowCheck* check) {
+  CommandChange change(options.file, OpenMode::CreateIfMissing);
+  ExitStatus ends = ExitStatus::Done;
+  if (!change.Ready(&ends)) return ends;
+  const int64_t count = change.change().record_count();
+  FileReading reading(change.change());
   Status outcome;
   if (!checked || count > 0) {
     outcome = CheckNewRows(options, &reading, count, rows, users, check);
@@ -227,25 +242,13 @@ Status AddNewUsers(const ToolOptions& options, bool checked,
     const auto make = [&](size_t index, AliasRecord& made) {
       MakeRecordOf(users[check->Good[index]], &made);
     };
-    outcome = change.AppendMade(check->Good.size(), make);
+    outcome = change.change().AppendMade(check->Good.size(), make);
   }
-  outcome = EndChange(options.file, change, outcome);
-  const size_t added = check->Good.size();
-  if (change.committed() && !check->Refused && added > 0) {
-    AuditSummary(options.file, "import",
-                 "added " + std::to_string(added) +
-                     (added == 1 ? " record, #" : " records, #") +
-                     std::to_string(count + 1) + " to #" +
-                     std::to_string(count + static_cast<int64_t>(added)));
-    // Then whom: each record added, with its names.
-    for (size_t i = 0; i < added && AuditListening("quillonctl"); ++i) {
-      AliasRecord record;
-      MakeRecordOf(users[check->Good[i]], &record);
-      AuditChange(options.file, "import", nullptr, &record,
-                  static_cast<RecordNo>(count + 1 + static_cast<int64_t>(i)));
-    }
-  }
-  return outcome;
+  ExitStatus said = ExitStatus::Done;
+  const ExitStatus finished = change.Finish(
+      outcome, [&] { AuditImport(options.file, users, *check, count); },
+      [&] { said = SayImport(options, source_name, rows, *check); });
+  return finished == ExitStatus::Done ? said : finished;
 }
 
 }  // namespace
@@ -271,12 +274,8 @@ ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
   const bool missing = IsMissing(options.file);
   if (missing && CheckNewRows(options, nullptr, 0, rows, users, &check).ok() &&
       (check.Refused || check.Good.empty())) {
-    return SayImport(options, source_name, rows, check);
+    const ExitStatus said = SayImport(options, source_name, rows, check);
+    return FinishOutput() ? said : ExitStatus::FileError;
   }
-  ExitStatus damaged = ExitStatus::Done;
-  const Status outcome =
-      AddNewUsers(options, missing, rows, users, &check, &damaged);
-  if (!outcome.ok()) return FileFailure(options.file, outcome);
-  if (check.Damaged) return damaged;
-  return SayImport(options, source_name, rows, check);
+  return AddNewUsers(options, source_name, missing, rows, users, &check);
 }

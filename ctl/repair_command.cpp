@@ -8,6 +8,7 @@
 // or removes only when asked, before anything else.
 #include <algorithm>
 
+#include "ctl/command_change.h"
 #include "ctl/ctl_support.h"
 #include "ctl/file_check.h"
 #include "ctl/text/code_page.h"
@@ -84,14 +85,18 @@ void AuditMends(const std::string& file, const FileReport& report) {
 ExitStatus RunRepair(const ToolOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
-  AliasFile file;
-  UsePath(file, options.file);
-  if (options.dry_run) return DryRun(options, page, file);
+  if (options.dry_run) {
+    AliasFile file;
+    UsePath(file, options.file);
+    return DryRun(options, page, file);
+  }
   const UnfitJournal unfit = options.roll_back_journal ? UnfitJournal::RollBack
                              : options.discard_journal ? UnfitJournal::Discard
                                                        : UnfitJournal::Leave;
-  FileChange change(file, OpenMode::ReadWrite, true, unfit);
-  if (!change.status().ok()) return FileFailure(options.file, change.status());
+  CommandChange command(options.file, OpenMode::ReadWrite, unfit);
+  ExitStatus ends = ExitStatus::Done;
+  if (!command.Opened(&ends)) return ends;
+  FileChange& change = command.change();
   FileReading reading(change);
   FileReport report;
   Status status = CheckReading(page, reading, &report);
@@ -102,7 +107,8 @@ ExitStatus RunRepair(const ToolOptions& options) {
     const std::string backup = options.file + options.backup_suffix;
     const Status copied = change.Copy(backup.c_str());
     if (!copied.ok()) {
-      static_cast<void>(change.End(copied));  // nothing written: it is copied
+      // Nothing written: the failure is the backup's.
+      static_cast<void>(change.End(copied));
       return FileFailure(backup, copied);
     }
   }
@@ -113,17 +119,24 @@ ExitStatus RunRepair(const ToolOptions& options) {
   // reading of it fails.
   Status rechecked;
   if (mended) rechecked = CheckReading(page, reading, &after);
-  status = EndChange(options.file, change, status);
-  if (change.committed() && mended) AuditMends(options.file, report);
-  if (!status.ok()) return FileFailure(options.file, status);
-  SayMends(report, false);
-  if (!rechecked.ok()) {
-    // What is left is then what the first reading found, less the mends,
-    // as a dry run tells it.
-    Complain(options.file, "mended, but it could not be read again (" +
-                               StatusWords(rechecked) +
-                               "): what is left is told as it was found");
-    return SayTheRest(FindingsLeftAfterMends(report));
-  }
-  return SayTheRest(after.Others);
+  ExitStatus said = ExitStatus::Done;
+  const ExitStatus finished = command.Finish(
+      status,
+      [&] {
+        if (mended) AuditMends(options.file, report);
+      },
+      [&] {
+        SayMends(report, false);
+        if (rechecked.ok()) {
+          said = SayTheRest(after.Others);
+          return;
+        }
+        // What is left is then what the first reading found, less the
+        // mends, as a dry run tells it.
+        Complain(options.file, "mended, but it could not be read again (" +
+                                   StatusWords(rechecked) +
+                                   "): what is left is told as it was found");
+        said = SayTheRest(FindingsLeftAfterMends(report));
+      });
+  return finished == ExitStatus::Done ? said : finished;
 }

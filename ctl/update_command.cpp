@@ -2,11 +2,11 @@
 // the file is touched, with the editor's duplicate rule for new names.
 #include <cstring>
 
+#include "ctl/command_change.h"
 #include "ctl/ctl_support.h"
 #include "ctl/text/code_page.h"
 #include "ctl/text/new_records.h"
 #include "ctl/tool.h"
-#include "datafile/file_change.h"
 
 namespace {
 
@@ -80,37 +80,36 @@ ExitStatus RunUpdate(const ToolOptions& options) {
                  "; not changed");
     return ExitStatus::Refused;
   }
-  AliasFile file;
-  UsePath(file, options.file);
-  FileChange change(file, OpenMode::ReadWrite);
-  if (!change.status().ok()) return FileFailure(options.file, change.status());
-  ExitStatus damaged = ExitStatus::Done;
-  if (!ReadyToChange(options.file, change, &damaged)) return damaged;
+  CommandChange change(options.file, OpenMode::ReadWrite);
+  ExitStatus ends = ExitStatus::Done;
+  if (!change.Ready(&ends)) return ends;
   AliasRecord before;
   SearchResult found;
-  Status status = change.Find(&name, 1, 0, before, found);
-  if (!status.ok())
-    return FileFailure(options.file, EndChange(options.file, change, status));
+  Status status = change.change().Find(&name, 1, 0, before, found);
+  if (!status.ok()) return change.Fail(status);
   if (!found.Found) {
     Complain(options.file,
              "no record carries '" + options.name + "'; not changed");
-    return EndRefused(options.file, change, status);
+    return change.Refuse();
   }
   const AliasRecord after = Updated(options, before, wanted);
   // Its own names it may keep; a name another record carries it may not.
   AliasRecord carrier;
   SearchResult other = {false, 0};
-  status = change.Overwrite(after, found.RecordNumber, before, carrier, other);
+  status = change.change().Overwrite(after, found.RecordNumber, before, carrier,
+                                     other);
   if (status.kind == Status::Duplicate) {
-    return RefuseCarried(options.file, page, change, "a new name", carrier,
+    return RefuseCarried(page, change, "a new name", carrier,
                          other.RecordNumber, "not changed");
   }
-  status = EndChange(options.file, change, status);
-  if (change.committed()) {
-    AuditChange(options.file, "update", &before, &after, found.RecordNumber);
-  }
-  if (!status.ok()) return FileFailure(options.file, status);
-  SayRecord(page, before, found.RecordNumber, "before: ");
-  SayRecord(page, after, found.RecordNumber, "after:  ");
-  return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
+  return change.Finish(
+      status,
+      [&] {
+        AuditChange(options.file, "update", &before, &after,
+                    found.RecordNumber);
+      },
+      [&] {
+        SayRecord(page, before, found.RecordNumber, "before: ");
+        SayRecord(page, after, found.RecordNumber, "after:  ");
+      });
 }
