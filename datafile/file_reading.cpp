@@ -6,10 +6,14 @@
 
 // The block is filled by each read before it is used.
 // cppcheck-suppress uninitMemberVar
-FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock)
+FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock,
+                         bool* created)
     : file_(file), lock_(lock), owns_file_(true) {
-  status_ = file_.Open(mode == OpenMode::ReadOnly ? OpenMode::ReadOnly
-                                                  : OpenMode::ReadWrite);
+  status_ =
+      file_.Open(mode == OpenMode::ReadOnly          ? OpenMode::ReadOnly
+                 : mode == OpenMode::CreateIfMissing ? OpenMode::CreateIfMissing
+                                                     : OpenMode::ReadWrite,
+                 created);
   if (status_.ok() && lock_ == ReadingLock::WholeReading) {
     status_ = LockAndRecover(file_, block_, false);
     if (!status_.ok()) file_.Abandon();

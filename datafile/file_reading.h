@@ -26,8 +26,12 @@ enum class ReadingLock : uint8_t {
 
 class FileReading {
  public:
-  // Opens file as mode says (never creating it) for a reading locked so.
-  FileReading(AliasFile& file, OpenMode mode, ReadingLock lock);
+  // Opens file as mode says for a reading locked so: for reading alone,
+  // or for reading and writing (which a reading never does, but which the
+  // editor asks of its file), creating it only for CreateIfMissing, which
+  // then sets *created when given.
+  FileReading(AliasFile& file, OpenMode mode, ReadingLock lock,
+              bool* created = nullptr);
   // Reads the file change holds, under its lock.
   explicit FileReading(FileChange& change);
   ~FileReading();

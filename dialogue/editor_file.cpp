@@ -11,7 +11,6 @@
 #include "datafile/decimal.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
-#include "datafile/locked_open.h"
 #include "dialogue/console.h"
 #include "system/standard_streams.h"
 
@@ -29,44 +28,34 @@ void UseDataFileName() {
   DataFile.set_journal_notice(SayJournalNote);
 }
 
+// The count and the search are readings of one state of the file, on the
+// stack, where a change lies at other times, so that the two share their
+// memory.
+
 Status CountRecords(bool create, int64_t& count, bool& created) {
   count = 0;
   UseDataFileName();
-  Status status = DataFile.Open(
-      create ? OpenMode::CreateIfMissing : OpenMode::ReadWrite, &created);
-  if (!status.ok()) return status;
-  // The count and the search read the file without a reading or a change:
-  // each has a block of its own, on the stack, where a change's block lies
-  // at other times, so that the two share their memory.
-  RecordBlock block;
-  status = LockAndRecover(DataFile, block, false);
+  FileReading reading(DataFile,
+                      create ? OpenMode::CreateIfMissing : OpenMode::ReadWrite,
+                      ReadingLock::WholeReading, &created);
+  if (!reading.status().ok()) return reading.status();
   int64_t length = 0;
-  if (status.ok()) status = DataFile.Length(length);
-  if (!status.ok()) {
-    DataFile.Abandon();
-    return status;
-  }
+  const Status status = reading.Length(length);
+  if (!status.ok()) return status;
   count = length / RecordSize;
-  return DataFile.Close();
+  return reading.Close();
 }
 
 Status FindRecord(const ShortString& name, AliasRecord& buffer,
                   SearchResult& result) {
   result = SearchResult{false, 0};
   UseDataFileName();
-  Status status = DataFile.Open(OpenMode::ReadWrite);
+  FileReading reading(DataFile, OpenMode::ReadWrite, ReadingLock::WholeReading);
+  if (!reading.status().ok()) return reading.status();
+  const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
+  const Status status = reading.Scan(scan, buffer, result);
   if (!status.ok()) return status;
-  RecordBlock block;
-  status = LockAndRecover(DataFile, block, false);
-  if (status.ok()) {
-    const NameScan scan = {&name, 1, 0, true, FileStep::Scan};
-    status = DataFile.Scan(scan, block, buffer, result);
-  }
-  if (!status.ok()) {
-    DataFile.Abandon();
-    return status;
-  }
-  return DataFile.Close();
+  return reading.Close();
 }
 
 namespace {
