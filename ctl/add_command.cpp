@@ -6,7 +6,7 @@
 #include "ctl/text/new_records.h"
 #include "ctl/tool.h"
 
-ExitStatus RunAdd(const ToolOptions& options) {
+ExitStatus RunAdd(const AddOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   AliasRecord record;

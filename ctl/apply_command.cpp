@@ -132,7 +132,7 @@ size_t SayBadRows(const std::string& name, bool all, SourceUsers* source) {
 
 // Reads and checks the source: each row a user, no name twice. Done, or
 // how the apply ends, after saying why.
-ExitStatus ReadUsers(const ToolOptions& options, const CodePage& page,
+ExitStatus ReadUsers(const ApplyOptions& options, const CodePage& page,
                      SourceUsers* source) {
   const std::string name = SourceName(options);
   std::string text;
@@ -246,7 +246,7 @@ bool UserIs(const NewUser& user, const AliasRecord& record) {
 // finds what a repair would mend. A source in the file's order is matched
 // record by record, without a look-up: the user after the one matched
 // last is tried first.
-Status MakePlan(const ToolOptions& options, const SourceUsers& source,
+Status MakePlan(const ApplyOptions& options, const SourceUsers& source,
                 FileReading* reading, OldRecords* old, Plan* plan,
                 MendFinder* mends) {
   std::vector<bool> matched(source.Users.size(), false);
@@ -477,7 +477,7 @@ Status RewriteFile(const SourceUsers& source, OldRecords* old, const Plan& plan,
 }
 
 // Refuses the apply for the records in the way of the source's users.
-ExitStatus RefuseInTheWay(const ToolOptions& options, const CodePage& page,
+ExitStatus RefuseInTheWay(const ApplyOptions& options, const CodePage& page,
                           const OldRecords& old, const Plan& plan) {
   for (const RecordNo number : plan.InTheWay) {
     SayRecord(page, old.At(static_cast<size_t>(number - 1)), number);
@@ -513,7 +513,7 @@ bool NeedsMends(const std::string& file, FileReading* reading,
 // The apply once the source is read: the plan made on reading (none: a
 // file not there, of no records), and for a change, under its lock,
 // written; the change is ended on every path.
-ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
+ExitStatus ApplyUsers(const ApplyOptions& options, const CodePage& page,
                       const SourceUsers& source, FileReading* reading,
                       CommandChange* change) {
   const auto refuse = [&](ExitStatus status) {
@@ -564,7 +564,7 @@ ExitStatus ApplyUsers(const ToolOptions& options, const CodePage& page,
 
 }  // namespace
 
-ExitStatus RunApply(const ToolOptions& options) {
+ExitStatus RunApply(const ApplyOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, options.format == RecordFormat::Json,
                     &page)) {

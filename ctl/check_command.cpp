@@ -7,7 +7,7 @@
 #include "ctl/tool.h"
 #include "datafile/alias_file.h"
 
-ExitStatus RunCheck(const ToolOptions& options) {
+ExitStatus RunCheck(const CheckOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   AliasFile file;

@@ -6,7 +6,7 @@
 #include "ctl/text/code_page.h"
 #include "ctl/tool.h"
 
-ExitStatus RunDelete(const ToolOptions& options) {
+ExitStatus RunDelete(const DeleteOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   ShortString name;

@@ -22,7 +22,7 @@ enum class Outcome { Added, Updated, Unchanged };
 
 // The record as wanted: the names and the values given, the values not
 // given kept from the record there is.
-AliasRecord Wanted(const ToolOptions& options, const AliasRecord& made,
+AliasRecord Wanted(const EnsureOptions& options, const AliasRecord& made,
                    const AliasRecord& there) {
   AliasRecord wanted = there;
   TakeFields(made,
@@ -77,7 +77,7 @@ struct Carriers {
 // them, as they are given, are refused; each such record is shown, as a
 // line, or with --format json in one object with the words:
 // {"changed":false,"refused":WORDS,"records":[RECORD...]}.
-void RefuseCarriers(const ToolOptions& options, RecordFormat format,
+void RefuseCarriers(const EnsureOptions& options, RecordFormat format,
                     const CodePage& page, const Carriers& found) {
   const std::string real = "'" + options.real + "'";
   const std::string alias = "'" + options.alias + "'";
@@ -188,7 +188,7 @@ Status FindCarriers(AliasFile& file, const AliasRecord& made, Carriers* found,
 }
 
 // What ensure makes of the carriers: the outcome and the record after.
-Outcome Decide(const ToolOptions& options, const AliasRecord& made,
+Outcome Decide(const EnsureOptions& options, const AliasRecord& made,
                const Carriers& found, AliasRecord* after) {
   if (!found.OneRecord(made)) {
     *after = made;
@@ -199,7 +199,7 @@ Outcome Decide(const ToolOptions& options, const AliasRecord& made,
                                                          : Outcome::Updated;
 }
 
-ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
+ExitStatus DryRun(const EnsureOptions& options, RecordFormat format,
                   const CodePage& page, const AliasRecord& made) {
   AliasFile file;
   UsePath(file, options.file);
@@ -232,7 +232,7 @@ ExitStatus DryRun(const ToolOptions& options, RecordFormat format,
 
 }  // namespace
 
-ExitStatus RunEnsure(const ToolOptions& options) {
+ExitStatus RunEnsure(const EnsureOptions& options) {
   const RecordFormat format = options.format;
   CodePage page;
   if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {

@@ -7,7 +7,7 @@
 #include "datafile/file_reading.h"
 #include "system/output_buffer.h"
 
-ExitStatus RunExport(const ToolOptions& options) {
+ExitStatus RunExport(const ExportOptions& options) {
   const RecordFormat format = options.format;
   CodePage page;
   if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {

@@ -7,7 +7,7 @@
 #include "ctl/tool.h"
 #include "datafile/file_reading.h"
 
-ExitStatus RunFind(const ToolOptions& options) {
+ExitStatus RunFind(const FindOptions& options) {
   const RecordFormat format = options.format;
   CodePage page;
   if (!OpenCodePage(options.encoding, format == RecordFormat::Json, &page)) {

@@ -66,7 +66,7 @@ struct RowCheck {
 // Checks each row's user against the names of the count records that
 // reading holds (no reading when count is 0) and of the good rows before
 // it.
-Status CheckNewRows(const ToolOptions& options, FileReading* reading,
+Status CheckNewRows(const ImportOptions& options, FileReading* reading,
                     int64_t count, const std::vector<RowState>& rows,
                     const std::vector<NewUser>& users, RowCheck* check) {
   *check = RowCheck();
@@ -131,7 +131,8 @@ std::string ClashWords(const Clash& clash, const RowCheck& check,
 
 // Says what the import did to the file, and gives the status; the output
 // is left to be finished.
-ExitStatus SayImport(const ToolOptions& options, const std::string& source_name,
+ExitStatus SayImport(const ImportOptions& options,
+                     const std::string& source_name,
                      const std::vector<RowState>& rows, const RowCheck& check) {
   const size_t good = check.Good.size();
   const size_t bad = check.Bad;
@@ -186,7 +187,7 @@ bool IsMissing(const std::string& path) {
 
 }  // namespace
 
-ExitStatus RunImport(const ToolOptions& options) {
+ExitStatus RunImport(const ImportOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, options.format == RecordFormat::Json,
                     &page)) {
@@ -225,7 +226,7 @@ void AuditImport(const std::string& file, const std::vector<NewUser>& users,
 // unless check was made already against a file that still has none, and
 // the good ones appended, when none is refused; then said. A file that
 // needs a repair first is left as it is.
-ExitStatus AddNewUsers(const ToolOptions& options,
+ExitStatus AddNewUsers(const ImportOptions& options,
                        const std::string& source_name, bool checked,
                        const std::vector<RowState>& rows,
                        const std::vector<NewUser>& users, RowCheck* check) {
@@ -253,7 +254,7 @@ ExitStatus AddNewUsers(const ToolOptions& options,
 
 }  // namespace
 
-ExitStatus ImportSource(const ToolOptions& options, const CodePage& page,
+ExitStatus ImportSource(const ImportOptions& options, const CodePage& page,
                         const std::string& source_name, std::string source) {
   const ExitStatus converted =
       ConvertSource(options, source_name, "nothing imported", &source);

@@ -38,7 +38,7 @@ ExitStatus SayTheRest(const std::vector<Finding>& left) {
   return left.empty() ? ExitStatus::Done : ExitStatus::Refused;
 }
 
-ExitStatus DryRun(const ToolOptions& options, const CodePage& page,
+ExitStatus DryRun(const RepairOptions& options, const CodePage& page,
                   AliasFile& file) {
   FileReport report;
   const Status status = CheckWholeFile(page, file, &report);
@@ -82,7 +82,7 @@ void AuditMends(const std::string& file, const FileReport& report) {
 
 }  // namespace
 
-ExitStatus RunRepair(const ToolOptions& options) {
+ExitStatus RunRepair(const RepairOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   if (options.dry_run) {
@@ -90,10 +90,7 @@ ExitStatus RunRepair(const ToolOptions& options) {
     UsePath(file, options.file);
     return DryRun(options, page, file);
   }
-  const UnfitJournal unfit = options.roll_back_journal ? UnfitJournal::RollBack
-                             : options.discard_journal ? UnfitJournal::Discard
-                                                       : UnfitJournal::Leave;
-  CommandChange command(options.file, OpenMode::ReadWrite, unfit);
+  CommandChange command(options.file, OpenMode::ReadWrite, options.unfit);
   ExitStatus ends = ExitStatus::Done;
   if (!command.Opened(&ends)) return ends;
   FileChange& change = command.change();

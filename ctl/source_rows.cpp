@@ -12,11 +12,11 @@
 #include "ctl/tool.h"
 #include "system/source_reading.h"
 
-std::string SourceName(const ToolOptions& options) {
+std::string SourceName(const SourceOptions& options) {
   return options.source == "-" ? std::string("standard input") : options.source;
 }
 
-bool ReadSource(const ToolOptions& options, std::string* source) {
+bool ReadSource(const SourceOptions& options, std::string* source) {
   const bool from_input = options.source == "-";
   const int read_error =
       from_input && StandardInputClosed()
@@ -28,7 +28,7 @@ bool ReadSource(const ToolOptions& options, std::string* source) {
   return false;
 }
 
-ExitStatus ConvertSource(const ToolOptions& options,
+ExitStatus ConvertSource(const SourceOptions& options,
                          const std::string& source_name, const char* not_done,
                          std::string* source) {
   if (IsUtf8Name(options.source_encoding)) return ExitStatus::Done;
@@ -48,7 +48,7 @@ ExitStatus ConvertSource(const ToolOptions& options,
   return ExitStatus::Done;
 }
 
-SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
+SourceRead ReadNewUsers(const SourceOptions& options, const CodePage& page,
                         const std::string& source, std::vector<RowState>* rows,
                         std::vector<NewUser>* users, std::string* error) {
   const size_t lines =

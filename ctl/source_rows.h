@@ -15,7 +15,7 @@
 #include "ctl/text/new_records.h"
 
 class CodePage;
-struct ToolOptions;
+struct SourceOptions;
 
 // A row of the source, as the commands keep it.
 // Most rows have no problem, so a row's is kept apart, made only for a
@@ -27,16 +27,16 @@ struct RowState {
 };
 
 // What messages call options.source: "standard input" for -.
-std::string SourceName(const ToolOptions& options);
+std::string SourceName(const SourceOptions& options);
 
 // Reads options.source whole into source; false, after saying why, when
 // it cannot be read (standard input closed among it).
-bool ReadSource(const ToolOptions& options, std::string* source);
+bool ReadSource(const SourceOptions& options, std::string* source);
 
 // Converts source from --source-encoding to UTF-8; Done, or how the
 // command ends when it cannot, saying so with not_done ("nothing
 // imported").
-ExitStatus ConvertSource(const ToolOptions& options,
+ExitStatus ConvertSource(const SourceOptions& options,
                          const std::string& source_name, const char* not_done,
                          std::string* source);
 
@@ -44,7 +44,7 @@ ExitStatus ConvertSource(const ToolOptions& options,
 // kept of each row: its line and problem, and the new user, kept small: a
 // full file's worth would be 16.8 MB as records, but is 1.8 MB so, and is
 // made into records as it is written.
-SourceRead ReadNewUsers(const ToolOptions& options, const CodePage& page,
+SourceRead ReadNewUsers(const SourceOptions& options, const CodePage& page,
                         const std::string& source, std::vector<RowState>* rows,
                         std::vector<NewUser>* users, std::string* error);
 

@@ -11,40 +11,36 @@
 namespace {
 
 // The fields the options give new values of.
-uint8_t FieldsGiven(const ToolOptions& options) {
-  const bool given[FieldCount] = {options.real_given, options.alias_given,
-                                  options.sec_given, options.exp_given};
+uint8_t FieldsGiven(const UpdateOptions& options) {
   uint8_t fields = 0;
   for (size_t k = 0; k < FieldCount; ++k) {
-    if (given[k]) fields |= FieldBit(FieldAt(k));
+    if (options.values[k]) fields |= FieldBit(FieldAt(k));
   }
   return fields;
 }
 
 // Makes the new values given into wanted, checked before the file is
 // touched; returns why one cannot be.
-FieldProblem MakeWanted(const ToolOptions& options, const CodePage& page,
+FieldProblem MakeWanted(const UpdateOptions& options, const CodePage& page,
                         AliasRecord* wanted) {
   memset(wanted, 0, sizeof(*wanted));
-  const std::string* const texts[FieldCount] = {&options.real, &options.alias,
-                                                &options.sec, &options.exp};
-  const uint8_t given = FieldsGiven(options);
   FieldProblem problem;
   for (size_t k = 0; k < FieldCount && problem.ok(); ++k) {
     const RecordField field = FieldAt(k);
-    if ((given & FieldBit(field)) == 0) continue;
+    if (!options.values[k]) continue;
+    const std::string& text = *options.values[k];
     switch (field) {
       case RecordField::RealName:
-        problem = MakeName(page, field, *texts[k], &wanted->RealName);
+        problem = MakeName(page, field, text, &wanted->RealName);
         break;
       case RecordField::Alias:
-        problem = MakeName(page, field, *texts[k], &wanted->Alias);
+        problem = MakeName(page, field, text, &wanted->Alias);
         break;
       case RecordField::Sec:
-        problem = MakeSec(*texts[k], &wanted->Sec);
+        problem = MakeSec(text, &wanted->Sec);
         break;
       case RecordField::Exp:
-        problem = MakeExp(page, *texts[k], &wanted->Exp);
+        problem = MakeExp(page, text, &wanted->Exp);
         break;
     }
   }
@@ -52,7 +48,7 @@ FieldProblem MakeWanted(const ToolOptions& options, const CodePage& page,
 }
 
 // The record before, with the values given taken from wanted.
-AliasRecord Updated(const ToolOptions& options, const AliasRecord& before,
+AliasRecord Updated(const UpdateOptions& options, const AliasRecord& before,
                     const AliasRecord& wanted) {
   AliasRecord after = before;
   TakeFields(wanted, FieldsGiven(options), &after);
@@ -61,7 +57,7 @@ AliasRecord Updated(const ToolOptions& options, const AliasRecord& before,
 
 }  // namespace
 
-ExitStatus RunUpdate(const ToolOptions& options) {
+ExitStatus RunUpdate(const UpdateOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   ShortString name;

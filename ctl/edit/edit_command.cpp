@@ -402,7 +402,7 @@ EditStep EditSession::EditLoop(bool run_editor) {
   }
 }
 
-ExitStatus RunEdit(const ToolOptions& options) {
+ExitStatus RunEdit(const EditOptions& options) {
   CodePage page;
   if (!OpenCodePage(options.encoding, false, &page)) return ExitStatus::Usage;
   EditSession session(options, page);

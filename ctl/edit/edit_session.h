@@ -99,7 +99,7 @@ class EditStep {
 // the file as the text shows it.
 class EditSession {
  public:
-  EditSession(const ToolOptions& options, const CodePage& page)
+  EditSession(const EditOptions& options, const CodePage& page)
       : options_(options), page_(page) {
     format_ = options.format == RecordFormat::Csv ? EditFormat::Csv
                                                   : EditFormat::Text;
@@ -133,7 +133,7 @@ class EditSession {
   EditStep Apply(const EditResult& result, const std::string& summary);
   EditStep Reopen(FileChange& change, const EditResult& result);
 
-  const ToolOptions& options_;
+  const EditOptions& options_;
   const CodePage& page_;
   EditFormat format_;
   bool terminal_ = false;

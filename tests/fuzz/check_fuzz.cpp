@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   Require(page.Open("raw", &error), "raw opens");
   const FileReport first = Check(page);
-  ToolOptions options;
+  RepairOptions options;
   options.file = DataPath;
   options.encoding = "raw";
   options.dry_run = true;

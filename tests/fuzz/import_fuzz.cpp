@@ -44,7 +44,7 @@ std::string Fixture() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t choice = data[0];
-  ToolOptions options;
+  ImportOptions options;
   options.file = DataPath;
   options.format = (choice & 1) != 0 ? RecordFormat::Json : RecordFormat::Csv;
   options.skip_bad = (choice & 2) != 0;
