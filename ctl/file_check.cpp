@@ -36,10 +36,6 @@ std::string Quoted(const CodePage& page, const ShortString& name) {
   return quoted + "\"";
 }
 
-const char* FieldName(int field) {
-  return RecordFields[static_cast<size_t>(field)].Words;
-}
-
 std::string RecordPrefix(RecordNo number) {
   return "record " + std::to_string(number) + ": ";
 }
@@ -49,26 +45,17 @@ void CheckName(const CodePage& page, const ShortString& name, int field,
                RecordNo number, std::vector<Finding>* out) {
   const NameFaults faults = FaultsOfName(name);
   if (!faults.any()) return;
-  const std::string prefix =
-      RecordPrefix(number) + FieldName(field) + " " + Quoted(page, name);
-  if (faults.LowerCase) {
-    out->push_back({number, prefix + " has lower-case letters", {}});
-  }
-  if (faults.TrailingBlank) {
-    out->push_back({number, prefix + " ends in a blank", {}});
-  }
-  if (faults.LineBreak) {
-    out->push_back({number,
-                    prefix + " holds a CR, an LF or a Ctrl-Z, which the "
-                             "editor cannot take from a line",
-                    {}});
-  }
-  if (faults.TooLong) {
-    out->push_back({number,
-                    prefix + " is longer than " + std::to_string(NameLimit) +
-                        " characters (" + std::to_string(name.Length) + ")",
-                    {}});
-  }
+  const auto found = [&](FindingKind kind) {
+    Finding finding(number, kind);
+    finding.Field = FieldAt(static_cast<size_t>(field));
+    finding.Name = Quoted(page, name);
+    finding.Count = name.Length;
+    out->push_back(std::move(finding));
+  };
+  if (faults.LowerCase) found(FindingKind::LowerCase);
+  if (faults.TrailingBlank) found(FindingKind::TrailingBlank);
+  if (faults.LineBreak) found(FindingKind::LineBreak);
+  if (faults.TooLong) found(FindingKind::TooLong);
 }
 
 // Tells whether middle is a slot where the moves of a removal stopped
@@ -187,12 +174,9 @@ class FileChecker {
 
   void CheckCount() {
     if (number_ != MaxRecordCount + 1) return;
-    report_->Others.push_back({number_,
-                               RecordPrefix(number_) + "more than " +
-                                   std::to_string(MaxRecordCount) +
-                                   " records (" + std::to_string(count_) + ")",
-                               {},
-                               true});
+    Finding finding(number_, FindingKind::TooMany);
+    finding.Count = count_;
+    report_->Others.push_back(std::move(finding));
   }
 
   // Tells whether the names at two places are the same, reading both
@@ -233,18 +217,16 @@ class FileChecker {
       const RecordNo first_number = RecordOf(entry.first);
       status = reading_.ReadRecord(first_number, first);
       if (!status.ok()) return status;
-      std::string line = "record " + std::to_string(first_number) + ": name " +
-                         Quoted(page_, NameAt(first, FieldOf(entry.first))) +
-                         " is carried by records " +
-                         std::to_string(first_number) + " (" +
-                         FieldName(FieldOf(entry.first)) + ")";
-      std::vector<RecordNo> numbers = {first_number};
+      Finding finding(first_number, FindingKind::CarriedTwice);
+      finding.Field = FieldAt(static_cast<size_t>(FieldOf(entry.first)));
+      finding.Name = Quoted(page_, NameAt(first, FieldOf(entry.first)));
+      finding.Carriers = {first_number};
+      finding.Fields = {finding.Field};
       for (uint32_t place : entry.second) {
-        line += ", " + std::to_string(RecordOf(place)) + " (" +
-                FieldName(FieldOf(place)) + ")";
-        numbers.push_back(RecordOf(place));
+        finding.Carriers.push_back(RecordOf(place));
+        finding.Fields.push_back(FieldAt(static_cast<size_t>(FieldOf(place))));
       }
-      report_->Others.push_back({first_number, line, numbers});
+      report_->Others.push_back(std::move(finding));
     }
     return Status();
   }
@@ -392,7 +374,10 @@ std::vector<Finding> FindingsLeftAfterMends(const FileReport& report) {
   const int64_t records_left =
       report.Length / RecordSize - static_cast<int64_t>(report.Extras.size());
   for (const Finding& finding : report.Others) {
-    if (finding.PastLimit && records_left <= MaxRecordCount) continue;
+    if (finding.Kind == FindingKind::TooMany &&
+        records_left <= MaxRecordCount) {
+      continue;
+    }
     if (is_extra(finding.Record) && finding.Carriers.empty()) continue;
     if (!finding.Carriers.empty()) {
       size_t staying = 0;
@@ -406,17 +391,54 @@ std::vector<Finding> FindingsLeftAfterMends(const FileReport& report) {
   return left;
 }
 
-std::vector<std::string> ReportLines(const FileReport& report) {
-  std::vector<Finding> all = report.Others;
-  for (const ExtraRecord& extra : report.Extras) {
-    all.push_back({extra.Number, ExtraLine(extra), {}});
+std::string FindingLine(const Finding& finding) {
+  const std::string prefix = RecordPrefix(finding.Record);
+  const std::string name =
+      prefix + SchemaOf(finding.Field).Words + " " + finding.Name;
+  switch (finding.Kind) {
+    case FindingKind::LowerCase:
+      return name + " has lower-case letters";
+    case FindingKind::TrailingBlank:
+      return name + " ends in a blank";
+    case FindingKind::LineBreak:
+      return name +
+             " holds a CR, an LF or a Ctrl-Z, which the editor cannot take "
+             "from a line";
+    case FindingKind::TooLong:
+      return name + " is longer than " + std::to_string(NameLimit) +
+             " characters (" + std::to_string(finding.Count) + ")";
+    case FindingKind::TooMany:
+      return prefix + "more than " + std::to_string(MaxRecordCount) +
+             " records (" + std::to_string(finding.Count) + ")";
+    case FindingKind::CarriedTwice:
+      break;
   }
-  std::stable_sort(
-      all.begin(), all.end(),
-      [](const Finding& a, const Finding& b) { return a.Record < b.Record; });
+  std::string line =
+      prefix + "name " + finding.Name + " is carried by records ";
+  for (size_t i = 0; i < finding.Carriers.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + std::to_string(finding.Carriers[i]) + " (" +
+            SchemaOf(finding.Fields[i]).Words + ")";
+  }
+  return line;
+}
+
+std::vector<std::string> ReportLines(const FileReport& report) {
+  // Each line with the record it begins with, the findings first, then
+  // the extra records, each in the order of the records they name.
+  std::vector<std::pair<RecordNo, std::string>> all;
+  all.reserve(report.Others.size() + report.Extras.size());
+  for (const Finding& finding : report.Others) {
+    all.emplace_back(finding.Record, FindingLine(finding));
+  }
+  for (const ExtraRecord& extra : report.Extras) {
+    all.emplace_back(extra.Number, ExtraLine(extra));
+  }
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first;
+  });
   std::vector<std::string> lines;
   lines.reserve(all.size() + 1);
-  for (const Finding& finding : all) lines.push_back(finding.Text);
+  for (auto& line : all) lines.push_back(std::move(line.second));
   if (report.Tail > 0) lines.push_back(TailLine(report));
   return lines;
 }

@@ -12,19 +12,37 @@
 #include <vector>
 
 #include "ctl/text/code_page.h"
+#include "ctl/text/record_fields.h"
 #include "datafile/alias_record.h"
 #include "datafile/status.h"
 
 class AliasFile;
 class FileReading;
 
-// One thing found, as a line of the report.
-struct Finding {
-  RecordNo Record;                 // the record the line begins with
-  std::string Text;                // the line, without its line end
-  std::vector<RecordNo> Carriers;  // for a name carried twice: the records
-  bool PastLimit = false;          // the file holds too many records
+// What one thing found says of the file.
+enum class FindingKind : uint8_t {
+  LowerCase,      // a name with letters a to z
+  TrailingBlank,  // a name that ends in a blank
+  LineBreak,      // a name with a CR, an LF or a Ctrl-Z
+  TooLong,        // a name longer than NameLimit: Count characters
+  TooMany,        // more than MaxRecordCount records: Count of them
+  CarriedTwice,   // a name carried by each of Carriers, in Fields
 };
+
+// One thing found; FindingLine words it as a line of the report.
+struct Finding {
+  Finding(RecordNo record, FindingKind kind) : Record(record), Kind(kind) {}
+  RecordNo Record;  // the record the line begins with
+  FindingKind Kind;
+  RecordField Field = RecordField::RealName;  // the name's, of Record
+  std::string Name;  // the name as shown: quoted, its controls escaped
+  int64_t Count = 0;
+  std::vector<RecordNo> Carriers;   // CarriedTwice: the records, Record
+  std::vector<RecordField> Fields;  // first, and the field of each
+};
+
+// The report's line of a finding, without its line end.
+std::string FindingLine(const Finding& finding);
 
 // A record left by an interrupted removal, whose bytes stand whole in its
 // neighbours, or one of zeros at the end of the file, where an append was

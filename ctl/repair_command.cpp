@@ -32,7 +32,7 @@ void SayMends(const FileReport& report, bool dry_run) {
 // Reports what is left that repair does not change; returns the status.
 ExitStatus SayTheRest(const std::vector<Finding>& left) {
   for (const Finding& finding : left) {
-    Print("not changed: " + finding.Text + "\n");
+    Print("not changed: " + FindingLine(finding) + "\n");
   }
   if (!FinishOutput()) return ExitStatus::FileError;
   return left.empty() ? ExitStatus::Done : ExitStatus::Refused;

@@ -261,7 +261,7 @@ void AppendEditText(EditFormat format, const CodePage& page,
   const auto notes_up_to = [&](RecordNo number) {
     while (next_finding < notes.size() &&
            notes[next_finding]->Record <= number) {
-      out->append("#! " + notes[next_finding]->Text + "\n");
+      out->append("#! " + FindingLine(*notes[next_finding]) + "\n");
       ++next_finding;
     }
   };
