@@ -542,7 +542,7 @@ ExitStatus ApplyUsers(const ApplyOptions& options, const CodePage& page,
   }
   if (change == nullptr) {
     SayPlan(page, source, old, plan, outcome);
-    Print(options.file + ": " + SummaryWords(plan, outcome) +
+    Print(Shown(options.file) + ": " + SummaryWords(plan, outcome) +
           "; nothing written (--dry-run)\n");
     return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
   }
@@ -559,7 +559,9 @@ ExitStatus ApplyUsers(const ApplyOptions& options, const CodePage& page,
       [&] {
         if (changes) AuditApply(options.file, source, old, plan, outcome);
       },
-      [&] { Print(options.file + ": " + SummaryWords(plan, outcome) + "\n"); });
+      [&] {
+        Print(Shown(options.file) + ": " + SummaryWords(plan, outcome) + "\n");
+      });
 }
 
 }  // namespace

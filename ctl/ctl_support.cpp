@@ -14,6 +14,7 @@
 #include "datafile/audit_words.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
+#include "datafile/shown_text.h"
 #include "system/output_buffer.h"
 #include "system/standard_streams.h"
 
@@ -46,8 +47,18 @@ void PrepareToolStreams() {
   input_closed = closed.Input;
 }
 
+std::string Shown(std::string_view text) {
+  std::string shown(text.size() * 4, '\0');
+  shown.resize(WriteShown(text.data(), text.size(), &shown[0], shown.size()));
+  return shown;
+}
+
 void Complain(const std::string& subject, const std::string& message) {
-  const std::string line = "quillonctl: " + subject + ": " + message + "\n";
+  ComplainLine(subject + ": " + message);
+}
+
+void ComplainLine(const std::string& message) {
+  const std::string line = "quillonctl: " + Shown(message) + "\n";
   if (fwrite(line.data(), 1, line.size(), stderr) != line.size()) {
     // Nothing more can be said when standard error itself fails.
   }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "ctl/exit_status.h"
 #include "ctl/text/record_formats.h"
@@ -24,8 +25,18 @@ struct ShortString;
 // can be one of them; the first thing the tool does.
 void PrepareToolStreams();
 
-// Writes "quillonctl: SUBJECT: message" to standard error.
+// Text from outside (a name, a path, a column, a key, an option's value,
+// an editor's command) as a message shows it: its controls, and bytes of
+// no UTF-8 character, written \xNN (datafile/shown_text.h).
+std::string Shown(std::string_view text);
+
+// Writes "quillonctl: SUBJECT: message" to standard error, shown: every
+// message goes through here, so that none writes a control byte it was
+// given.
 void Complain(const std::string& subject, const std::string& message);
+
+// Writes "quillonctl: message" to standard error, shown.
+void ComplainLine(const std::string& message);
 
 // The words for a failed status: the system's own for an error number.
 std::string StatusWords(const Status& status);

@@ -151,8 +151,8 @@ bool ParseCommandLine(CLI::App& app, int argc, char** argv, ExitStatus* ended) {
     // The command the error belongs to, for its usage line.
     const CLI::App* at = &app;
     for (const CLI::App* command : app.get_subcommands()) at = command;
-    std::cerr << "quillonctl: " << error.what() << "\n"
-              << UsageLine(at) << "\n";
+    ComplainLine(error.what());
+    std::cerr << UsageLine(at) << "\n";
     *ended = ExitStatus::Usage;
     return false;
   }
@@ -190,8 +190,8 @@ ExitStatus RunTool(int argc, char** argv) {
   }
 
   if (!named && !first.empty() && first[0] != '-') {
-    std::cerr << "quillonctl: " << UnknownCommand(first) << "\n"
-              << UsageLine(&app) << "\n";
+    ComplainLine(UnknownCommand(first));
+    std::cerr << UsageLine(&app) << "\n";
     return ExitStatus::Usage;
   }
   ExitStatus ended = ExitStatus::Done;
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::cerr << "quillonctl: out of memory\n";
     return static_cast<int>(ExitStatus::FileError);
   } catch (const std::exception& error) {
-    std::cerr << "quillonctl: " << error.what() << "\n";
+    ComplainLine(error.what());
     return static_cast<int>(ExitStatus::FileError);
   }
 }

@@ -11,6 +11,7 @@
 #include "datafile/decimal.h"
 #include "datafile/file_change.h"
 #include "datafile/file_reading.h"
+#include "datafile/shown_text.h"
 #include "dialogue/console.h"
 #include "system/standard_streams.h"
 
@@ -61,7 +62,8 @@ Status FindRecord(const ShortString& name, AliasRecord& buffer,
 namespace {
 
 // A line for standard error, built in place: the dialogue's screen is
-// standard output, which these lines leave as it always is.
+// standard output, which these lines leave as it always is. A path in it
+// is shown (datafile/shown_text.h): it may hold any byte but a blank.
 class ErrorLine {
  public:
   ErrorLine() { Put("quillon: "); }
@@ -71,6 +73,10 @@ class ErrorLine {
       count = sizeof(line_) - 1 - length_;
     memcpy(line_ + length_, chars, count);
     length_ += count;
+  }
+  void PutShown(const char* chars, size_t count) {
+    length_ +=
+        WriteShown(chars, count, line_ + length_, sizeof(line_) - 1 - length_);
   }
   void PutNumber(uint64_t value) {
     char digits[DecimalRoom] = {};
@@ -82,7 +88,7 @@ class ErrorLine {
   }
 
  private:
-  char line_[2 * PathLimit + 512];
+  char line_[8 * PathLimit + 512];
   size_t length_ = 0;
 };
 
@@ -98,7 +104,7 @@ void PutFinding(ErrorLine& line, const JournalNote& note) {
 // Says what an open found at the journal's place.
 void SayJournalNote(const AliasFile& file, const JournalNote& note) {
   ErrorLine line;
-  line.Put(file.journal_path());
+  line.PutShown(file.journal_path(), strlen(file.journal_path()));
   line.Put(": ");
   PutFinding(line, note);
   line.Put(DeedWords(note.Deed));
@@ -112,8 +118,9 @@ Status EndChange(FileChange& change, const Status& outcome) {
   const Status ended = change.End(outcome);
   if (change.unprotected()) {
     ErrorLine line;
-    line.Put(DataFileName.Chars,
-             DataFileName.Length < PathLimit ? DataFileName.Length : PathLimit);
+    line.PutShown(DataFileName.Chars, DataFileName.Length < PathLimit
+                                          ? DataFileName.Length
+                                          : PathLimit);
     line.Put(": not protected against a power cut: ");
     if (change.journal_block() == JournalBlock::Occupied) {
       PutFinding(line, change.journal_note());

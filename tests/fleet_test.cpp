@@ -334,6 +334,7 @@ TEST_F(FleetTest, TheExampleRunsOnFreshHosts) {
   const std::string readme =
       Source("contrib/ansible_collections/veltrane/quillon/README.md");
   const std::string front = Source("README.md");
+  const std::string guide = Source("doc/fleet.md");
 
   // Check mode first, on hosts that have nothing: what it would do, and
   // nothing made.
@@ -341,8 +342,11 @@ TEST_F(FleetTest, TheExampleRunsOnFreshHosts) {
   EXPECT_EQ(played.status, 0) << played.out << played.err;
   EXPECT_EQ(Trimmed(played.out),
             Shown(readme, "ansible-playbook site.yml --check --diff"));
-  EXPECT_EQ(Trimmed(Tail(played.out, 4)),
-            Shown(front, "ansible-playbook site.yml --check --diff | tail -4"));
+  for (const std::string& document : {front, guide}) {
+    EXPECT_EQ(
+        Trimmed(Tail(played.out, 4)),
+        Shown(document, "ansible-playbook site.yml --check --diff | tail -4"));
+  }
   EXPECT_FALSE(FileExists(dir.File("srv")));
   EXPECT_FALSE(FileExists(dir.File("var")));
 
@@ -355,8 +359,10 @@ TEST_F(FleetTest, TheExampleRunsOnFreshHosts) {
     EXPECT_EQ(played.status, 0) << played.out << played.err;
     EXPECT_EQ(Trimmed(Tail(played.out, 4)),
               Shown(readme, "ansible-playbook site.yml | tail -4", round));
-    EXPECT_EQ(Trimmed(Tail(played.out, 4)),
-              Shown(front, "ansible-playbook site.yml | tail -4", round));
+    for (const std::string& document : {front, guide}) {
+      EXPECT_EQ(Trimmed(Tail(played.out, 4)),
+                Shown(document, "ansible-playbook site.yml | tail -4", round));
+    }
     for (const std::string& path : {alpha, beta}) {
       EXPECT_EQ(ReadWholeFile(path), kept) << path;
       struct stat made;

@@ -1,6 +1,7 @@
-// The README's examples as a newcomer would copy them: each command block
-// is taken from the README itself, run with the built programs first on
-// the path, and what it prints compared with what the README shows.
+// The examples of the README and its guides (doc/*.md) as a newcomer
+// would copy them: each command block is taken from the document itself,
+// run with the built programs first on the path, and what it prints
+// compared with what the document shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,9 @@
 
 namespace {
 
+// The README's heading of quillonctl's examples.
+const char Brief[] = "## quillonctl in brief";
+
 // The programs' folders first on the path, as after an install.
 std::vector<std::string> ProgramPath() {
   return {"PATH=" + FolderOf(QUILLON_BINARY) + ":" + FolderOf(CtlBinary) +
@@ -22,11 +26,12 @@ std::vector<std::string> ProgramPath() {
 }
 
 // The number-th code block (indented by four blanks, counted from 0)
-// between the heading and the next, without its indent; empty when there
-// is none.
-std::string Block(const std::string& heading, size_t number) {
+// between the heading and the next of document (README.md, or a guide),
+// without its indent; empty when there is none.
+std::string FindBlock(const std::string& document, const std::string& heading,
+                      size_t number) {
   std::istringstream readme(
-      ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/README.md"));
+      ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/" + document));
   std::string line;
   while (std::getline(readme, line) && line != heading) {
   }
@@ -49,6 +54,16 @@ std::string Block(const std::string& heading, size_t number) {
   return number < blocks.size() ? blocks[number] : "";
 }
 
+// The same, failing the test where there is no such block: an example
+// that moved is never passed over as an empty one.
+std::string Block(const std::string& document, const std::string& heading,
+                  size_t number) {
+  const std::string block = FindBlock(document, heading, number);
+  EXPECT_FALSE(block.empty())
+      << "no block " << number << " under " << heading << " in " << document;
+  return block;
+}
+
 // Runs a bash script in dir with the programs on the path.
 CtlRun Bash(const TempDir& dir, const std::string& script) {
   RunOptions options;
@@ -58,12 +73,13 @@ CtlRun Bash(const TempDir& dir, const std::string& script) {
 }
 
 TEST(ReadmeTest, BlocksAreFoundUnderTheirHeadings) {
-  EXPECT_EQ(Block("## Build and test", 0).substr(0, 9), "make run ");
-  EXPECT_EQ(Block("## Driving it from a script", 0).substr(0, 20),
-            "# Adds one user; fai");
-  EXPECT_EQ(Block("## Scripts: quillonctl", 1).substr(0, 20),
-            "# Every user, as CSV");
-  EXPECT_EQ(Block("## No such heading", 0), "");
+  EXPECT_EQ(Block("README.md", "## Build and test", 0).substr(0, 9),
+            "make run ");
+  EXPECT_EQ(
+      Block("doc/dialogue.md", "## Driving it from a script", 0).substr(0, 20),
+      "# Adds one user; fai");
+  EXPECT_EQ(Block("README.md", Brief, 1).substr(0, 20), "# Every user, as CSV");
+  EXPECT_EQ(FindBlock("README.md", "## No such heading", 0), "");
 }
 
 // What the editor writes on a terminal, made as the README shows it: the
@@ -95,7 +111,7 @@ std::string AsTheReadmeShows(std::string screen) {
 }
 
 TEST(ReadmeTest, TheSessionIsWhatTheEditorShowsOnATerminal) {
-  const std::string transcript = Block("## A session", 0);
+  const std::string transcript = Block("README.md", "## A session", 0);
   ASSERT_NE(transcript.find("Quillon v1.1"), std::string::npos);
   TempDir dir;
   int master = -1;
@@ -135,7 +151,8 @@ TEST(ReadmeTest, TheSessionIsWhatTheEditorShowsOnATerminal) {
 }
 
 TEST(ReadmeTest, TheAddingScriptAddsOnceAndSaysWhyNot) {
-  const std::string script = Block("## Driving it from a script", 0);
+  const std::string script =
+      Block("doc/dialogue.md", "## Driving it from a script", 0);
   TempDir dir;
   CtlRun run = Bash(dir, script);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -159,8 +176,7 @@ TEST(ReadmeTest, TheQuillonctlCommandsRunOnAFileOfTheirUser) {
   WriteWholeFile(dir.File("aliases.dat"),
                  FileBytes({MakeRecord("JANE DOE", "JDOE"),
                             MakeRecord("MAX ROWE", "MR")}));
-  for (const std::string& line :
-       SplitLines(Block("## Scripts: quillonctl", 0))) {
+  for (const std::string& line : SplitLines(Block("README.md", Brief, 0))) {
     SCOPED_TRACE(line);
     const CtlRun run = Bash(dir, line);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -169,7 +185,7 @@ TEST(ReadmeTest, TheQuillonctlCommandsRunOnAFileOfTheirUser) {
 }
 
 TEST(ReadmeTest, TheLookUpScriptTellsAUserFromNone) {
-  const std::string script = Block("## Scripts: quillonctl", 1);
+  const std::string script = Block("README.md", Brief, 1);
   const struct {
     std::vector<AliasRecord> records;
     std::string out;
@@ -213,7 +229,7 @@ TEST(ReadmeTest, TheChangesPrintWhatTheReadmeShows) {
                  ">users.csv && rm numbered.dat")
                 .status,
             0);
-  RunAsShown(dir, Block("## Scripts: quillonctl", 2));
+  RunAsShown(dir, Block("README.md", Brief, 2));
 }
 
 TEST(ReadmeTest, EnsureAndApplyPrintWhatTheReadmeShows) {
@@ -221,7 +237,8 @@ TEST(ReadmeTest, EnsureAndApplyPrintWhatTheReadmeShows) {
   WriteWholeFile(dir.File("users.csv"),
                  "real_name,alias,sec,exp\nJane Doe,jdoe,3,N\n"
                  "Max Rowe,mr,0,N\n");
-  RunAsShown(dir, Block("### Many machines, one list: ensure, apply, and the "
+  RunAsShown(dir, Block("doc/fleet.md",
+                        "## ensure, apply, and the "
                         "configuration engine",
                         0));
 }
@@ -234,10 +251,11 @@ TEST(ReadmeTest, AnInterruptedRemovalIsFoundAndMendedAsShown) {
       MakeRecord("USER5", "ALIAS5")};
   TempDir dir;
   WriteWholeFile(dir.File("aliases.dat"), FileBytes(left));
-  const std::vector<std::string> commands =
-      SplitLines(Block("## When a removal is interrupted", 0));
+  const std::vector<std::string> commands = SplitLines(
+      Block("doc/reliability.md", "## When a removal is interrupted", 0));
   ASSERT_EQ(commands.size(), 3U);
-  const std::string check_shown = Block("## When a removal is interrupted", 1);
+  const std::string check_shown =
+      Block("doc/reliability.md", "## When a removal is interrupted", 1);
   CtlRun run = Bash(dir, commands[0]);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, check_shown);
@@ -267,7 +285,7 @@ CtlRun Edit(const TempDir& dir, const std::string& sed) {
 }
 
 TEST(ReadmeTest, TheEditShowsTheTextAndTheSummaryOfTheReadme) {
-  const std::string heading = "### Editing the whole list: quillonctl edit";
+  const std::string heading = "## quillonctl edit";
   TempDir dir;
   WriteWholeFile(dir.File("aliases.dat"),
                  FileBytes({MakeRecord("JOHN SMITH", "JSMITH"),
@@ -277,7 +295,7 @@ TEST(ReadmeTest, TheEditShowsTheTextAndTheSummaryOfTheReadme) {
   EXPECT_EQ(run.status, 0) << run.err;
   // The README's text is of /srv/veltrane/aliases.dat, its comment cut
   // after its first line.
-  std::string shown = Block(heading, 0);
+  std::string shown = Block("doc/editing.md", heading, 0);
   Replace(shown, "/srv/veltrane/aliases.dat", dir.File("aliases.dat"));
   std::string text = ReadWholeFile(dir.File("shown.txt"));
   const size_t comment = text.find("\n# NUM");
@@ -297,7 +315,7 @@ TEST(ReadmeTest, TheEditShowsTheTextAndTheSummaryOfTheReadme) {
              "/^ +3[678] \\|/d\n"
              "$a + | NEW USER | NU | |\n");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, Block(heading, 1));
+  EXPECT_EQ(run.out, Block("doc/editing.md", heading, 1));
 }
 
 }  // namespace

@@ -51,13 +51,12 @@ void PrintEach(const CodePage& page, const FileAsRead& read,
   Print(out);
 }
 
-// The audit lines of an edit applied: its summary (less the file's name
-// before it), then each record it changed, added or deleted; a record by
-// the number it had before the edit, an added one by the number it gets.
+// The audit lines of an edit applied: its summary's words, then each
+// record it changed, added or deleted; a record by the number it had
+// before the edit, an added one by the number it gets.
 void AuditEdit(const std::string& file, const FileAsRead& read,
                const EditResult& edited, const std::string& summary) {
-  const size_t words = file.size() + 2;
-  AuditSummary(file, "edit", summary.substr(words, summary.size() - words - 1));
+  AuditSummary(file, "edit", summary);
   std::vector<bool> kept(read.count(), false);
   for (size_t i = 0; i < edited.Lines.size(); ++i) {
     const EditedLine& line = edited.Lines[i];
@@ -130,14 +129,17 @@ EditCounts CountEdit(const FileAsRead& read, const EditResult& edited) {
   return counts;
 }
 
-std::string SummaryLine(const std::string& file, const EditCounts& counts,
-                        size_t before, size_t after) {
-  return file + ": " + std::to_string(counts.Changed) + " changed, " +
+std::string SummaryWords(const EditCounts& counts, size_t before,
+                         size_t after) {
+  return std::to_string(counts.Changed) + " changed, " +
          std::to_string(counts.Added) + " added, " +
          std::to_string(counts.Deleted) + " deleted, " +
          std::to_string(counts.Renumbered) + " renumbered (" +
-         std::to_string(before) + " -> " + std::to_string(after) +
-         " records)\n";
+         std::to_string(before) + " -> " + std::to_string(after) + " records)";
+}
+
+std::string SummaryLine(const std::string& file, const std::string& words) {
+  return Shown(file) + ": " + words + "\n";
 }
 
 // A dry run says what the edit would do, whatever it deletes; an edit that
@@ -146,8 +148,8 @@ EditStep EditSession::Confirm(const EditResult& result,
                               const EditCounts& counts) {
   if (options_.verbose) PrintEach(page_, read_, result);
   if (options_.dry_run) {
-    Print(
-        SummaryLine(options_.file, counts, read_.count(), result.Lines.size()));
+    Print(SummaryLine(options_.file, SummaryWords(counts, read_.count(),
+                                                  result.Lines.size())));
     if (!FinishOutput()) return ExitStatus::FileError;
     return KeepText("nothing applied (--dry-run)", ExitStatus::Done);
   }
@@ -251,7 +253,7 @@ EditStep EditSession::Apply(const EditResult& result,
     Complain(options_.file, StatusWords(outcome));
     return KeepText("nothing applied", ExitStatus::FileError);
   }
-  Print(summary);
+  Print(SummaryLine(options_.file, summary));
   static_cast<void>(Discard(ExitStatus::Done));
   return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
 }

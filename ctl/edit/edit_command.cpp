@@ -250,8 +250,7 @@ ExitStatus EditSession::Run() {
 EditStep EditSession::RunTheEditor() {
   const EditorRun run = EditorArguments(editor_.Command, text_path_);
   if (terminal_) {
-    fprintf(stderr, "quillonctl: waiting for %s to close %s\n",
-            editor_words_.c_str(), text_path_.c_str());
+    ComplainLine("waiting for " + editor_words_ + " to close " + text_path_);
   }
   std::vector<const char*> argv;
   argv.reserve(run.Arguments.size() + 1);
@@ -334,7 +333,7 @@ EditStep EditSession::CheckTheText(const EditResult& result) {
                            "that works in the background must be told to "
                            "wait (code --wait, gedit -s, subl -w)");
     }
-    Print(options_.file + ": no changes\n");
+    Print(Shown(options_.file) + ": no changes\n");
     static_cast<void>(Discard(ExitStatus::Done));
     return FinishOutput() ? ExitStatus::Done : ExitStatus::FileError;
   }
@@ -396,8 +395,8 @@ EditStep EditSession::EditLoop(bool run_editor) {
     const EditCounts counts = CountEdit(read_, result);
     step = Confirm(result, counts);
     if (!step.goes_on()) return step;
-    step = Apply(result, SummaryLine(options_.file, counts, read_.count(),
-                                     result.Lines.size()));
+    step =
+        Apply(result, SummaryWords(counts, read_.count(), result.Lines.size()));
     if (!step.edits_again()) return step;
   }
 }

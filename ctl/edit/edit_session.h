@@ -54,9 +54,12 @@ struct EditCounts {
 
 EditCounts CountEdit(const FileAsRead& read, const EditResult& edited);
 
-// "FILE: N changed, N added, N deleted, N renumbered (B -> A records)".
-std::string SummaryLine(const std::string& file, const EditCounts& counts,
-                        size_t before, size_t after);
+// "N changed, N added, N deleted, N renumbered (B -> A records)", as the
+// summary and the audit say it.
+std::string SummaryWords(const EditCounts& counts, size_t before, size_t after);
+
+// "FILE: WORDS" and its line end, the file shown.
+std::string SummaryLine(const std::string& file, const std::string& words);
 
 // The XXH3 of the file's bytes as read, which a text's state line names.
 uint64_t ChecksumOf(const FileAsRead& read);
