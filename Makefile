@@ -2,7 +2,8 @@
 # aliases.dat (or FILE=path); `make test` builds and runs every test. Each
 # first installs what it needs and is missing (tools/setup). A build prints
 # a line when it is done and keeps its output in the build folder's
-# build.log, shown when it fails (tools/quiet); lint the same in lint.log.
+# build.log, shown when it fails (tools/quiet); lint the same in lint.log,
+# the tests in test.log with a summary (tools/test-summary).
 BUILD_DIR ?= build
 EDITOR_DIR ?= build-editor
 CMAKE_FLAGS ?=
@@ -36,13 +37,17 @@ $(EDITOR_DIR)/CMakeCache.txt:
 	  { echo "$$out"; exit 1; }
 
 run: $(EDITOR_DIR)/CMakeCache.txt
-	@out=$$(cmake --build $(EDITOR_DIR) --target quillon -j $(JOBS) 2>&1) || \
-	  { echo "$$out"; exit 1; }
+	@rm -f $(EDITOR_DIR)/build.log
+	@tools/quiet $(EDITOR_DIR)/build.log "build of $(EDITOR_DIR)" \
+	  cmake --build $(EDITOR_DIR) --target quillon -j $(JOBS)
 	@./$(EDITOR_DIR)/quillon $(FILE)
 
+# The tests' whole output goes to the build folder's test.log; what is
+# shown is each skipped test with its reason, each failed one with its
+# output, and a line of counts.
 test: build
 	@tools/setup editor test
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@tools/test-summary $(BUILD_DIR) -j $(JOBS)
 
 # Installs both programs, their manual pages, the completion and the
 # license under PREFIX; what only the Debian package carries stays out.

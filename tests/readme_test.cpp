@@ -58,7 +58,7 @@ std::string FindBlock(const std::string& document, const std::string& heading,
 // that moved is never passed over as an empty one.
 std::string Block(const std::string& document, const std::string& heading,
                   size_t number) {
-  const std::string block = FindBlock(document, heading, number);
+  std::string block = FindBlock(document, heading, number);
   EXPECT_FALSE(block.empty())
       << "no block " << number << " under " << heading << " in " << document;
   return block;
@@ -320,33 +320,50 @@ TEST(ReadmeTest, TheEditShowsTheTextAndTheSummaryOfTheReadme) {
 
 }  // namespace
 
-// Without sudo, a user who is not root is told in one line what to
-// install, each package once, and nothing is tried.
+// Without sudo, or with one that would ask for a password and no terminal
+// to ask at, a user who is not root is told in one line what to install,
+// each package once, and nothing is tried.
 TEST(ReadmeTest, SetupWithoutSudoSaysWhatToInstall) {
-  TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  WriteWholeFile(
-      dir.File("setup"),
-      ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/tools/setup"));
-  WriteWholeFile(dir.File("packages"),
-                 "one: quillon-absent-a bash\n"
-                 "two: quillon-absent-a quillon-absent-b\n");
-  // A path with the tools setup uses, and no sudo.
-  ASSERT_EQ(Bash(dir,
-                 "mkdir bin && for tool in dirname grep dpkg-query id; "
-                 "do ln -s \"$(command -v $tool)\" bin/; done")
-                .status,
-            0);
-  RunOptions options;
-  options.binary = "/bin/bash";
-  options.as_nobody = true;  // when run as root
-  options.environment = {"PATH=" + dir.File("bin")};
-  const CtlRun run = Ctl(dir, {dir.File("setup"), "one", "two"}, "", options);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "setup: missing quillon-absent-a quillon-absent-b; install them "
-            "as root: apt-get install quillon-absent-a quillon-absent-b\n");
+  const struct {
+    const char* what;
+    const char* sudo;  // the script that stands for sudo, or none
+  } cases[] = {
+      {"no sudo", nullptr},
+      {"a sudo that asks for a password",
+       "#!/bin/sh\necho 'sudo: a password is required' >&2\nexit 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    WriteWholeFile(
+        dir.File("setup"),
+        ReadWholeFile(std::string(QUILLON_SOURCE_DIR) + "/tools/setup"));
+    WriteWholeFile(dir.File("packages"),
+                   "one: quillon-absent-a bash\n"
+                   "two: quillon-absent-a quillon-absent-b\n");
+    // A path with the tools setup uses, and sudo only as the case says.
+    ASSERT_EQ(Bash(dir,
+                   "mkdir bin && for tool in dirname grep dpkg-query id; "
+                   "do ln -s \"$(command -v $tool)\" bin/; done")
+                  .status,
+              0);
+    if (c.sudo != nullptr) {
+      WriteWholeFile(dir.File("bin/sudo"), c.sudo);
+      ASSERT_EQ(chmod(dir.File("bin/sudo").c_str(), 0755), 0);
+    }
+    RunOptions options;
+    options.binary = "/bin/bash";
+    options.as_nobody = true;  // when run as root
+    options.environment = {"PATH=" + dir.File("bin")};
+    const CtlRun run = Ctl(dir, {dir.File("setup"), "one", "two"}, "", options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "setup: missing quillon-absent-a quillon-absent-b; install them "
+              "as root: apt-get update && apt-get install "
+              "--no-install-recommends quillon-absent-a quillon-absent-b\n");
+  }
 }
 
 // A build step's output goes to its log: one line when it is done; when
@@ -373,4 +390,54 @@ TEST(ReadmeTest, QuietKeepsTheOutputInTheLogAndShowsItOnAFailure) {
   const std::string kept = ReadWholeFile(log);
   EXPECT_NE(kept.find("chatter\n"), std::string::npos);
   EXPECT_NE(kept.find("3 warnings generated.\n"), std::string::npos);
+}
+
+// make test's summary: each skipped test with its reason on a line of its
+// own and one line of counts when all pass; a failure's output and the
+// counts on standard error, with ctest's status; everything in the log.
+TEST(ReadmeTest, TheTestSummaryNamesEverySkipAndShowsAFailure) {
+  TempDir dir;
+  const std::string tests =
+      "add_test(passes /bin/true)\n"
+      "add_test(gtest_skip /bin/sh -c \"echo 'x.cpp:1: Skipped'; "
+      "echo 'sshd is missing'; echo '[  SKIPPED ] A.B (0 ms)'\")\n"
+      "set_tests_properties(gtest_skip PROPERTIES SKIP_REGULAR_EXPRESSION "
+      "\"\\\\[  SKIPPED \\\\]\")\n"
+      "add_test(tool_skip /bin/sh -c \"echo 'ansible-test is missing'; "
+      "exit 77\")\n"
+      "set_tests_properties(tool_skip PROPERTIES SKIP_RETURN_CODE 77)\n";
+  const std::string summary =
+      std::string(QUILLON_SOURCE_DIR) + "/tools/test-summary";
+  const auto run = [&](const std::string& more) {
+    WriteWholeFile(dir.File("CTestTestfile.cmake"), tests + more);
+    CtlRun ran = Bash(dir, summary + " " + dir.path() + " -j 2");
+    for (std::string* text : {&ran.out, &ran.err}) {
+      Replace(*text, dir.path(), "DIR");
+      const size_t in = text->find(", in ");
+      if (in != std::string::npos) {
+        text->replace(in + 5, text->find(" s (", in) - in - 5, "T");
+      }
+    }
+    return ran;
+  };
+  CtlRun ran = run("");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out,
+            "  skipped gtest_skip: sshd is missing\n"
+            "  skipped tool_skip: ansible-test is missing\n"
+            "test: 1 passed, 0 failed, 2 skipped, in T s (log: "
+            "DIR/test.log)\n");
+  EXPECT_EQ(ran.err, "");
+
+  ran = run("add_test(fails /bin/sh -c \"echo 'it broke'; exit 1\")\n");
+  EXPECT_NE(ran.status, 0);
+  EXPECT_EQ(ran.out,
+            "  skipped gtest_skip: sshd is missing\n"
+            "  skipped tool_skip: ansible-test is missing\n");
+  EXPECT_EQ(ran.err,
+            "=== fails: Failed\nit broke\n"
+            "test: 1 passed, 1 failed, 2 skipped, in T s (log: "
+            "DIR/test.log)\n");
+  EXPECT_NE(ReadWholeFile(dir.File("test.log")).find("1: Test command: "),
+            std::string::npos);
 }

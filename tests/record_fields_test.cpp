@@ -134,15 +134,15 @@ TEST(RecordFieldsTest, TheEditsTextReadsBackWhatItWrites) {
 TEST(RecordFieldsTest, EachFieldIsRefusedByItsRuleUnderItsName) {
   const CodePage page = Cp437();
   const struct {
-    RecordField field;
     const char* bad;
+    RecordField field;
     FieldFault fault;
   } cases[] = {
-      {RecordField::RealName, "TWENTY-SIX CHARACTERS LONG",
+      {"TWENTY-SIX CHARACTERS LONG", RecordField::RealName,
        FieldFault::TooLong},
-      {RecordField::Alias, "\xE2\x82\xAC", FieldFault::NotInCodePage},
-      {RecordField::Sec, "256", FieldFault::NotSec},
-      {RecordField::Exp, "EE", FieldFault::NotOneCharacter},
+      {"\xE2\x82\xAC", RecordField::Alias, FieldFault::NotInCodePage},
+      {"256", RecordField::Sec, FieldFault::NotSec},
+      {"EE", RecordField::Exp, FieldFault::NotOneCharacter},
   };
   for (const auto& each : cases) {
     const FieldSchema& schema = SchemaOf(each.field);

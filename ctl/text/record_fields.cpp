@@ -3,10 +3,10 @@
 #include "ctl/text/record_fields.h"
 
 const FieldSchema RecordFields[FieldCount] = {
-    {RecordField::RealName, "real_name", "real name", "--real", true, true},
-    {RecordField::Alias, "alias", "alias", "--alias", true, true},
-    {RecordField::Sec, "sec", "sec", "--sec", false, false},
-    {RecordField::Exp, "exp", "exp", "--exp", false, false},
+    {"real_name", "real name", "--real", RecordField::RealName, true, true},
+    {"alias", "alias", "--alias", RecordField::Alias, true, true},
+    {"sec", "sec", "--sec", RecordField::Sec, false, false},
+    {"exp", "exp", "--exp", RecordField::Exp, false, false},
 };
 
 namespace {

@@ -29,12 +29,12 @@ constexpr size_t RecordColumn = FieldCount;
 constexpr size_t ColumnCount = FieldCount + 1;
 
 struct FieldSchema {
-  RecordField Field;
   const char* Key;     // "real_name": its CSV column and JSON key
   const char* Words;   // "real name": as the edit's text and check name it
   const char* Option;  // "--real": update's option that sets it
-  bool IsName;         // a name, unique in the file, compared whole
-  bool Required;       // every source row gives it
+  RecordField Field;
+  bool IsName;    // a name, unique in the file, compared whole
+  bool Required;  // every source row gives it
 };
 
 // The fields' descriptions, in RecordField's order.
