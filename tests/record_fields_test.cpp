@@ -124,7 +124,7 @@ TEST(RecordFieldsTest, TheEditsTextReadsBackWhatItWrites) {
   for (const EditFormat format : {EditFormat::Text, EditFormat::Csv}) {
     const std::string text = EditTextOf(format, page);
     const EditResult result = ParseEditText(format, page, text, nullptr, 0, {});
-    ASSERT_TRUE(result.Errors.empty()) << result.Errors[0].Text << "\n" << text;
+    ASSERT_EQ(result.Errors.size(), 0u) << text;
     ASSERT_EQ(result.Made.size(), 1u) << text;
     const AliasRecord record = MarkedRecord();
     EXPECT_EQ(memcmp(&result.Made[0], &record, sizeof(record)), 0) << text;
