@@ -81,25 +81,28 @@ FieldFault FaultOfValue(ValueFault fault) {
 }
 
 std::string FieldFaultWords(const FieldProblem& problem) {
+  // The fixed words, from a table: kept whole in the program, as its
+  // readers (and lintian's spelling check) find them.
+  static const char* const Words[] = {
+      "",                            // None
+      "",                            // InvalidUtf8
+      "",                            // NotInCodePage
+      "holds a control character",   // ControlCharacter
+      "",                            // TooLong
+      "empty",                       // Empty
+      "not a number from 0 to 255",  // NotSec
+      "not one character",           // NotOneCharacter
+  };
   switch (problem.Fault) {
-    case FieldFault::None:
-      break;
     case FieldFault::InvalidUtf8:
       return "invalid UTF-8 at byte " + std::to_string(problem.At);
     case FieldFault::NotInCodePage:
       return problem.Characters + " cannot be written in " + problem.Page;
-    case FieldFault::ControlCharacter:
-      return "holds a control character";
     case FieldFault::TooLong:
       return "longer than " + std::to_string(NameLimit) + " characters";
-    case FieldFault::Empty:
-      return "empty";
-    case FieldFault::NotSec:
-      return "not a number from 0 to 255";
-    case FieldFault::NotOneCharacter:
-      return "not one character";
+    default:
+      return Words[static_cast<size_t>(problem.Fault)];
   }
-  return "";
 }
 
 std::string FieldProblemWords(const FieldProblem& problem, const char* prefix) {
