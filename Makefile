@@ -109,7 +109,8 @@ fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
 	  cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 # The whole-process benchmark on a Release build: a line for each scenario
-# as it is measured, about 15 minutes in all.
+# as it is measured, about three and a half minutes in all here; status 1
+# when a bound is missed (doc/performance.md).
 bench:
 	@$(MAKE) --no-print-directory build BUILD_DIR=build-release \
 	  CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Release
@@ -126,7 +127,7 @@ fuzz: fuzz-build
 	    -artifact_prefix=$(FUZZ_DIR)/ -print_final_stats=1 \
 	    $(FUZZ_DIR)/found/$$t tests/fuzz/corpus/$$t >$(FUZZ_DIR)/$$t.log 2>&1 || \
 	    { tail -n 40 $(FUZZ_DIR)/$$t.log; exit 1; }; \
-	  grep -E '^stat::(number_of_executed_units|new_units_added)' \
+	  grep -aE '^stat::(number_of_executed_units|new_units_added)' \
 	    $(FUZZ_DIR)/$$t.log | sed 's/^/  /'; \
 	done
 

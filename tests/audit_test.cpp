@@ -53,6 +53,19 @@ struct AuditCase {
   std::vector<std::string> lines;            // each after Head()
 };
 
+// The tests' own changes reach no system log of the machine's: what a
+// program a test starts finds at /dev/log is no socket.
+TEST(AuditTest, TheTestsWriteNothingToTheMachinesLog) {
+  if (!WhyTheMachinesLogIsReached().empty()) {
+    GTEST_SKIP() << WhyTheMachinesLogIsReached();
+  }
+  TempDir dir;
+  RunOptions options;
+  options.binary = "/bin/sh";
+  const CtlRun run = Ctl(dir, {"-c", "test -S /dev/log"}, "", options);
+  EXPECT_EQ(run.status, 1) << "a program the tests start finds a log";
+}
+
 TEST(AuditTest, EachChangeThatLandsWritesItsLines) {
   const std::string why = WhyNoPrivateDev();
   if (!why.empty()) GTEST_SKIP() << why;

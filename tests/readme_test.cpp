@@ -390,6 +390,15 @@ TEST(ReadmeTest, QuietKeepsTheOutputInTheLogAndShowsItOnAFailure) {
   const std::string kept = ReadWholeFile(log);
   EXPECT_NE(kept.find("chatter\n"), std::string::npos);
   EXPECT_NE(kept.find("3 warnings generated.\n"), std::string::npos);
+
+  // A long step says how far it is, with the build's last percentage.
+  run = Bash(dir, "QUIET_PROGRESS_SECONDS=1 " + quiet + " " + log +
+                      " build sh -c 'echo \"[ 50%] Building\"; sleep 2.5'");
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_GE(lines.size(), 2U) << run.out;
+  EXPECT_EQ(lines[0], "build: 1 s, [ 50%]");
+  EXPECT_EQ(lines.back().rfind("build: done in ", 0), 0U) << run.out;
 }
 
 // make test's summary: each skipped test with its reason on a line of its

@@ -46,4 +46,9 @@ CtlRun RunWithLog(const TempDir& dir, const std::string& log_path,
                   const std::string& input = "",
                   const std::vector<std::string>& environment = {});
 
+// Why the tests' own namespace, in which /dev/log is /dev/null for the test
+// process and every program it starts (private_log.cpp), could not be
+// made here, or "" when it was (or there is no system log at all).
+const std::string& WhyTheMachinesLogIsReached();
+
 #endif  // QUILLON_TESTS_SUPPORT_SYSTEM_LOG_H_
