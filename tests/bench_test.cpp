@@ -1,25 +1,21 @@
 // The bench's own word: a quick run (QUILLON_BENCH_ONLY) prints only what
 // it measured, a bound missed ends it with status 1 and names the
 // scenario, and either way its temporary folder is gone.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/edit_session.h"
 #include "support/test_support.h"
 
 namespace {
 
-// The entries of folder, but . and .. and the run's own stderr.txt.
+// The entries of folder, but the run's own stderr.txt.
 size_t EntriesOf(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
   size_t count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != ".." && name != "stderr.txt") ++count;
+  for (const std::string& name : Entries(folder)) {
+    if (name != "stderr.txt") ++count;
   }
-  closedir(dir);
   return count;
 }
 

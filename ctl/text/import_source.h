@@ -89,7 +89,7 @@ enum class SourceRead : uint8_t { Whole, NoRows, Unreadable };
 // Where each known column (record_fields.h) stands in a CSV header, from
 // 0, or -1.
 struct CsvColumns {
-  CsvColumns() {
+  CsvColumns() : At{} {
     for (int& at : At) at = -1;
   }
   int At[ColumnCount];
