@@ -164,7 +164,8 @@ TEST(RecordFieldsTest, EachFieldIsRefusedByItsRuleUnderItsName) {
     const EditResult result =
         ParseEditText(EditFormat::Text, page, text, nullptr, 0, {});
     ASSERT_EQ(result.Errors.size(), 1u) << text;
-    EXPECT_EQ(result.Errors[0].Text, std::string(schema.Words) + ": " + fault)
+    EXPECT_EQ(EditErrorWords(result.Errors[0]),
+              std::string(schema.Words) + ": " + fault)
         << text;
   }
 }

@@ -348,7 +348,7 @@ EditStep EditSession::CheckTheText(const EditResult& result) {
     Complain(problem.Line > 0
                  ? text_path_ + ": " + LineWords(text_, problem.Line)
                  : text_path_,
-             problem.Text);
+             EditErrorWords(problem));
   }
   if (!terminal_) return KeepText("nothing applied", ExitStatus::Refused);
   const char answer =

@@ -33,15 +33,18 @@ class CsvLineTaker {
       : page_(page), records_(records), count_(count), maker_(maker) {}
 
   void Take(const ImportRow& row) {
+    EditError why;
     if (!row.Problem.ok()) {
-      maker_->Error(row.Line, RowProblemWords(row.Problem));
+      why.Fault = EditFault::Row;
+      why.Row = row.Problem;
+      maker_->Error(row.Line, std::move(why));
       return;
     }
     RecordNo from = 0;
-    std::string why;
     const std::string_view number = row.Record();
     if (!ReadNumber({number.data(), number.size()}, count_, &from, &why)) {
-      maker_->Error(row.Line, "record: " + why);
+      why.InRecordColumn = true;
+      maker_->Error(row.Line, std::move(why));
       return;
     }
     const AliasRecord* stored = from > 0 ? &records_[from - 1] : nullptr;
@@ -55,7 +58,7 @@ class CsvLineTaker {
         FieldOf(row.Value(RecordField::Exp), stored ? &stored->Exp : nullptr, 1,
                 &buffers_[2], &why);
     if (!good) {
-      maker_->Error(row.Line, why);
+      maker_->Error(row.Line, std::move(why));
       return;
     }
     const std::string_view sec = row.Value(RecordField::Sec);
@@ -70,7 +73,7 @@ class CsvLineTaker {
   // A field the row left as the export showed it keeps the stored bytes,
   // which the export may have shown as U+FFFD.
   bool FieldOf(std::string_view field, const unsigned char* stored,
-               size_t length, std::string* bytes, std::string* error) {
+               size_t length, std::string* bytes, EditError* error) {
     if (stored != nullptr) {
       shown_.clear();
       page_.AppendText(stored, length, &shown_);
@@ -79,9 +82,8 @@ class CsvLineTaker {
         return true;
       }
     }
-    FieldProblem problem;
-    if (page_.ToBytes(field, bytes, &problem)) return true;
-    *error = FieldFaultWords(problem);
+    if (page_.ToBytes(field, bytes, &error->Value)) return true;
+    error->Fault = EditFault::Value;
     return false;
   }
 
@@ -106,5 +108,10 @@ void ParseCsvLines(const CodePage& page, const std::string& text,
       [&](const ImportRow& row) { taker.Take(row); }, &error);
   // A text emptied of its rows is a cancelled edit, not a wrong one.
   if (read == SourceRead::NoRows) return;
-  if (read != SourceRead::Whole) maker->Error(0, error);
+  if (read != SourceRead::Whole) {
+    EditError unreadable;
+    unreadable.Fault = EditFault::Unreadable;
+    unreadable.Detail = error;
+    maker->Error(0, std::move(unreadable));
+  }
 }

@@ -204,7 +204,7 @@ bool EditSession::MergeFromCopy(const std::string& text, const FileAsRead& base,
       Complain(problem.Line > 0
                    ? shown_as + ": " + LineWords(text, problem.Line)
                    : shown_as,
-               problem.Text);
+               EditErrorWords(problem));
     }
     Complain(shown_as, "mend the text before it is taken up; nothing applied");
     return false;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ctl/edit/edit_text.h"
+
 void AppendShownField(const CodePage& page, const unsigned char* bytes,
                       size_t count, std::string* out) {
   bool quoted = count > 0 && (bytes[0] == ' ' || bytes[count - 1] == ' ');
@@ -106,7 +108,7 @@ bool IsStateLine(const std::string& text, const TextLine& line) {
   return text.compare(line.At, sizeof(StatePrefix) - 1, StatePrefix) == 0;
 }
 
-bool ReadNumber(Span text, size_t count, RecordNo* from, std::string* error) {
+bool ReadNumber(Span text, size_t count, RecordNo* from, EditError* error) {
   if (text.Length == 1 && text.At[0] == '+') {
     *from = 0;
     return true;
@@ -118,12 +120,13 @@ bool ReadNumber(Span text, size_t count, RecordNo* from, std::string* error) {
     number = number * 10 + (text.At[i] - '0');
   }
   if (!digits) {
-    *error = "NUM must be a record's number, or + for a new record";
+    error->Fault = EditFault::NotNumber;
     return false;
   }
   if (number < 1 || static_cast<size_t>(number) > count) {
-    *error = "there is no record " + TextOf(text) + " (" +
-             std::to_string(count) + " records were read); + makes a new one";
+    error->Fault = EditFault::NoSuchRecord;
+    error->Detail = TextOf(text);
+    error->Count = count;
     return false;
   }
   *from = number;

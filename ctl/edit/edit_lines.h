@@ -75,7 +75,10 @@ struct LineFields {
   Span Exp;
 };
 
-// Reads the NUM field: a record read, or + for a new one.
-bool ReadNumber(Span text, size_t count, RecordNo* from, std::string* error);
+struct EditError;
+
+// Reads the NUM field: a record read, or + for a new one; false, with the
+// fault in error, when it is neither.
+bool ReadNumber(Span text, size_t count, RecordNo* from, EditError* error);
 
 #endif  // QUILLON_CTL_EDIT_EDIT_LINES_H_

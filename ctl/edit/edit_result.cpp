@@ -18,9 +18,12 @@ bool SameBytes(Span bytes, const ShortString& name) {
          memcmp(bytes.At, name.Chars, name.Length) == 0;
 }
 
-// A value's problem as the edit says it of a line: "real name: empty".
-std::string LineProblemWords(const FieldProblem& problem) {
-  return FieldProblemWords(problem, SchemaOf(problem.Field).Words);
+// A value's problem, said under its field's words: "real name: empty".
+void SetValueProblem(const FieldProblem& problem, EditError* error) {
+  error->Fault = EditFault::Value;
+  error->Field = problem.Field;
+  error->InField = true;
+  error->Value = problem;
 }
 
 // Whether text is sec written in decimal, as the text shows it.
@@ -36,7 +39,7 @@ bool SameSec(Span text, uint8_t sec) {
 // Makes a name of a line: kept as stored when the line left it as it was
 // and the editor could have stored it; else by the rules of a new name.
 bool MakeLineName(RecordField field, Span bytes, const ShortString* stored,
-                  ShortString* name, std::string* error) {
+                  ShortString* name, EditError* error) {
   if (stored != nullptr && SameBytes(bytes, *stored) &&
       !FaultsOfName(*stored).any()) {
     return true;
@@ -44,7 +47,7 @@ bool MakeLineName(RecordField field, Span bytes, const ShortString* stored,
   ShortString made;
   const FieldProblem problem = MakeNameOfBytes(field, TextOf(bytes), &made);
   if (!problem.ok()) {
-    *error = LineProblemWords(problem);
+    SetValueProblem(problem, error);
     return false;
   }
   AssignString(*name, made);
@@ -167,11 +170,13 @@ class NamesTwiceFinder {
     const ShortString& name = field == 0 ? record.RealName : record.Alias;
     const size_t at = suspect_[k] ? k : other - 1;
     const size_t with = suspect_[k] ? other - 1 : k;
-    result_->Errors.push_back(
-        {lines_[at].Line, std::string(RecordFields[field].Words) + " " +
-                              ShownField(page_, name.Chars, name.Length) +
-                              " is carried by line " +
-                              std::to_string(lines_[with].Line) + " too"});
+    EditError twice;
+    twice.Line = lines_[at].Line;
+    twice.Fault = EditFault::NameTwice;
+    twice.Field = FieldAt(static_cast<size_t>(field));
+    twice.Detail = ShownField(page_, name.Chars, name.Length);
+    twice.Other = lines_[with].Line;
+    result_->Errors.push_back(std::move(twice));
   }
 
   const CodePage& page_;
@@ -208,9 +213,10 @@ ResultMaker::ResultMaker(const AliasRecord* records, size_t count,
   result_->Unchanged = true;
 }
 
-void ResultMaker::Error(size_t line, std::string text) {
+void ResultMaker::Error(size_t line, EditError error) {
   result_->Unchanged = false;
-  result_->Errors.push_back({line, std::move(text)});
+  error.Line = line;
+  result_->Errors.push_back(std::move(error));
 }
 
 void ResultMaker::Take(size_t line, RecordNo from, const LineFields& fields) {
@@ -230,10 +236,11 @@ void ResultMaker::Take(size_t line, RecordNo from, const LineFields& fields) {
   result_->Unchanged = false;
   EditedLine edited = {from, line, -1};
   AliasRecord record;
-  std::string error;
+  EditError error;
   if (!MakeRecord(fields, stored, &record, &error)) {
     // Unless nothing changed at all: then nothing is applied.
-    faults_.push_back({line, error});
+    error.Line = line;
+    faults_.push_back(std::move(error));
     result_->Lines.push_back(edited);
     failed_.push_back(true);
     return;
@@ -253,9 +260,10 @@ void ResultMaker::Finish(const CodePage& page) {
   result_->Unchanged = false;
   for (EditError& fault : faults_) result_->Errors.push_back(std::move(fault));
   if (result_->Lines.size() > static_cast<size_t>(MaxRecordCount)) {
-    result_->Errors.push_back(
-        {0, std::to_string(result_->Lines.size()) + " records, more than the " +
-                std::to_string(MaxRecordCount) + " a file may hold"});
+    EditError many;
+    many.Fault = EditFault::TooManyRecords;
+    many.Count = result_->Lines.size();
+    result_->Errors.push_back(std::move(many));
   }
   // Names twice are looked for among the records made whole, so that one
   // round names every error the text has.
@@ -269,8 +277,11 @@ bool ResultMaker::Claim(size_t line, RecordNo from) {
   if (from == 0) return true;
   size_t& first = line_of_[static_cast<size_t>(from)];
   if (first != 0) {
-    Error(line, "record " + std::to_string(from) + " is on line " +
-                    std::to_string(first) + " already");
+    EditError twice;
+    twice.Fault = EditFault::RecordTwice;
+    twice.Number = from;
+    twice.Other = first;
+    Error(line, std::move(twice));
     return false;
   }
   first = line;
@@ -286,7 +297,7 @@ void ResultMaker::Keep(size_t line, RecordNo from) {
 }
 
 bool ResultMaker::MakeRecord(const LineFields& line, const AliasRecord* stored,
-                             AliasRecord* record, std::string* error) {
+                             AliasRecord* record, EditError* error) {
   if (stored != nullptr) {
     *record = *stored;
   } else {
@@ -301,19 +312,18 @@ bool ResultMaker::MakeRecord(const LineFields& line, const AliasRecord* stored,
   }
   // An emptied field of a record read is no value: a new record takes
   // add's, Sec 0 and Exp N.
-  if (stored != nullptr && line.Sec.Length == 0) {
-    *error = "sec: empty; it was " + std::to_string(stored->Sec) +
-             " (write a number from 0 to 255)";
-    return false;
-  }
-  if (stored != nullptr && line.Exp.Length == 0) {
-    *error = "exp: empty; write one character";
+  if (stored != nullptr && (line.Sec.Length == 0 || line.Exp.Length == 0)) {
+    const bool sec = line.Sec.Length == 0;
+    error->Fault = sec ? EditFault::SecEmptied : EditFault::ExpEmptied;
+    error->Field = sec ? RecordField::Sec : RecordField::Exp;
+    error->InField = true;
+    error->Number = stored->Sec;
     return false;
   }
   if (stored == nullptr || !SameSec(line.Sec, stored->Sec)) {
     const FieldProblem problem = MakeSec(TextOf(line.Sec), &record->Sec);
     if (!problem.ok()) {
-      *error = LineProblemWords(problem);
+      SetValueProblem(problem, error);
       return false;
     }
   }
@@ -324,7 +334,7 @@ bool ResultMaker::MakeRecord(const LineFields& line, const AliasRecord* stored,
     problem.Fault =
         FaultOfValue(MakeNewExp(line.Exp.At, line.Exp.Length, record->Exp));
     if (!problem.ok()) {
-      *error = LineProblemWords(problem);
+      SetValueProblem(problem, error);
       return false;
     }
   }

@@ -22,7 +22,7 @@ class ResultMaker {
               EditResult* result);
 
   // An error of line (0: of the text as a whole).
-  void Error(size_t line, std::string text);
+  void Error(size_t line, EditError error);
 
   // Takes the record of line, numbered from (0: a new one), as its fields
   // say.
@@ -44,7 +44,7 @@ class ResultMaker {
   void Keep(size_t line, RecordNo from);
 
   static bool MakeRecord(const LineFields& line, const AliasRecord* stored,
-                         AliasRecord* record, std::string* error);
+                         AliasRecord* record, EditError* error);
 
   const AliasRecord* records_;
   size_t count_;

@@ -34,14 +34,14 @@ int HexDigit(char c) {
 }
 
 bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
-                   std::string* run, std::string* error);
+                   std::string* run, EditError* error);
 
 // Turns a field's text, without its quotes, into the code page's bytes:
 // the text converted, each escape the byte or character it stands for.
 // *field receives them: the text itself, when it is printable ASCII that
 // the code page keeps, else what is made in *bytes.
 bool DecodeField(const CodePage& page, Span text, Span* field,
-                 std::string* bytes, std::string* run, std::string* error) {
+                 std::string* bytes, std::string* run, EditError* error) {
   bool plain = page.KeepsPrintableAscii();
   for (size_t i = 0; i < text.Length && plain; ++i) {
     const char c = text.At[i];
@@ -58,15 +58,14 @@ bool DecodeField(const CodePage& page, Span text, Span* field,
 
 // DecodeField of text that is not plain.
 bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
-                   std::string* run, std::string* error) {
+                   std::string* run, EditError* error) {
   bytes->clear();
   run->clear();
   std::string converted;
   const auto flush = [&]() {
     if (run->empty()) return true;
-    FieldProblem problem;
-    if (!page.ToBytes(*run, &converted, &problem)) {
-      *error = FieldFaultWords(problem);
+    if (!page.ToBytes(*run, &converted, &error->Value)) {
+      error->Fault = EditFault::Value;
       return false;
     }
     bytes->append(converted);
@@ -88,7 +87,7 @@ bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
     const int high = i + 2 < text.Length ? HexDigit(text.At[i + 2]) : -1;
     const int low = i + 3 < text.Length ? HexDigit(text.At[i + 3]) : -1;
     if (next != 'x' || high < 0 || low < 0) {
-      *error = "a backslash begins \\\\, \\\" or \\xNN, with two hex digits";
+      error->Fault = EditFault::BadEscape;
       return false;
     }
     if (!flush()) return false;
@@ -101,8 +100,7 @@ bool DecodeEscapes(const CodePage& page, Span text, std::string* bytes,
 // A line of the text split into its fields' text, unquoted, escapes kept;
 // false, with why in error, when it cannot be; fields receives how many
 // there are, of which the first 5 are kept.
-bool SplitLine(Span line, Span (&fields)[5], size_t* count,
-               std::string* error) {
+bool SplitLine(Span line, Span (&fields)[5], size_t* count, EditError* error) {
   *count = 0;
   const char* s = line.At;
   const size_t n = line.Length;
@@ -114,14 +112,14 @@ bool SplitLine(Span line, Span (&fields)[5], size_t* count,
       size_t j = i + 1;
       while (j < n && s[j] != '"') j += s[j] == '\\' ? 2U : 1U;
       if (j >= n) {
-        *error = "a quote is never closed";
+        error->Fault = EditFault::QuoteOpen;
         return false;
       }
       field = {s + i + 1, j - i - 1};
       i = j + 1;
       while (i < n && IsBlank(s[i])) ++i;
       if (i < n && s[i] != '|') {
-        *error = "text after the closing quote of a name";
+        error->Fault = EditFault::TextAfterQuote;
         return false;
       }
     } else {
@@ -167,7 +165,6 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
   LineFields decoded;
   std::string buffers[4];
   std::string run;
-  std::string error;
   size_t number = 0;
   Span* const into[] = {&decoded.Real, &decoded.Alias, &decoded.Sec,
                         &decoded.Exp};
@@ -186,10 +183,11 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
       continue;
     }
     size_t found = 0;
+    EditError error;
     bool good = SplitLine(line, fields, &found, &error);
     if (good && found != 5) {
-      error = std::to_string(found) +
-              " fields, not 5: NUM | REAL NAME | ALIAS | SEC | EXP";
+      error.Fault = EditFault::FieldsNotFive;
+      error.Count = found;
       good = false;
     }
     RecordNo from = 0;
@@ -197,7 +195,11 @@ void ParseTextLines(const CodePage& page, const std::string& text, size_t count,
     for (size_t k = 0; k < 4 && good; ++k) {
       good =
           DecodeField(page, fields[k + 1], into[k], &buffers[k], &run, &error);
-      if (!good) error = std::string(RecordFields[k].Words) + ": " + error;
+      if (!good) {
+        error.Field = FieldAt(k);
+        error.Value.Field = error.Field;
+        error.InField = true;
+      }
     }
     if (!good) {
       maker->Error(number, error);
@@ -325,9 +327,9 @@ EditResult ParseEditText(EditFormat format, const CodePage& page,
   while (NextLine(text, &at, &line)) {
     ++number;
     if (text.compare(line.At, sizeof(ConflictMark) - 1, ConflictMark) == 0) {
-      maker.Error(number,
-                  "a conflict is marked here: keep the line you want, delete "
-                  "the others and this #! CONFLICT line");
+      EditError marked;
+      marked.Fault = EditFault::ConflictMarked;
+      maker.Error(number, marked);
     }
   }
   if (format == EditFormat::Csv) {
@@ -376,7 +378,7 @@ std::string MarkErrors(const std::string& text,
   const auto notes = [&](size_t line) {
     if (line >= at_line.size()) return;
     for (const EditError* error : at_line[line]) {
-      marked += "#! error: " + error->Text + end;
+      marked += "#! error: " + EditErrorWords(*error) + end;
     }
   };
   notes(0);

@@ -26,6 +26,8 @@
 
 #include "ctl/file_check.h"
 #include "ctl/text/code_page.h"
+#include "ctl/text/import_source.h"
+#include "ctl/text/record_fields.h"
 #include "datafile/alias_record.h"
 
 enum class EditFormat { Text, Csv };
@@ -38,10 +40,44 @@ struct EditedLine {
   int64_t Made;   // its record in EditResult::Made, or -1: the one read
 };
 
-struct EditError {
-  size_t Line;  // 0: of the text as a whole
-  std::string Text;
+// Why a line of the edited text (or the text) cannot be applied;
+// EditErrorWords says it.
+enum class EditFault : uint8_t {
+  ConflictMarked,  // a #! CONFLICT line the operator has not settled
+  Unreadable,      // CSV: the text cannot be read as a whole (Detail)
+  Row,             // CSV: the row's own problem (Row)
+  FieldsNotFive,   // Count fields, not 5
+  QuoteOpen,       // a quote never closed
+  TextAfterQuote,  // text after the closing quote of a name
+  BadEscape,       // a backslash that begins no escape
+  Value,           // a field's value cannot be stored (Value)
+  NotNumber,       // NUM neither a record's number nor +
+  NoSuchRecord,    // NUM (Detail) names none of the Count records read
+  RecordTwice,     // record Number is on line Other already
+  SecEmptied,      // Sec of a record read emptied; it was Number
+  ExpEmptied,      // Exp of a record read emptied
+  NameTwice,       // the name Detail, the Field of its record, is carried
+                   // by line Other too
+  TooManyRecords,  // Count records, more than a file holds
 };
+
+struct EditError {
+  size_t Line = 0;  // 0: of the text as a whole
+  EditFault Fault = EditFault::Value;
+  // The field it is of, named before the words where InField says so.
+  RecordField Field = RecordField::RealName;
+  bool InField = false;
+  bool InRecordColumn = false;  // CSV: "record: " before the words
+  FieldProblem Value;
+  RowProblem Row;
+  std::string Detail;  // a name or a number as the text shows it
+  int64_t Number = 0;
+  size_t Count = 0;
+  size_t Other = 0;
+};
+
+// The words of an error, as its #! line and the message say them.
+std::string EditErrorWords(const EditError& error);
 
 // The records the text makes: those left as they were by their numbers,
 // the others made anew, so that an edit of a few records of a full file
