@@ -19,28 +19,28 @@ size_t EntriesOf(const std::string& folder) {
   return count;
 }
 
+// A quick run, its bounds scaled by scale.
 CtlRun Bench(const TempDir& tmp, const std::string& scale) {
   RunOptions options;
   options.binary = QUILLON_BENCH_BINARY;
   options.environment = {"TMPDIR=" + tmp.path(),
                          // A name no scenario has: the start-up alone.
-                         "QUILLON_BENCH_ONLY=no such scenario"};
-  if (!scale.empty()) {
-    options.environment.push_back("QUILLON_BENCH_BOUND_SCALE=" + scale);
-  }
+                         "QUILLON_BENCH_ONLY=no such scenario",
+                         "QUILLON_BENCH_BOUND_SCALE=" + scale};
   return Ctl(tmp, {}, "", options);
 }
 
 TEST(BenchTest, AQuickRunPrintsWhatItMeasuredAndLeavesNothing) {
   TempDir tmp;
-  const CtlRun run = Bench(tmp, "");
+  // Bounds that hold in any build, the sanitizers' included.
+  const CtlRun run = Bench(tmp, "1000");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = SplitLines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;
   EXPECT_EQ(lines[0].rfind("On processor ", 0), 0u);
   EXPECT_EQ(lines[2].rfind("| records | scenario |", 0), 0u);
   EXPECT_EQ(lines[4].rfind("| 0 | start-up to the syntax line | ", 0), 0u);
-  EXPECT_NE(lines[4].find("| <= 3: holds |"), std::string::npos);
+  EXPECT_NE(lines[4].find("| <= 3000: holds |"), std::string::npos);
   EXPECT_EQ(run.out.find("Growth"), std::string::npos);
   EXPECT_EQ(run.out.find("Peak memory"), std::string::npos);
   EXPECT_EQ(EntriesOf(tmp.path()), 0u);
