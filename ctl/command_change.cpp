@@ -1,6 +1,8 @@
 // The run of a command's change (command_change.h).
 #include "ctl/command_change.h"
 
+#include <utility>
+
 #include "ctl/ctl_support.h"
 
 AliasFile& CommandChange::Prepared(AliasFile& alias_file,
@@ -11,25 +13,31 @@ AliasFile& CommandChange::Prepared(AliasFile& alias_file,
 
 CommandChange::CommandChange(const std::string& file, OpenMode mode,
                              UnfitJournal unfit)
-    : file_(file), change_(Prepared(alias_file_, file), mode, true, unfit) {}
+    : file_(file),
+      change_(std::make_unique<FileChange>(Prepared(alias_file_, file), mode,
+                                           true, unfit)) {}
+
+CommandChange::CommandChange(const std::string& file,
+                             std::unique_ptr<FileChange> held)
+    : file_(file), change_(std::move(held)) {}
 
 bool CommandChange::Missing() const {
-  return change_.status().kind == Status::CannotOpen &&
-         change_.status().missing;
+  return change_->status().kind == Status::CannotOpen &&
+         change_->status().missing;
 }
 
 bool CommandChange::Opened(ExitStatus* ends) {
-  if (change_.status().ok()) return true;
-  *ends = FileFailure(file_, change_.status());
+  if (change_->status().ok()) return true;
+  *ends = FileFailure(file_, change_->status());
   return false;
 }
 
 bool CommandChange::Ready(ExitStatus* ends) {
-  return Opened(ends) && ReadyToChange(file_, change_, ends);
+  return Opened(ends) && ReadyToChange(file_, *change_, ends);
 }
 
 Status CommandChange::End(const Status& outcome) {
-  return EndChange(file_, change_, outcome);
+  return EndChange(file_, *change_, outcome);
 }
 
 ExitStatus CommandChange::Failed(const Status& status) {

@@ -7,6 +7,7 @@
 #ifndef QUILLON_CTL_COMMAND_CHANGE_H_
 #define QUILLON_CTL_COMMAND_CHANGE_H_
 
+#include <memory>
 #include <string>
 
 #include "ctl/exit_status.h"
@@ -21,6 +22,9 @@ class CommandChange {
   // unfit and wait as FileChange takes them.
   CommandChange(const std::string& file, OpenMode mode,
                 UnfitJournal unfit = UnfitJournal::Leave);
+  // Takes over a change of file opened already: the edit's, which may be
+  // held from before its editor starts.
+  CommandChange(const std::string& file, std::unique_ptr<FileChange> held);
   CommandChange(const CommandChange&) = delete;
   CommandChange& operator=(const CommandChange&) = delete;
 
@@ -36,7 +40,7 @@ class CommandChange {
   // Whether the open failed since the file is not there.
   bool Missing() const;
 
-  FileChange& change() { return change_; }
+  FileChange& change() { return *change_; }
   const std::string& file() const { return file_; }
 
   // Ends the change with outcome: once it landed, audit() writes its
@@ -45,11 +49,20 @@ class CommandChange {
   template <typename Audit, typename Say>
   [[nodiscard]] ExitStatus Finish(const Status& outcome, const Audit& audit,
                                   const Say& say) {
-    const Status ended = End(outcome);
-    if (change_.committed()) audit();
+    const Status ended = EndAudited(outcome, audit);
     if (!ended.ok()) return Failed(ended);
     say();
     return FinishedOutput(ExitStatus::Done);
+  }
+
+  // Ends the change with outcome and, once it landed, writes its audit
+  // lines; how it ended is the caller's to say (the edit keeps the
+  // operator's text when it fails).
+  template <typename Audit>
+  [[nodiscard]] Status EndAudited(const Status& outcome, const Audit& audit) {
+    const Status ended = End(outcome);
+    if (change_->committed()) audit();
+    return ended;
   }
 
   // Ends a change that wrote nothing and lands nothing to audit.
@@ -72,8 +85,8 @@ class CommandChange {
   static AliasFile& Prepared(AliasFile& alias_file, const std::string& path);
 
   std::string file_;
-  AliasFile alias_file_;
-  FileChange change_;
+  AliasFile alias_file_;  // the file of a change this opened itself
+  std::unique_ptr<FileChange> change_;
 };
 
 // Refuses a change of file for a name that record number, carrier,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ctl/command_change.h"
 #include "ctl/ctl_support.h"
 #include "ctl/edit/edit_conflict.h"
 #include "ctl/edit/edit_session.h"
@@ -172,7 +173,7 @@ EditStep EditSession::Confirm(const EditResult& result,
 
 // Another program changed the file meanwhile: on a terminal the edit may
 // be applied again to the file as it is now, in another round.
-EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
+EditStep EditSession::Reopen(CommandChange& change, const EditResult& result) {
   Complain(options_.file, "changed by another program since it was read");
   char answer = 0;
   if (terminal_) {
@@ -183,7 +184,7 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
   // Nothing was written in this change: its end has nothing to say but
   // what EndChange says itself.
   if (answer != 'r' && answer != 'R') {
-    static_cast<void>(EndChange(options_.file, change, Status()));
+    static_cast<void>(change.EndAudited(Status(), [] {}));
     return KeepText(answer == AnswerInterrupted ? "interrupted; nothing applied"
                                                 : "nothing applied",
                     ExitStatus::Refused);
@@ -191,13 +192,14 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
   FileAsRead now;
   std::vector<Finding> now_findings;
   ExitStatus status = ExitStatus::Done;
-  FileReading reading(change);
+  FileReading reading(change.change());
   if (!ReadForEdit(options_.file, page_, reading, &now, &now_findings,
                    &status)) {
-    static_cast<void>(change.End(Status()));  // the failure is said
+    // The failure is said.
+    static_cast<void>(change.change().End(Status()));
     return KeepText("nothing applied", status);
   }
-  static_cast<void>(EndChange(options_.file, change, Status()));
+  static_cast<void>(change.EndAudited(Status(), [] {}));
   size_t conflicts = 0;
   const std::string merged =
       MergeEdit(format_, page_, options_.file, read_.records(), read_.count(),
@@ -223,28 +225,29 @@ EditStep EditSession::Reopen(FileChange& change, const EditResult& result) {
 // records that differ written as one journalled change.
 EditStep EditSession::Apply(const EditResult& result,
                             const std::string& summary) {
-  std::unique_ptr<FileChange> change = std::move(held_);
-  if (change == nullptr) {
-    change = std::make_unique<FileChange>(file_, OpenMode::ReadWrite);
+  std::unique_ptr<FileChange> held = std::move(held_);
+  if (held == nullptr) {
+    held = std::make_unique<FileChange>(file_, OpenMode::ReadWrite);
   } else {
-    change->HoldSignals();
+    held->HoldSignals();
   }
-  if (!change->status().ok()) {
-    Complain(options_.file, StatusWords(change->status()));
+  CommandChange change(options_.file, std::move(held));
+  if (!change.change().status().ok()) {
+    Complain(options_.file, StatusWords(change.change().status()));
     return KeepText("nothing applied", ExitStatus::FileError);
   }
-  Status outcome = change->Compare(read_.Bytes.data(),
-                                   static_cast<int64_t>(read_.Bytes.size()));
-  if (outcome.kind == Status::Changed) return Reopen(*change, result);
-  if (outcome.ok()) outcome = ApplyEdit(*change, read_, result);
-  outcome = EndChange(options_.file, *change, outcome);
-  if (change->committed()) AuditEdit(options_.file, read_, result, summary);
+  Status outcome = change.change().Compare(
+      read_.Bytes.data(), static_cast<int64_t>(read_.Bytes.size()));
+  if (outcome.kind == Status::Changed) return Reopen(change, result);
+  if (outcome.ok()) outcome = ApplyEdit(change.change(), read_, result);
+  outcome = change.EndAudited(
+      outcome, [&] { AuditEdit(options_.file, read_, result, summary); });
   if (outcome.kind == Status::IoFailed && outcome.step == FileStep::Journal &&
       outcome.call == FileCall::Create) {
     // An edit may rewrite the whole file: it is never made unprotected.
     const std::string why =
         outcome.error == EEXIST
-            ? JournalPlaceWords(change->journal_note())
+            ? JournalPlaceWords(change.change().journal_note())
             : std::string("no journal can be made in its folder (") +
                   strerror(outcome.error) + ")";
     return KeepText(why + "; nothing applied", ExitStatus::FileError);

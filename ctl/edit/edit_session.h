@@ -21,6 +21,8 @@
 #include "datafile/file_reading.h"
 #include "system/child_process.h"
 
+class CommandChange;
+
 // The records of the file as read, and their bytes, for the comparison
 // before the change.
 struct FileAsRead {
@@ -134,7 +136,7 @@ class EditSession {
   EditStep CheckTheText(const EditResult& result);
   EditStep Confirm(const EditResult& result, const EditCounts& counts);
   EditStep Apply(const EditResult& result, const std::string& summary);
-  EditStep Reopen(FileChange& change, const EditResult& result);
+  EditStep Reopen(CommandChange& change, const EditResult& result);
 
   const EditOptions& options_;
   const CodePage& page_;
