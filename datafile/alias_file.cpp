@@ -42,6 +42,7 @@ void AliasFile::SetPath(const char* chars, size_t length) {
 
 Status AliasFile::Open(OpenMode mode, bool* created) {
   if (created != nullptr) *created = false;
+  if (is_open()) return Status::Io(EBUSY, FileCall::Open);
   OpenLook look = {false, false, false};
   if (path_too_long_) return CannotOpen(ENAMETOOLONG, look);
   writable_ = mode != OpenMode::ReadOnly;

@@ -55,7 +55,10 @@ class AliasFile {
   // moment earlier is opened instead, and anything else at the path (a
   // link to nowhere, say) is a failed creation, never followed. A file that
   // is absent or out of reach, a device failure at its open included, is
-  // CannotOpen; a failed creation is IoFailed.
+  // CannotOpen; a failed creation is IoFailed. The open belongs to the one
+  // reading or change that made it: a file open already is not opened
+  // again (IoFailed, EBUSY), since a second open would close the first's
+  // descriptor and so let go of its lock.
   Status Open(OpenMode mode, bool* created = nullptr);
   bool is_open() const { return fd_.is_open(); }
 

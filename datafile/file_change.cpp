@@ -60,6 +60,8 @@ FileChange::FileChange(AliasFile& file, OpenMode mode, bool wait,
                        UnfitJournal unfit)
     : file_(file), journal_(file) {
   status_ = file_.Open(mode);
+  // A file another reading or change holds open is not this change's.
+  opened_ = status_.ok();
   if (!status_.ok()) return;
   status_ = LockAndRecover(file_, block_, true, wait, unfit);
   if (status_.ok()) status_ = file_.Length(length_);
@@ -77,7 +79,7 @@ FileChange::~FileChange() {
   if (!ended_ && journal_.active() && !journal_.RollBack(block_).ok()) {
     // The journal stays where it is.
   }
-  file_.Abandon();
+  if (opened_) file_.Abandon();
   signals_.Release();
 }
 
@@ -88,7 +90,9 @@ Status FileChange::End(Status outcome) {
     if (!committed.ok()) outcome = Failed(committed);
   }
   committed_ = outcome.ok();
-  if (outcome.ok() && file_.is_open()) {
+  if (!opened_) {
+    // Nothing of the file is this change's to close.
+  } else if (outcome.ok() && file_.is_open()) {
     const bool began = outcome.began;
     outcome = file_.Close();
     outcome.began = began;

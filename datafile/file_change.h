@@ -191,7 +191,8 @@ class FileChange {
   Status status_;
   int64_t length_ = 0;
   bool committed_ = false;
-  bool ended_ = false;  // End was called: the destructor has nothing to undo
+  bool ended_ = false;   // End was called: the destructor has nothing to undo
+  bool opened_ = false;  // the open is this change's, to close
   Tail tail_ = {};
   RecordBlock block_;  // the moves', the copies' and the journal's
   Journal journal_;

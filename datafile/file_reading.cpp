@@ -1,6 +1,8 @@
 // Readings of the data file, a block of records at a time.
 #include "datafile/file_reading.h"
 
+#include <errno.h>
+
 #include "datafile/file_change.h"
 #include "datafile/locked_open.h"
 
@@ -8,7 +10,12 @@
 // cppcheck-suppress uninitMemberVar
 FileReading::FileReading(AliasFile& file, OpenMode mode, ReadingLock lock,
                          bool* created)
-    : file_(file), lock_(lock), owns_file_(true) {
+    // A file another reading or change holds open is not this one's.
+    : file_(file), lock_(lock), owns_file_(!file.is_open()) {
+  if (!owns_file_) {
+    status_ = Status::Io(EBUSY, FileCall::Open);
+    return;
+  }
   status_ =
       file_.Open(mode == OpenMode::ReadOnly          ? OpenMode::ReadOnly
                  : mode == OpenMode::CreateIfMissing ? OpenMode::CreateIfMissing

@@ -128,6 +128,29 @@ TEST_F(DataLayerTest, AChangeHoldsTheLockAndSignalsUntilItEnds) {
   EXPECT_FALSE(file.is_open());
 }
 
+// An open belongs to the reading or change that made it: another on the
+// same file is refused (EBUSY) and leaves the first its descriptor and its
+// lock, through its failure and its end.
+TEST_F(DataLayerTest, AnOpenBelongsToTheReadingOrChangeThatMadeIt) {
+  AliasFile& file = FileOf(NumberedFile(2));
+  FileChange change(file, OpenMode::ReadWrite);
+  ASSERT_TRUE(change.status().ok());
+  {
+    FileReading reading(file, OpenMode::ReadOnly, ReadingLock::WholeReading);
+    EXPECT_EQ(reading.status().kind, Status::IoFailed);
+    EXPECT_EQ(reading.status().error, EBUSY);
+  }
+  {
+    FileChange another(file, OpenMode::ReadWrite, false);
+    EXPECT_EQ(another.status().error, EBUSY);
+    static_cast<void>(another.End(Status()));
+  }
+  EXPECT_TRUE(file.is_open());
+  EXPECT_FALSE(LockIsFree(path()));
+  EXPECT_TRUE(change.End(Status()).ok());
+  EXPECT_TRUE(LockIsFree(path()));
+}
+
 // A change that goes without End puts back what its steps wrote, itself:
 // the file as it was, and no journal left for the next open.
 TEST_F(DataLayerTest, AChangeLeftUnendedIsRolledBack) {
