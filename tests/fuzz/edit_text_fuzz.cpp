@@ -46,7 +46,7 @@ bool SameResult(const EditResult& a, const EditResult& b,
   }
   for (size_t i = 0; i < a.Errors.size(); ++i) {
     if (a.Errors[i].Line != b.Errors[i].Line ||
-        a.Errors[i].Text != b.Errors[i].Text) {
+        EditErrorWords(a.Errors[i]) != EditErrorWords(b.Errors[i])) {
       return false;
     }
   }
