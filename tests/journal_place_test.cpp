@@ -325,12 +325,10 @@ TEST(JournalPlaceTest,
   World world;
   TempDir dir;
   SharedFolders folders(dir);
-  const std::string data_name = "sticky/aliases.dat";
-  const std::string data = dir.File(data_name);
   const std::string original = NumberedFile(SharedFileRecords);
   const std::string evil = WithRecordOne(original, Evil);
-  WriteWholeFile(data, original);
-  Own(data, Alice, Team, 0660);
+  const std::string& data_name = SharedDataName;
+  const std::string data = PlaceSharedFile(dir, original, Alice, Team, 0660);
   // root's, in a sticky folder, and not writable: alice can neither remove
   // nor empty it once she has rolled it back.
   PlantEvil(data + "-journal", data, Root);

@@ -96,6 +96,14 @@ void Own(const std::string& path, const User& user, unsigned group,
   }
 }
 
+std::string PlaceSharedFile(const TempDir& dir, const std::string& bytes,
+                            const User& user, unsigned group, mode_t mode) {
+  const std::string path = dir.File(SharedDataName);
+  WriteWholeFile(path, bytes);
+  Own(path, user, group, mode);
+  return path;
+}
+
 uint64_t InodeOf(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;

@@ -76,4 +76,12 @@ struct SharedFolders {
   std::string group;
 };
 
+// The data file of a test in the sticky folder, as its commands name it.
+inline const std::string SharedDataName = "sticky/aliases.dat";
+
+// Writes bytes as that file of dir, given to user and group with mode;
+// returns its path.
+std::string PlaceSharedFile(const TempDir& dir, const std::string& bytes,
+                            const User& user, unsigned group, mode_t mode);
+
 #endif  // QUILLON_TESTS_SUPPORT_OTHER_USERS_H_
