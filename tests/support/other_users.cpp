@@ -98,7 +98,7 @@ void Own(const std::string& path, const User& user, unsigned group,
 
 std::string PlaceSharedFile(const TempDir& dir, const std::string& bytes,
                             const User& user, unsigned group, mode_t mode) {
-  const std::string path = dir.File(SharedDataName);
+  std::string path = dir.File(SharedDataName);
   WriteWholeFile(path, bytes);
   Own(path, user, group, mode);
   return path;
